@@ -1,0 +1,90 @@
+// Opening the port for a command, and the port and line settings kept
+// across runs. A command that needs the port first reopens a closed link;
+// when that fails the technician is told what failed and what to do, and
+// nothing is sent.
+
+#include "app/TFormMain.h"
+
+#include "link/PortFacts.h"
+#include "link/PortOpenError.h"
+
+namespace zor {
+
+bool TFormMain::LinkReady()
+{
+    if (VSModbus.Connected())
+        return true;
+    if (VSModbus.PortName().empty()) {
+        Refuse(kNoPortText);
+        return false;
+    }
+    if (!OpenLink()) {
+        Refuse(OpenFailureText());
+        return false;
+    }
+    // The command goes on on its own; reading the loss stopped is not taken
+    // up behind it.
+    if (!link_.lost.empty())
+        Regained(false);
+    return true;
+}
+
+void TFormMain::Refuse(const std::string& text)
+{
+    Log.Add(text);
+    dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Error, text, forms::MessageButtons::Ok);
+}
+
+std::string TFormMain::OpenFailureText() const
+{
+    OpenFailure f;
+    f.port = VSModbus.PortName();
+    f.error = VSModbus.LastError();
+    const std::string node = DeviceNode(f.port);
+    switch (f.error) {
+    case PortError::AccessDenied:
+        f.group = NodeGroup(f.port);
+        f.user = UserName();
+        break;
+    case PortError::Busy:
+        f.holder = ProgramHolding(f.port);
+        f.modemManager = node.rfind("/dev/ttyACM", 0) == 0 && ProgramRunning("ModemManager");
+        break;
+    case PortError::NotFound:
+        if (!link_.vanishedChip.empty() && ProgramRunning("brltty"))
+            f.brlttyAdapter = link_.vanishedChip;
+        break;
+    default:
+        break;
+    }
+    return zor::OpenFailureText(f);
+}
+
+LineMemory TFormMain::RememberedLine() const
+{
+    LineMemory m;
+    m.port = ComPort.LinkName();
+    m.baud = ComPort.BaudRate();
+    m.byteSize = ComPort.ByteSize();
+    m.parity = static_cast<uint8_t>(ComPort.Parity());
+    m.stopBits = static_cast<uint8_t>(ComPort.StopBits());
+    m.rs485 = ComPort.RS485Mode();
+    return m;
+}
+
+void TFormMain::RecallLine(const LineMemory& line)
+{
+    ComPort.SetBaudRate(line.baud);
+    ComPort.SetByteSize(line.byteSize);
+    ComPort.SetParity(static_cast<ports::TParity>(line.parity));
+    ComPort.SetStopBits(static_cast<ports::TStopBits>(line.stopBits));
+    ComPort.SetRS485Mode(line.rs485);
+    // A remembered port that is not there now is not chosen, and no other
+    // one in its place.
+    if (!ComPort.Choose(line.port))
+        ComPort.SetComPortNo(0);
+    ComBoxChange();
+    ApplyToLink();
+}
+
+} // namespace zor
