@@ -3,6 +3,8 @@
 // technicians' logs are exchanged in (Windows-1251), CR LF line ends, no
 // byte-order mark.
 
+#include "app/LogStore.h"
+
 #include <string>
 
 namespace zor {
@@ -10,10 +12,10 @@ namespace zor {
 // UTF-8 to Windows-1251; a character the code page lacks becomes "?".
 std::string ToWindows1251(const std::string& utf8);
 
-// Writes the text to path, replacing an existing file atomically: the bytes
-// go to a temporary file beside it, which is then renamed over it, so a
-// failed save leaves the old file as it was. Returns the error's text, empty
-// on success.
-std::string SaveLogFile(const std::string& path, const std::string& utf8Text);
+// Writes the log's text to path, replacing an existing file atomically
+// (ReplaceFile). The text is converted and written a block at a time, so
+// that saving a long log takes no more memory than showing it. Returns the
+// error's text, empty on success.
+std::string SaveLogFile(const std::string& path, const LogStore& text);
 
 } // namespace zor
