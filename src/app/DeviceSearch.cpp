@@ -26,6 +26,9 @@ void TFormMain::ActFindExecute()
     GiveWayToOverview();
     Panel.DevPanel.setEnabled(false);
     RemoveAllDevices();
+    // The figures of each detector's link count from the search on.
+    exchange_.ClearFigures();
+    toldDrops_.clear();
     Running_ = FindPlan_;
     if (Running_.lines.empty())
         Sweep_.reset();

@@ -25,6 +25,8 @@ constexpr uint32_t kReadMarginMs = 50;
 // The longest a detector may take to start its answer, waited for before
 // another request goes out.
 constexpr uint32_t kAnswerStartMs = 100;
+// A read request on the line.
+constexpr int kRequestCharacters = 8;
 // How often the input queue is looked at meanwhile.
 constexpr uint32_t kGiveWayStepMs = 2;
 } // namespace
@@ -114,6 +116,7 @@ void TFormMain::TimerOverviewTimer()
     if (OverviewAsked_ && loop_.tickCount() - OverviewAsked_->at >= OverviewWaitMs()) {
         Overview.Missed(OverviewAsked_->ask);
         OverviewAsked_.reset();
+        exchange_.GiveUp();
     }
     OverviewTurn();
 }
@@ -140,7 +143,11 @@ bool TFormMain::GiveWayToOverview()
     // its bytes are in or the line has gone quiet after some, and there is
     // none when nothing has come within the request's time and the longest
     // turnaround waited for.
-    const int expected = 5 + 2 * (asked.ask.gas ? 1 : PanelBlock.count);
+    // An adapter that echoes puts the request's copy in first.
+    const int echo = exchange_.Echo() == EchoMode::On || (exchange_.Echo() == EchoMode::Auto && exchange_.EchoSeen())
+        ? kRequestCharacters
+        : 0;
+    const int expected = echo + 5 + 2 * (asked.ask.gas ? 1 : PanelBlock.count);
     const LineSettings line = VSModbus.Line();
     const uint32_t silentAfter = CharactersMs(8, line) + kAnswerStartMs;
     const uint32_t quietAfter = CharactersMs(3, line) + kGiveWayStepMs;
@@ -166,8 +173,12 @@ bool TFormMain::GiveWayToOverview()
     VSModbus.ContinuePolling();
     // A detector that said nothing in its time missed its turn; an answer
     // cut by the purge that follows is asked for again.
-    if (queued == 0)
+    if (queued == 0) {
         Overview.Missed(asked.ask);
+        exchange_.GiveUp();
+    } else {
+        exchange_.Abandon();
+    }
     return true;
 }
 

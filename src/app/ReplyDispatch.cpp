@@ -17,8 +17,6 @@ namespace zor {
 namespace {
 
 constexpr int kMaxValues = 30;
-// A write's echo: address, function and two words.
-constexpr uint16_t kEchoSize = 6;
 
 std::string LogLine(uint8_t address, uint8_t function, int reg, uint16_t value)
 {
@@ -39,49 +37,35 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
 {
     ++RxCount_;
     StatBar.setText(2, "Rx: " + std::to_string(RxCount_));
-    if (link_.onTrial)
-        LinkAnswered();
     if (size < 2)
         return;
+    // Only the answer to the request outstanding is taken; an echo, another
+    // detector's frame or a late answer is never decoded as its answer.
+    const FrameVerdict verdict = exchange_.Check(data, size, loop_.tickCount());
+    if (verdict == FrameVerdict::Late && exchange_.LateOf()) {
+        TakeLate(*exchange_.LateOf(), data, size);
+        return;
+    }
+    if (!Taken(verdict)) {
+        DropFrame(verdict, data, size);
+        return;
+    }
+    if (link_.onTrial)
+        LinkAnswered();
     const uint8_t address = data[0];
     const uint8_t function = data[1];
     if (!IsOverviewTag(VSModbus.Tag()))
         OtherAwaited_ = false;
 
-    if (function & FnException) {
-        // An exception answer of two bytes carries no code to show.
-        const std::string refusal = size >= 3 ? "Ошибка #" + std::to_string(data[2]) : std::string("Ошибка #");
+    if (verdict == FrameVerdict::Refusal) {
+        const std::string refusal = "Ошибка #" + std::to_string(data[2]);
         Log.Add(refusal);
         journal_.Refused(refusal);
         return;
     }
-    // Every length is checked before it is read: a short or odd answer is
-    // logged as far as it goes.
     uint16_t values[kMaxValues];
-    int count = 0;
-    if (function == FnWriteRegister) {
-        if (size >= kEchoSize)
-            values[count++] = Word(data + 4);
-    } else if (function == FnWriteRegisters) {
-        // The echo carries the start register and the quantity; both are
-        // logged, numbered from the tag.
-        if (size >= 4)
-            values[count++] = Word(data + 2);
-        if (size >= kEchoSize)
-            values[count++] = Word(data + 4);
-    } else if (size >= 3) {
-        const int available = (size - 3) / 2;
-        count = std::min(available, kMaxValues);
-        for (int i = 0; i < count; ++i)
-            values[i] = Word(data + 3 + 2 * i);
-    }
-
     const int32_t tag = VSModbus.Tag();
-    std::string lines;
-    for (int i = 0; i < count; ++i)
-        lines += LogLine(address, function, tag + i, values[i]);
-    if (!lines.empty())
-        Log.Add(lines);
+    const int count = LogValues(data, size, tag, values);
 
     // An overview answer is the overview's alone: it neither ends a wait for
     // another answer nor reaches the search, the commands or the panel.
@@ -93,13 +77,11 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
     TimerTimeOut_->setEnabled(false);
 
     if (Finding_) {
-        if (count == ProbeBlock.count && function != FnWriteRegister && function != FnWriteRegisters)
+        if (count == ProbeBlock.count && function == FnReadHolding)
             AddFoundDevice(address, SerialNumber(values[0], values[1]));
         return;
     }
     if (function == FnWriteRegister) {
-        if (size < kEchoSize)
-            return;
         if (AdvanceWrite(address, FnWriteRegister, values[0], static_cast<uint16_t>(tag)) == WriteAdvance::ReadBack) {
             TimerReadOnes_->setInterval(1000);
             TimerReadOnes_->setEnabled(true);
@@ -107,13 +89,92 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
         return;
     }
     if (function == FnWriteRegisters) {
-        if (size < kEchoSize)
-            return;
         if (ContinueLoraWrite(address, data[3], data[5]))
             formLora_->Writer().Restart();
         return;
     }
     DispatchRead(address, function, values, count);
+}
+
+int TFormMain::LogValues(const uint8_t* data, uint16_t size, int32_t tag, uint16_t* values)
+{
+    // The check has matched the answer's length to its request.
+    const uint8_t function = data[1];
+    int count = 0;
+    if (function == FnWriteRegister) {
+        values[count++] = Word(data + 4);
+    } else if (function == FnWriteRegisters) {
+        // The echo carries the start register and the quantity; both are
+        // logged, numbered from the tag.
+        values[count++] = Word(data + 2);
+        values[count++] = Word(data + 4);
+    } else {
+        count = std::min((size - 3) / 2, kMaxValues);
+        for (int i = 0; i < count; ++i)
+            values[i] = Word(data + 3 + 2 * i);
+    }
+    std::string lines;
+    for (int i = 0; i < count; ++i)
+        lines += LogLine(data[0], function, tag + i, values[i]);
+    if (!lines.empty())
+        Log.Add(lines);
+    return count;
+}
+
+void TFormMain::TakeLate(const BusRequest& request, const uint8_t* data, uint16_t size)
+{
+    // A probe answered after the next probe went out still found its
+    // detector, under the address it was asked at; a detector that answers
+    // the overview slowly is still heard. Nothing else takes a late answer.
+    const bool probe = request.asker == Asker::Probe && Finding_;
+    if ((!probe && request.asker != Asker::Overview) || data[1] & FnException) {
+        DropFrame(FrameVerdict::Late, data, size);
+        return;
+    }
+    uint16_t values[kMaxValues];
+    const int count = LogValues(data, size, request.First(), values);
+    if (probe)
+        AddFoundDevice(request.address, SerialNumber(values[0], values[1]));
+    else
+        Overview.Answered({ request.address, request.function == FnReadInput }, values, count);
+}
+
+void TFormMain::DropFrame(FrameVerdict verdict, const uint8_t* data, uint16_t size)
+{
+    if (verdict == FrameVerdict::Echo) {
+        // Each copy is dropped; the adapter is named once on its port.
+        if (exchange_.TakeEchoFound()) {
+            const std::string text = "Адаптер возвращает переданные кадры (эхо); эхо отбрасывается";
+            Log.Add(text);
+            SetStatus(text);
+        }
+        return;
+    }
+    if (!toldDrops_.insert({ data[0], verdict }).second)
+        return;
+    char head[64];
+    std::snprintf(head, sizeof head, "  Функция:0x%02X  ответ не на запрос: ", data[1]);
+    std::string why;
+    const std::optional<BusRequest>& asked = exchange_.Outstanding();
+    switch (verdict) {
+    case FrameVerdict::OtherAddress:
+        why = "ожидался ответ прибора " + std::to_string(asked->address);
+        break;
+    case FrameVerdict::Mismatch: {
+        char expected[128];
+        std::snprintf(expected, sizeof expected, "ожидался ответ на функцию 0x%02X, регистр 0x%04X, число ",
+            asked->function, asked->First());
+        why = "кадр " + std::to_string(size + 2) + " байт, " + expected + std::to_string(asked->Count());
+        break;
+    }
+    case FrameVerdict::Late:
+        why = asked ? "опоздал, ожидается ответ на другой запрос" : "опоздал, запрос уже снят";
+        break;
+    default:
+        why = "запроса не было";
+        break;
+    }
+    Log.Add("Прибор:" + std::to_string(data[0]) + head + why);
 }
 
 void TFormMain::DispatchRead(uint8_t address, uint8_t function, const uint16_t* values, int count)
@@ -173,6 +234,7 @@ void TFormMain::ModbusTimeout()
     if (Answered_ || Finding_)
         return;
     Log.Add("Timeout!");
+    exchange_.GiveUp();
     ReadBusy_ = false;
     JournalLoraRead_ = false;
     journal_.TimedOut();

@@ -6,10 +6,19 @@
 
 #include "device/Registers.h"
 #include "device/RequestTag.h"
+#include "link/NetworkName.h"
 
 #include <vector>
 
 namespace zor {
+
+namespace {
+// Address, function and CRC around a request's data.
+constexpr uint16_t kFrameOverhead = 4;
+// The echo of a request comes back while it is sent; the margin covers an
+// adapter's latency.
+constexpr uint32_t kEchoMarginMs = 20;
+} // namespace
 
 void TFormMain::ShowTx()
 {
@@ -32,10 +41,28 @@ void TFormMain::Issue(uint8_t address, uint8_t function, const uint8_t* data, ui
     // Bytes of an earlier, late answer must not join the new one.
     if (purge || overviewCut)
         VSModbus.FlushBuffers(true, true);
+    const LineSettings line = VSModbus.Line();
+    BusRequest request { address, function, std::vector<uint8_t>(data, data + size), AskerOf(tag, function),
+        loop_.tickCount(), characterBits(line), IsNetworkName(VSModbus.PortName()) ? 0 : line.baud,
+        CharactersMs(size + kFrameOverhead, line) + VSModbus.PollingDelay() + kEchoMarginMs };
+    exchange_.Sent(std::move(request));
     // A frame that did not leave (the port is closed or was lost) is not
-    // counted as sent.
+    // counted as sent, and nothing is awaited.
     if (VSModbus.SendCmdModbusPacket(address, function, data, size, false) == TVSRTUresult::vsrOk)
         ShowTx();
+    else
+        exchange_.Unsent();
+}
+
+Asker TFormMain::AskerOf(int32_t tag, uint8_t function) const
+{
+    if (IsOverviewTag(tag))
+        return Asker::Overview;
+    if (function == FnWriteRegister)
+        return Asker::Write;
+    if (function == FnWriteRegisters)
+        return Asker::Block;
+    return Finding_ ? Asker::Probe : Asker::Read;
 }
 
 void TFormMain::ReadHolding(uint8_t address, uint8_t start, uint8_t count)

@@ -51,6 +51,7 @@ TFormMain::TFormMain(Platform platform)
     VSModbus.SetPollingDelay(500);
     VSModbus.SetInputTimeout(500);
     VSModbus.SetResponseTimeout(50);
+    VSModbus.SetOnGarbled([this](size_t bytes) { exchange_.Garbled(bytes); });
     VSModbus.SetOnModbusPacketEvent([this](TVSModbusRTU& sender, const uint8_t* data, uint16_t size) {
         VSModbusModbusPacketEvent(sender, data, size);
     });
@@ -127,6 +128,9 @@ void TFormMain::ComBoxChange()
     // The link opens the chosen entry by its platform name: the adapter's
     // stable name, or its device path.
     VSModbus.SetPortName(ComPort.LinkName());
+    // Another adapter may or may not echo.
+    exchange_.NewPort();
+    toldDrops_.clear();
     // A lost port is not waited for once a port is chosen in the list.
     ForgetLoss();
 }

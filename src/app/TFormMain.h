@@ -8,6 +8,7 @@
 // forwards the user's gestures to the handlers below; tests call the same
 // handlers.
 
+#include "app/BusExchange.h"
 #include "app/BusOverview.h"
 #include "app/ExchangeLog.h"
 #include "app/LineMemory.h"
@@ -38,6 +39,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace zor {
@@ -108,6 +110,11 @@ public:
 
     // ---- Replies and time-outs -------------------------------------------
     void VSModbusModbusPacketEvent(TVSModbusRTU& sender, const uint8_t* data, uint16_t size);
+    // The request outstanding on the line, what came back and the figures
+    // of each detector's link since the last search.
+    const BusExchange& Exchange() const { return exchange_; }
+    // Whether the adapter returns what is sent (set with the line settings).
+    void SetEchoMode(EchoMode mode) { exchange_.SetEchoMode(mode); }
     void TimerTimeOutTimer();
     void ModbusTimeout();
 
@@ -300,6 +307,16 @@ private:
     std::string NodeText(uint8_t address, int32_t serial) const;
     void RemoveAllDevices();
     void DispatchRead(uint8_t address, uint8_t function, const uint16_t* values, int count);
+    // A frame that answers no request outstanding: counted, and named in
+    // the log once for each detector and kind since the last search.
+    void DropFrame(FrameVerdict verdict, const uint8_t* data, uint16_t size);
+    // Takes the values of an answer the check has matched, logs them
+    // numbered from tag and returns their count.
+    int LogValues(const uint8_t* data, uint16_t size, int32_t tag, uint16_t* values);
+    // An answer to the request given up or replaced last.
+    void TakeLate(const BusRequest& request, const uint8_t* data, uint16_t size);
+    // Who asks by a request's tag and function.
+    Asker AskerOf(int32_t tag, uint8_t function) const;
     // The bus as the commands use it (Requests.cpp).
     void SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override;
     void SendBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs) override;
@@ -428,6 +445,8 @@ private:
     bool Updating_ = false;
     int32_t TxCount_ = 0;
     int32_t RxCount_ = 0;
+    BusExchange exchange_;
+    std::set<std::pair<uint8_t, FrameVerdict>> toldDrops_;
 
     std::unique_ptr<Timer> TimerFind_;
     std::unique_ptr<Timer> TimerRead_;

@@ -25,6 +25,7 @@ struct TVSModbusRTU::Impl {
     bool answerSignalled = true;
     TModbusPacketEvent onModbusPacket;
     TModbusPacketEvent onCustomPacket;
+    std::function<void(size_t)> onGarbled;
     FrameAssembler assembler;
     // Counts purges of the input, so that frames read before a purge are not
     // delivered after it.
@@ -82,6 +83,11 @@ void TVSModbusRTU::SetOnModbusPacketEvent(TModbusPacketEvent handler)
 void TVSModbusRTU::SetOnCustomPacketEvent(TModbusPacketEvent handler)
 {
     m_->onCustomPacket = std::move(handler);
+}
+
+void TVSModbusRTU::SetOnGarbled(std::function<void(size_t bytes)> handler)
+{
+    m_->onGarbled = std::move(handler);
 }
 
 TVSRTUresult TVSModbusRTU::ReceiveResult() const
@@ -223,12 +229,20 @@ void TVSModbusRTU::Deliver(const uint8_t* frame, uint16_t size)
 void TVSModbusRTU::InputFlushed()
 {
     ++m_->inputFlushes;
-    m_->assembler.Clear();
+    DropKept();
 }
 
 void TVSModbusRTU::QuietTick()
 {
+    DropKept();
+}
+
+void TVSModbusRTU::DropKept()
+{
+    const size_t kept = m_->assembler.Kept();
     m_->assembler.Clear();
+    if (kept > 0 && m_->onGarbled)
+        m_->onGarbled(kept);
 }
 
 } // namespace zor

@@ -51,6 +51,9 @@ public:
     void SetResponseTimeout(uint32_t ms);
     void SetOnModbusPacketEvent(TModbusPacketEvent handler);
     void SetOnCustomPacketEvent(TModbusPacketEvent handler);
+    // Bytes that were kept for a frame and never passed the check are
+    // dropped (at a purge, or after a quiet polling period): how many.
+    void SetOnGarbled(std::function<void(size_t bytes)> handler);
 
     TVSModbusAnswer Answer;
 
@@ -76,6 +79,8 @@ private:
     void CheckReceivedFrame(const uint8_t* data, uint16_t size);
     // Raises the packet event of one accepted frame.
     void Deliver(const uint8_t* frame, uint16_t size);
+    // Drops the kept bytes, telling the garbled handler.
+    void DropKept();
 
     std::unique_ptr<Impl> m_;
 };

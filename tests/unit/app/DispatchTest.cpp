@@ -78,25 +78,45 @@ TEST_F(DispatchTest, WriteWaitsForTheOutstandingReadChainThenSendsAndReadingGoes
     EXPECT_TRUE(form->TimerRead().enabled());
 }
 
-TEST_F(DispatchTest, ShortAndOddAnswersAreLoggedAsFarAsTheyGo)
+// Frames that do not answer the request outstanding are counted, named in
+// the log once for each detector and kind, and never decoded; the answer
+// that does come is still taken.
+TEST_F(DispatchTest, FramesThatAnswerNoRequestAreDroppedAndNamedOnce)
 {
     Select(1);
+    bus.detector(1).delayAnswer(300);
+    form->ReadHolding(1, 0, 19);
     const std::string before = form->Log.Text();
-    Deliver({ 0x01, 0x83 }); // exception without its code
-    Deliver({ 0x01, 0x06, 0x00 }); // echo cut short
-    Deliver({ 0x01, 0x10, 0x00, 0x41 }); // function 16 echo without its quantity
-    Deliver({ 0x01, 0x03 }); // read answer without byte count
-    Deliver({ 0x01, 0x03, 0x03, 0x12, 0x34, 0x56 }); // odd byte count: one value
-    const std::string added = form->Log.Text().substr(before.size());
-    EXPECT_EQ(added,
-        "Ошибка #\r\n"
-        "Прибор:1  Функция:0x10  Регистр:0x0006 = 0x0041\r\n\r\n"
-        "Прибор:1  Функция:0x03  Регистр:0x0006 = 0x1234\r\n\r\n");
-    EXPECT_EQ(form->RxCount(), 1 + 5);
+    const std::vector<std::vector<uint8_t>> strays {
+        { 0x01, 0x83 }, // exception without its code
+        { 0x01, 0x03, 0x03, 0x12, 0x34, 0x56 }, // odd byte count
+        { 0x01, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02 }, // two registers of nineteen
+        { 0x01, 0x04, 0x02, 0x00, 0x18 }, // another function: the gas register
+        { 0x02, 0x03, 0x04, 0x00, 0x01, 0x00, 0x02 }, // another address
+        { 0x01, 0x03, 0x02, 0x00, 0x01 }, // wrong count again: told already
+    };
+    for (const auto& f : strays)
+        Deliver(f);
+    EXPECT_EQ(form->Log.Text().substr(before.size()),
+        "Прибор:1  Функция:0x83  ответ не на запрос: кадр 4 байт, ожидался ответ на функцию 0x03, регистр 0x0000, число 19\r\n"
+        "Прибор:2  Функция:0x03  ответ не на запрос: ожидался ответ прибора 1\r\n");
+    EXPECT_EQ(form->RxCount(), 1 + 6);
+    EXPECT_FALSE(form->Panel.DevPanel.enabled());
+    const LinkFigures& f = form->Exchange().Figures(1);
+    EXPECT_EQ(f.mismatched, 5u);
+    EXPECT_EQ(f.otherAddress, 1u);
+
+    loop.advance(1000); // the detector's own answer
+    EXPECT_TRUE(form->Panel.DevPanel.enabled());
+    EXPECT_EQ(form->Exchange().Figures(1).answers, 2u); // the probe's and this one
 }
 
 TEST_F(DispatchTest, ReadAnswerBeyondThirtyValuesStoresThirty)
 {
+    Select(1);
+    bus.detector(1).silent();
+    form->ReadHolding(1, 0, 40);
+    loop.advance(100);
     std::vector<uint8_t> frame { 0x01, 0x03, 80 };
     for (int i = 0; i < 40; ++i) {
         frame.push_back(0);
@@ -105,7 +125,7 @@ TEST_F(DispatchTest, ReadAnswerBeyondThirtyValuesStoresThirty)
     const size_t before = form->Log.Text().size();
     Deliver(frame);
     const std::string added = form->Log.Text().substr(before);
-    EXPECT_NE(added.find("Регистр:0x0023 = 0x001D"), std::string::npos); // tag 6 + 29
+    EXPECT_NE(added.find("Регистр:0x001D = 0x001D"), std::string::npos);
     EXPECT_EQ(added.find("= 0x001E"), std::string::npos);
 }
 
@@ -116,17 +136,22 @@ TEST_F(DispatchTest, LateProbeAnswerAfterTheSearchIsOnlyCountedAndLogged)
     EXPECT_FALSE(form->ReadBusy());
 }
 
-TEST_F(DispatchTest, LateAnswerIsReadAgainstTheNewerTag)
+// A late answer is never read against the request sent after it: the gas
+// code is not taken for the baud rate register.
+TEST_F(DispatchTest, ALateAnswerIsNeverTakenForTheNewerRequest)
 {
     Select(1);
     bus.detector(1).delayAnswer(700);
     form->ReadInput(1, 5, 1); // answered 700 ms later
     loop.advance(100);
-    form->ReadHolding(9, 0, 19); // nobody there; the tag is now 0
+    form->ReadHolding(9, 0, 19); // nobody there
     loop.advance(2000);
-    // The gas code 1 is taken for register 0: baud code 1, the first item.
-    EXPECT_NE(form->Log.Text().find("Прибор:1  Функция:0x04  Регистр:0x0000 = 0x0001"), std::string::npos);
-    EXPECT_EQ(form->Panel.CBoxBaud.itemIndex(), 0);
+    EXPECT_EQ(form->Log.Text().find("Регистр:0x0000 = 0x0001"), std::string::npos);
+    EXPECT_TRUE(form->Log.Text().ends_with(
+        "Прибор:1  Функция:0x04  ответ не на запрос: опоздал, ожидается ответ на другой запрос\r\n"));
+    EXPECT_EQ(form->Panel.CBoxBaud.itemIndex(), -1);
+    EXPECT_EQ(form->Exchange().Figures(1).late, 1u);
+    EXPECT_EQ(form->Exchange().Figures(9).unanswered, 0u); // still awaited
 }
 
 TEST_F(DispatchTest, LogFileIsWindows1251WithCrLfAndReplacesTheOldFile)

@@ -290,29 +290,30 @@ TEST_F(LoraTest, ReadWhileOpenRefreshesTheWindow)
     EXPECT_EQ(sent, (std::vector<Frame> { Read3(5, 64, 28), Read3(5, 64, 28) }));
 }
 
-TEST_F(LoraTest, WritesWaitForTheWholeBlockOfTheSelectedDevice)
+// A partial LoRa block is no answer to the read of the whole: it is never
+// shown, and the window opens on the whole block, whose write goes out.
+TEST_F(LoraTest, APartialBlockIsDroppedAndTheWholeBlockIsWritten)
 {
     Open();
-    // An answer with the first five registers only: the rest of the window
-    // holds no device's values.
+    bus.detector(5).delayAnswer(300);
     std::vector<bool> refused;
     windows.whileLoraOpen = [&] {
         const size_t boxes = dialogs.shown.size();
         Lora().BitBtnRFWriteClick();
         refused.push_back(dialogs.shown.size() > boxes);
-        if (refused.size() == 2)
-            loop.advanceUntil([&] { return form->WriteOp() == woNone; }, 10000);
+        loop.advanceUntil([&] { return form->WriteOp() == woNone; }, 10000);
     };
     form->N11Click();
+    loop.advance(100);
+    // The first five registers only.
     const uint8_t partial[] { 5, 3, 10, 0, 1, 0x26, 0x01, 0, 5, 0, 0, 0x07, 0x03 };
     form->VSModbusModbusPacketEvent(form->VSModbus, partial, sizeof partial);
-    // Then the whole block comes.
+    EXPECT_EQ(windows.loraShown, 0);
     loop.advance(1000);
 
-    EXPECT_EQ(refused, (std::vector<bool> { true, false }));
-    ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.shown[0].text, "Сначала прочитайте прибор!");
-    EXPECT_EQ(dialogs.shown[0].owner, forms::DialogOwner::Lora);
+    EXPECT_EQ(windows.loraShown, 1);
+    EXPECT_EQ(refused, (std::vector<bool> { false }));
+    EXPECT_NE(form->Log.Text().find("Прибор:5  Функция:0x03  ответ не на запрос: кадр 15 байт"), std::string::npos);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0], Read3(5, 64, 28));
     EXPECT_EQ(sent[1][1], 16);

@@ -276,7 +276,7 @@ TEST_F(SettingsWriteTest, ExceptionAnswerIsLoggedAndTheTimeOutEndsTheWrite)
     EXPECT_EQ(form->WriteOp(), woNone);
 }
 
-TEST_F(SettingsWriteTest, EchoFromAnAddressWithoutARecordLeavesTheEndToTheTimeOut)
+TEST_F(SettingsWriteTest, AnEchoFromAnotherAddressIsDroppedAndTheEndLeftToTheTimeOut)
 {
     SimDetector& d = Detector(SimModel::Zor11);
     Open();
@@ -285,7 +285,7 @@ TEST_F(SettingsWriteTest, EchoFromAnAddressWithoutARecordLeavesTheEndToTheTimeOu
     loop.advance(500);
     const std::vector<uint8_t> echo { 0x09, 0x06, 0x00, 0x01, 0x00, 0x80 };
     form->VSModbusModbusPacketEvent(form->VSModbus, echo.data(), static_cast<uint16_t>(echo.size()));
-    EXPECT_TRUE(form->Log.Text().ends_with("Прибор:9  не найден в списке\r\n"));
+    EXPECT_TRUE(form->Log.Text().ends_with("Прибор:9  Функция:0x06  ответ не на запрос: ожидался ответ прибора 5\r\n"));
     EXPECT_EQ(sent.size(), 1u);
 
     loop.advance(1600);
