@@ -14,6 +14,8 @@
 //   exchange.Sent(request);                  // as the frame goes out
 //   switch (exchange.Check(frame, size, now)) { case FrameVerdict::Answer: ... }
 
+#include "ports/LineConfig.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -73,7 +75,7 @@ constexpr bool Taken(FrameVerdict v)
 
 // Whether the adapter returns what is sent: found out on the first read,
 // or set by the technician with the line settings.
-enum class EchoMode : uint8_t { Auto, On, Off };
+using EchoMode = ports::AdapterEcho;
 
 // The link as one detector sees it, since the last search.
 struct LinkFigures {

@@ -16,6 +16,8 @@ struct LineMemory {
     bool rs485 = false;
     // The network bus last named in "Сетевой порт...", chosen or not.
     std::string network;
+    // Whether the adapter echoes: an AdapterEcho code.
+    uint8_t echo = 0;
 
     bool operator==(const LineMemory&) const = default;
 };

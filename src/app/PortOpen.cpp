@@ -78,6 +78,7 @@ LineMemory TFormMain::RememberedLine() const
     m.parity = static_cast<uint8_t>(ComPort.Parity());
     m.stopBits = static_cast<uint8_t>(ComPort.StopBits());
     m.rs485 = ComPort.RS485Mode();
+    m.echo = static_cast<uint8_t>(ComPort.Echo());
     m.network = NetPort_;
     return m;
 }
@@ -95,6 +96,8 @@ void TFormMain::RecallLine(const LineMemory& line)
     if (line.stopBits <= static_cast<uint8_t>(ports::TStopBits::sbTwo))
         ComPort.SetStopBits(static_cast<ports::TStopBits>(line.stopBits));
     ComPort.SetRS485Mode(line.rs485);
+    if (line.echo <= static_cast<uint8_t>(ports::AdapterEcho::Off))
+        ComPort.SetEcho(static_cast<ports::AdapterEcho>(line.echo));
     NetPort_ = line.network;
     // A network bus is never in the platform's list: it is there when named.
     if (IsNetworkName(line.port))

@@ -152,6 +152,7 @@ void TFormMain::ApplyToLink()
     VSModbus.SetParity(LinkParity(ComPort.Parity()));
     VSModbus.SetStopBits(LinkStopBits(ComPort.StopBits()));
     VSModbus.SetRS485Mode(ComPort.RS485Mode());
+    exchange_.SetEchoMode(ComPort.Echo());
 }
 
 void TFormMain::ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits)

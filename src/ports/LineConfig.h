@@ -13,6 +13,9 @@ namespace zor::ports {
 enum class TParity : uint8_t { pNone, pOdd, pEven, pMark, pSpace };
 // The ordinal is the stop-bit code 0 to 2.
 enum class TStopBits : uint8_t { sbOne, sbOneAndHalf, sbTwo };
+// Whether the adapter returns every frame sent (a two-wire RS-485 adapter
+// without echo suppression): found out from the first answers, or said.
+enum class AdapterEcho : uint8_t { Auto, On, Off };
 // No flow control; XON/XOFF; RTS/CTS.
 enum class TStreamProtocol : uint8_t { spNone, spXonXoff, spHardware };
 

@@ -278,9 +278,11 @@ bool TPortHolder::ConfigDialog(LineSettingsDialog& dialog)
 {
     DeriveStreamProtocol();
     CommConfig edited = CommCfg_;
-    if (!dialog.edit(PortName(), edited))
+    AdapterEcho echo = fEcho;
+    if (!dialog.edit(PortName(), edited, echo))
         return false;
     CommCfg_ = edited;
+    fEcho = echo;
     DeriveStreamProtocol();
     return true;
 }

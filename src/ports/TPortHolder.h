@@ -106,6 +106,8 @@ public:
     void SetStreamProtocol(TStreamProtocol protocol);
     bool RS485Mode() const { return fRS485Mode; }
     void SetRS485Mode(bool on);
+    AdapterEcho Echo() const { return fEcho; }
+    void SetEcho(AdapterEcho echo) { fEcho = echo; }
     char EventChar() const { return CommCfg_.EventChar; }
     void SetEventChar(char c);
 
@@ -142,6 +144,7 @@ private:
     CommConfig CommCfg_;
     TStreamProtocol fProtocol = TStreamProtocol::spNone;
     bool fRS485Mode = false;
+    AdapterEcho fEcho = AdapterEcho::Auto;
 };
 
 } // namespace zor::ports

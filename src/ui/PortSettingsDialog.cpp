@@ -45,6 +45,9 @@ PortSettingsDialog::PortSettingsDialog(QWidget* parent)
     flow_ = list(this, "CBoxFlow", { "Нет", "XON/XOFF", "Аппаратное" });
     rs485_ = new QCheckBox("RTS при передаче (драйвер порта)", this);
     rs485_->setObjectName("ChBoxRS485");
+    // In the order of the AdapterEcho codes.
+    echo_ = list(this, "CBoxEcho", { "Определять", "Есть, отбрасывать", "Нет" });
+    echo_->setToolTip("Возвращает ли адаптер RS-485 переданные кадры (двухпроводные адаптеры без подавления эха)");
 
     auto* form = new QFormLayout;
     form->addRow("Скорость (бит/с):", rate_);
@@ -53,6 +56,7 @@ PortSettingsDialog::PortSettingsDialog(QWidget* parent)
     form->addRow("Стоповые биты:", stopBits_);
     form->addRow("Управление потоком:", flow_);
     form->addRow("RS-485:", rs485_);
+    form->addRow("Эхо адаптера:", echo_);
 
     buttons_ = OkCancelButtons(this);
     connect(rate_, &QComboBox::editTextChanged, this, &PortSettingsDialog::checkRate);
@@ -68,13 +72,15 @@ void PortSettingsDialog::checkRate()
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(rate_->currentText().toUInt() > 0);
 }
 
-bool PortSettingsDialog::edit(const std::string& portName, CommConfig& config)
+bool PortSettingsDialog::edit(const std::string& portName, CommConfig& config, ports::AdapterEcho& echo)
 {
     setWindowTitle("Свойства: " + QString::fromStdString(portName));
     load(config);
+    echo_->setCurrentIndex(static_cast<int>(echo));
     if (exec() != QDialog::Accepted)
         return false;
     store(config);
+    echo = static_cast<ports::AdapterEcho>(echo_->currentIndex());
     return true;
 }
 

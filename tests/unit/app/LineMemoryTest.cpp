@@ -57,10 +57,12 @@ TEST(LineMemory, TheNextRunTakesBackThePortByItsStableNameAndTheLineSettings)
             c.StopBits = 2;
             c.Flags = ports::StreamProtocolFlags(c.Flags, ports::TStreamProtocol::spNone, true);
         };
+        dialog.echoChange = ports::AdapterEcho::On;
         first.form.bCfgClick(dialog);
+        EXPECT_EQ(first.form.Exchange().Echo(), EchoMode::On);
         remembered = first.form.RememberedLine();
     }
-    EXPECT_EQ(remembered, (LineMemory { kById, 9600, 8, 0, 2, true, "" }));
+    EXPECT_EQ(remembered, (LineMemory { kById, 9600, 8, 0, 2, true, "", 1 }));
 
     Window again(Ports("/dev/ttyUSB1")); // plugged in elsewhere meanwhile
     again.form.RecallLine(remembered);
@@ -70,6 +72,7 @@ TEST(LineMemory, TheNextRunTakesBackThePortByItsStableNameAndTheLineSettings)
     EXPECT_EQ(again.form.VSModbus.Parity(), TParity::pNone);
     EXPECT_EQ(again.form.VSModbus.StopBits(), TStopBits::sb2);
     EXPECT_TRUE(again.form.VSModbus.RS485Mode());
+    EXPECT_EQ(again.form.Exchange().Echo(), EchoMode::On);
     EXPECT_EQ(again.form.StatBar.text(0), "/dev/ttyUSB1 (FT232R USB UART): 9600 / 8-None-2");
     EXPECT_FALSE(again.form.VSModbus.Connected());
 
@@ -92,7 +95,8 @@ TEST(LineMemory, ValuesOutOfRangeLeaveTheirSettingsAlone)
     EXPECT_EQ(window.form.VSModbus.Parity(), TParity::pEven);
     EXPECT_EQ(window.form.VSModbus.StopBits(), TStopBits::sb1);
     EXPECT_EQ(window.form.ComPort.ByteSize(), 8);
-    window.form.RecallLine(LineMemory { kById, 4000001, 4, 255, 3, false, "" });
+    window.form.RecallLine(LineMemory { kById, 4000001, 4, 255, 3, false, "", 3 });
+    EXPECT_EQ(window.form.Exchange().Echo(), EchoMode::Auto);
     EXPECT_EQ(window.form.VSModbus.BaudRateValue(), 19200u);
     EXPECT_EQ(window.form.ComPort.ByteSize(), 8);
     EXPECT_EQ(window.form.VSModbus.Parity(), TParity::pEven);

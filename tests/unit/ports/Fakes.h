@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zor::ports::test {
 
@@ -49,17 +50,23 @@ inline std::unique_ptr<PortProvider> Provide(FakePlatform& platform)
 // settings when a change is given, cancels after scribbling otherwise.
 struct ScriptedDialog final : LineSettingsDialog {
     std::function<void(CommConfig&)> change;
+    std::optional<AdapterEcho> echoChange;
     std::string shownPort;
     CommConfig shown;
-    bool edit(const std::string& portName, CommConfig& config) override
+    AdapterEcho shownEcho = AdapterEcho::Auto;
+    bool edit(const std::string& portName, CommConfig& config, AdapterEcho& echo) override
     {
         shownPort = portName;
         shown = config;
+        shownEcho = echo;
         if (!change) {
             config.BaudRate = 1; // a cancelled dialog's edits are not kept
+            echo = AdapterEcho::Off;
             return false;
         }
         change(config);
+        if (echoChange)
+            echo = *echoChange;
         return true;
     }
 };
