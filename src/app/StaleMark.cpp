@@ -28,6 +28,11 @@ void TFormMain::CountCycle(bool missed)
         return;
     link_.silenceTold = true;
     Log.Add("Прибор:" + std::to_string(SelAddr()) + " не отвечает, показания устарели");
+    // What the line has done with its requests tells a dead detector from a
+    // slow one or a noisy line.
+    const std::string link = FiguresText(exchange_.Figures(SelAddr()));
+    if (!link.empty())
+        Log.Add("Связь с прибором " + std::to_string(SelAddr()) + ": " + link);
 }
 
 void TFormMain::AnswerCame(uint8_t address)

@@ -59,8 +59,15 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
     const OverviewRow& row = rows[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return qs(form_.Overview.Texts(row, form_.Separator()).cells[static_cast<size_t>(index.column())]);
+    case Qt::ToolTipRole: {
+        // The cell in full, and how the link to the detector fares.
+        std::string tip = form_.Overview.Texts(row, form_.Separator()).cells[static_cast<size_t>(index.column())];
+        const std::string link = FiguresText(form_.Exchange().Figures(row.address));
+        if (!link.empty())
+            tip += (tip.empty() ? "" : "\n") + std::string("Связь: ") + link;
+        return qs(tip);
+    }
     case Qt::BackgroundRole: {
         const QColor colour = Background(form_.Overview.Texts(row, form_.Separator()).mark);
         return colour.isValid() ? QVariant(colour) : QVariant();

@@ -50,12 +50,12 @@ TEST_F(PortSettings, OpensWithTheHoldersSettings)
     run([&] {
         EXPECT_TRUE(dialog.isModal());
         EXPECT_EQ(dialog.windowTitle(), "Свойства: COM1");
-        for (const char* name : { "CBoxRate", "CBoxDataBits", "CBoxParity", "CBoxStopBits", "CBoxFlow" })
+        for (const char* name : { "CBoxRate", "CBoxDataBits", "CBoxParity", "CBoxStopBits", "CBoxFlow", "CBoxEcho" })
             shown.push_back(box(name)->currentText());
         EXPECT_EQ(button(QDialogButtonBox::Ok)->text(), "ОК");
         EXPECT_EQ(button(QDialogButtonBox::Cancel)->text(), "Отмена");
     });
-    EXPECT_EQ(shown, (std::vector<QString> { "19200", "8", "Чет", "1", "Нет" }));
+    EXPECT_EQ(shown, (std::vector<QString> { "19200", "8", "Чет", "1", "Нет", "Определять" }));
 }
 
 TEST_F(PortSettings, CancelKeepsAndConfirmTakesTheEdits)
@@ -72,12 +72,14 @@ TEST_F(PortSettings, CancelKeepsAndConfirmTakesTheEdits)
             box("CBoxParity")->setCurrentText("Маркер");
             box("CBoxStopBits")->setCurrentText("1,5");
             box("CBoxFlow")->setCurrentText("Аппаратное");
+            box("CBoxEcho")->setCurrentText("Есть, отбрасывать");
             button(c.press)->click();
         });
         EXPECT_EQ(confirmed, c.changed);
         if (!c.changed) {
             EXPECT_EQ(holder.CommCfg(), before);
             EXPECT_EQ(holder.StreamProtocol(), TStreamProtocol::spNone);
+            EXPECT_EQ(holder.Echo(), AdapterEcho::Auto);
             continue;
         }
         EXPECT_EQ(holder.BaudRate(), 250000u);
@@ -85,6 +87,7 @@ TEST_F(PortSettings, CancelKeepsAndConfirmTakesTheEdits)
         EXPECT_EQ(holder.Parity(), TParity::pMark);
         EXPECT_EQ(holder.StopBits(), TStopBits::sbOneAndHalf);
         EXPECT_EQ(holder.StreamProtocol(), TStreamProtocol::spHardware);
+        EXPECT_EQ(holder.Echo(), AdapterEcho::On);
         EXPECT_NE(holder.CommCfg().Flags & dcbParity, 0u);
     }
 }
