@@ -107,6 +107,36 @@ TEST_F(SimOnWire, WithEchoTheMasterHearsItsRequestAndThenTheAnswer)
     EXPECT_EQ(answers[0].bytes, "09 03 00 0E 00 01");
 }
 
+TEST_F(SimOnWire, TheMasterFindsTheAnswerAmidJunk)
+{
+    // The junk lands in the same 500 ms chunk as the answer, after it; with
+    // echo the request comes before it too. A read's echo has no answer's
+    // length and goes with the junk.
+    struct Case {
+        const char* name;
+        bool echo;
+        uint16_t junk;
+        std::vector<std::string> answers;
+    };
+    const Case cases[] = {
+        { "junk", false, 3, { "05 03 02 06 10" } },
+        { "much junk", false, 40, { "05 03 02 06 10" } },
+        { "echo", true, 0, { "05 03 00 0E 00 01", "05 03 02 06 10" } },
+        { "echo and junk", true, 3, { "05 03 02 06 10" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.setEcho(c.echo);
+        bus.detector(5).junkAfterAnswer(c.junk);
+        answers.clear();
+        readVersion(5, 19200, TParity::pEven);
+        std::vector<std::string> got;
+        for (const Answer& a : answers)
+            got.push_back(a.bytes);
+        EXPECT_EQ(got, c.answers);
+    }
+}
+
 // A driver polled every 5 ms sends the version read to detector 5 at the
 // given rate; what it reads: all the bytes, and when it had the first n and
 // the byte after them.
