@@ -1,6 +1,7 @@
 // Arbitrary chunks into the answer check and its reassembly: nothing may
-// crash or read outside the bytes it was given, and whatever is accepted is made
-// of whole frames with a good CRC.
+// crash or read outside the bytes it was given, whatever is accepted is made
+// of whole frames with a good CRC, and every byte fed is accepted, dropped
+// as junk or kept.
 //
 // Input: a run of records, each a length byte and that many bytes. Length 0
 // stands for a polling period without a byte.
@@ -36,16 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     FrameAssembler assembler;
+    uint64_t fed = 0;
+    uint64_t accepted = 0;
     for (const auto& chunk : chunks) {
         if (chunk.empty()) {
             assembler.Clear();
             continue;
         }
+        fed += chunk.size();
         FrameAssembler::Frames frames;
         if (assembler.Feed(chunk.data(), static_cast<uint16_t>(chunk.size()), frames) == TVSRTUresult::vsrOk)
-            for (size_t i = 0; i < frames.count; ++i)
+            for (size_t i = 0; i < frames.count; ++i) {
                 checkFrame(frames.at[i].data, frames.at[i].size);
-        if (assembler.Kept() > FrameAssembler::kKeepLimit)
+                accepted += frames.at[i].size;
+            }
+        if (assembler.Kept() > FrameAssembler::kKeepLimit || accepted + assembler.Dropped() + assembler.Kept() != fed)
             std::abort();
     }
 

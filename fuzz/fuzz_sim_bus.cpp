@@ -2,7 +2,9 @@
 // hang. The input is a run of records: a length byte, a control byte and
 // that many request bytes. Control bit 0 appends a good CRC (so that the
 // fuzzer reaches the register model), bits 1..2 choose the line the bytes
-// are heard with, bits 3..7 the pause after them in milliseconds.
+// are heard with, bits 3..7 the pause after them in milliseconds. The line
+// has echo, and some detectors answer late, from another address, with a
+// wrong count or with junk after their answers.
 
 #include "link/TVSModbusRTU.h"
 #include "runtime/VirtualLoop.h"
@@ -34,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zor::loadBusText(bus, zor::demoBusText(), "demo");
     bus.add(zor::SimModel::Zor10, 9).line(9600).radio(false).splitAnswer(3).badCrc();
     bus.add(zor::SimModel::Zor12, 10).exceptionOn(3, 4).error(zor::SimError::SupplyLow);
+    zor::loadBusText(bus,
+        "line echo\n"
+        "ZOR-11 address=11 delay=0..300 wrong-count junk=5\n"
+        "ZOR-13 address=12 answer-address=0 split=2 junk=255 seed=3\n",
+        "faults");
     bus.setOutput([](const uint8_t*, size_t, const zor::LineSettings&) {});
 
     size_t i = 0;

@@ -42,6 +42,10 @@ without a detector.
                   broadcast and is not answered; 0: a free port)
   --listen HOST   the address --tcp and --modbus-tcp listen on (default
                   127.0.0.1, this machine only; 0.0.0.0 for every network)
+  --echo          the line returns each request to the master before the
+                  answer, as a two-wire adapter without echo suppression
+                  does; a bus file says so by the line "line echo" (with
+                  --modbus-tcp only the answer goes back, as from a gateway)
   --verbose       logs every request served and answer sent on standard error
   --print-demo    prints the description of the demo bus, which documents
                   every key of a bus file, and exits
@@ -72,6 +76,7 @@ struct Options {
     uint16_t tcpPort = 0;
     std::string listenHost = "127.0.0.1";
     bool verbose = false;
+    bool echo = false;
 };
 
 bool parsePort(const std::string& text, uint16_t& port)
@@ -146,6 +151,8 @@ int main(int argc, char** argv)
         }
         if (a == "--verbose") {
             opt.verbose = true;
+        } else if (a == "--echo") {
+            opt.echo = true;
         } else if (a == "--bus" || a == "--link" || a == "--listen") {
             if (!value(a == "--bus" ? opt.busFile : a == "--link" ? opt.link : opt.listenHost))
                 return usageError(a + " needs a value");
@@ -195,6 +202,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    if (opt.echo)
+        bus.setEcho(true);
     if (opt.verbose)
         bus.setTrace([&loop](const std::string& line) {
             const uint32_t t = loop.tickCount();

@@ -21,6 +21,26 @@ uint32_t silenceMs(const LineSettings& line)
     return std::max<uint32_t>(2, ms);
 }
 
+// The time n characters take on the line, in whole milliseconds rounded up.
+uint32_t charactersMs(const LineSettings& line, size_t n)
+{
+    const uint64_t baud = std::max<uint32_t>(line.baud, 1);
+    return static_cast<uint32_t>((n * characterBits(line) * 1000 + baud - 1) / baud);
+}
+
+// The faults that change what an answer says: the address it carries, and
+// the registers a read answer holds.
+void misstate(const SimFaults& faults, std::vector<uint8_t>& reply)
+{
+    if (faults.answerAddress >= 0)
+        reply[0] = static_cast<uint8_t>(faults.answerAddress);
+    const bool read = reply[1] == 3 || reply[1] == 4;
+    if (faults.wrongCount && read && reply.size() >= 5) {
+        reply[2] = static_cast<uint8_t>(reply[2] - 2);
+        reply.resize(reply.size() - 2);
+    }
+}
+
 } // namespace
 
 SimBus::SimBus(EventLoop& loop)
@@ -55,6 +75,8 @@ SimDetector& SimBus::detector(uint8_t address)
 
 void SimBus::receive(const uint8_t* data, size_t n, const HeardLine& heard)
 {
+    if (echo_ && output_)
+        output_(data, n, heard.settings);
     const uint32_t now = loop_.tickCount();
     for (auto& s : stations_) {
         if (!s->detector->understands(heard)) {
@@ -85,6 +107,7 @@ void SimBus::serve(Station& station)
         detector.commitLine();
         return;
     }
+    misstate(detector.faults(), reply);
     const uint16_t crc = ModbusCRC16(reply.data(), reply.size());
     reply.push_back(static_cast<uint8_t>(crc));
     reply.push_back(static_cast<uint8_t>(crc >> 8));
@@ -97,7 +120,10 @@ void SimBus::answer(Station& station, std::vector<uint8_t> frame)
 {
     SimDetector& detector = *station.detector;
     const SimFaults& faults = detector.faults();
-    const uint32_t delay = faults.turnaroundMs + faults.delayMs + detector.busyMs();
+    uint32_t late = faults.delayMs;
+    if (faults.delayMaxMs > faults.delayMs)
+        late += static_cast<uint32_t>(detector.lineRandom() % (faults.delayMaxMs - faults.delayMs + 1u));
+    const uint32_t delay = faults.turnaroundMs + late + detector.busyMs();
     const uint32_t pause = faults.splitPauseMs;
     // The echo goes out at the settings the request came with; a new address
     // or line takes effect after it.
@@ -110,7 +136,7 @@ void SimBus::answer(Station& station, std::vector<uint8_t> frame)
         trace("tx", *d, frame);
         if (pause == 0) {
             send(frame, 0, frame.size(), settings);
-            d->commitLine();
+            finish(*d, frame.size(), settings);
             return;
         }
         const size_t half = frame.size() / 2;
@@ -119,8 +145,29 @@ void SimBus::answer(Station& station, std::vector<uint8_t> frame)
             if (alive.expired())
                 return;
             send(frame, half, frame.size(), settings);
-            d->commitLine();
+            finish(*d, frame.size() - half, settings);
         });
+    });
+}
+
+void SimBus::finish(SimDetector& detector, size_t lastPiece, const LineSettings& settings)
+{
+    detector.commitLine();
+    const uint16_t n = detector.faults().junkBytes;
+    if (n == 0)
+        return;
+    std::vector<uint8_t> junk(n);
+    for (uint8_t& b : junk)
+        b = static_cast<uint8_t>(detector.lineRandom());
+    // One character after the answer's last byte is through, so that a port
+    // polled now and then finds the junk in the same chunk as the answer.
+    std::weak_ptr<int> alive = alive_;
+    SimDetector* d = &detector;
+    loop_.callLater(charactersMs(settings, lastPiece + 1), [this, alive, d, junk, settings] {
+        if (alive.expired())
+            return;
+        trace("junk", *d, junk);
+        send(junk, 0, junk.size(), settings);
     });
 }
 

@@ -3,7 +3,9 @@
 // own line settings and frames the requests it understands; the one
 // addressed answers after its turnaround, through whatever transport feeds
 // the bus (the in-memory wire in tests, a pseudo-terminal for zor-sim).
-// Broadcasts (address 0) are carried out and never answered.
+// Broadcasts (address 0) are carried out and never answered. A line with
+// echo (a two-wire adapter without echo suppression) returns every byte the
+// master sends to the master as it is heard.
 //
 //   VirtualLoop loop;
 //   SimBus bus(loop);
@@ -43,6 +45,10 @@ public:
 
     void setOutput(Output output) { output_ = std::move(output); }
     void setTrace(Trace trace) { trace_ = std::move(trace); }
+    // The echo of the line: the master hears its own requests before any
+    // answer, byte for byte, at the settings it sent them with.
+    void setEcho(bool on) { echo_ = on; }
+    bool echo() const { return echo_; }
 
     // Bytes heard on the line now, sent with the given settings.
     void receive(const uint8_t* data, size_t n, const HeardLine& heard);
@@ -56,6 +62,8 @@ private:
     };
     void serve(Station& station);
     void answer(Station& station, std::vector<uint8_t> frame);
+    // What the detector's last answer leaves on the line after it (its junk).
+    void finish(SimDetector& detector, size_t lastPiece, const LineSettings& settings);
     void send(const std::vector<uint8_t>& bytes, size_t from, size_t to, const LineSettings& settings);
     void trace(const char* direction, const SimDetector& detector, const std::vector<uint8_t>& bytes);
 
@@ -63,6 +71,7 @@ private:
     std::vector<std::unique_ptr<Station>> stations_;
     Output output_;
     Trace trace_;
+    bool echo_ = false;
     // Answers still on their way check it, so that they never outlive us.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -15,6 +15,31 @@ namespace zor {
 
 namespace {
 
+std::optional<uint32_t> numberIn(std::string_view v, uint64_t min, uint64_t max)
+{
+    uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (ec != std::errc() || end != v.data() + v.size() || n < min || n > max)
+        return std::nullopt;
+    return static_cast<uint32_t>(n);
+}
+
+// Milliseconds, or seconds when it ends in "s", up to a day.
+std::optional<uint32_t> durationIn(std::string_view v)
+{
+    uint32_t scale = 1;
+    if (v.ends_with("ms")) {
+        v.remove_suffix(2);
+    } else if (v.ends_with("s")) {
+        v.remove_suffix(1);
+        scale = 1000;
+    }
+    const std::optional<uint32_t> n = numberIn(v, 0, 86400000 / scale);
+    if (!n)
+        return std::nullopt;
+    return *n * scale;
+}
+
 // One line being read: where it is, for the messages.
 class LineReader {
 public:
@@ -27,24 +52,35 @@ public:
 
     uint32_t number(std::string_view key, std::string_view v, uint64_t min, uint64_t max) const
     {
-        uint64_t n = 0;
-        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-        if (ec != std::errc() || end != v.data() + v.size() || n < min || n > max)
+        const std::optional<uint32_t> n = numberIn(v, min, max);
+        if (!n)
             fail(std::string(key) + "=" + std::string(v) + ": expected a number from " + std::to_string(min) + " to "
                 + std::to_string(max));
-        return static_cast<uint32_t>(n);
+        return *n;
     }
 
     uint32_t duration(std::string_view key, std::string_view v) const
     {
-        uint32_t scale = 1;
-        if (v.ends_with("ms")) {
-            v.remove_suffix(2);
-        } else if (v.ends_with("s")) {
-            v.remove_suffix(1);
-            scale = 1000;
+        const std::optional<uint32_t> ms = durationIn(v);
+        if (!ms)
+            fail(std::string(key) + "=" + std::string(v)
+                + ": expected a number of milliseconds up to 86400000, or of seconds ending in s");
+        return *ms;
+    }
+
+    // "TIME" or "MIN..MAX", as a range.
+    std::pair<uint32_t, uint32_t> durations(std::string_view key, std::string_view v) const
+    {
+        const size_t dots = v.find("..");
+        if (dots == std::string_view::npos) {
+            const uint32_t ms = duration(key, v);
+            return { ms, ms };
         }
-        return number(key, v, 0, 86400000 / scale) * scale;
+        const std::optional<uint32_t> min = durationIn(v.substr(0, dots));
+        const std::optional<uint32_t> max = durationIn(v.substr(dots + 2));
+        if (!min || !max || *max < *min)
+            fail(std::string(key) + "=" + std::string(v) + ": expected TIME or MIN..MAX, MIN no later than MAX");
+        return { *min, *max };
     }
 
     template <typename T>
@@ -108,6 +144,28 @@ std::vector<std::string_view> words(std::string_view text)
     return out;
 }
 
+// "key=value", or "key" alone for "key=on".
+std::pair<std::string_view, std::string_view> keyAndValue(std::string_view token)
+{
+    const size_t eq = token.find('=');
+    return { token.substr(0, eq), eq == std::string_view::npos ? std::string_view("on") : token.substr(eq + 1) };
+}
+
+// A line that sets the bus's line itself, e.g. "line echo", in words.
+void applyLineDirective(SimBus& bus, const std::vector<std::string_view>& tokens, const std::string& where)
+{
+    const LineReader in(where);
+    if (tokens.size() < 2)
+        in.fail("line: expected what the line does (echo)");
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        const auto [key, v] = keyAndValue(tokens[i]);
+        if (key == "echo")
+            bus.setEcho(in.onOff(key, v));
+        else
+            in.fail("unknown key of the line \"" + std::string(key) + "\" (echo)");
+    }
+}
+
 } // namespace
 
 void addDetectorLine(SimBus& bus, std::string_view line, const std::string& where)
@@ -134,10 +192,8 @@ void addDetectorLine(SimBus& bus, std::string_view line, const std::string& wher
         = [](uint16_t reg, uint16_t v) -> Step { return [reg, v](SimDetector& d) { d.setHolding(reg, v); }; };
 
     for (size_t i = 1; i < tokens.size(); ++i) {
-        const std::string_view token = tokens[i];
-        const size_t eq = token.find('=');
-        const std::string_view key = token.substr(0, eq);
-        const std::string_view v = eq == std::string_view::npos ? std::string_view("on") : token.substr(eq + 1);
+        const auto kv = keyAndValue(tokens[i]);
+        const std::string_view key = kv.first, v = kv.second;
         const auto u16 = [&](uint64_t max = 65535) { return static_cast<uint16_t>(in.number(key, v, 0, max)); };
         if (key == "address")
             address = static_cast<uint8_t>(in.number(key, v, 1, 247));
@@ -205,7 +261,7 @@ void addDetectorLine(SimBus& bus, std::string_view line, const std::string& wher
         else if (key == "split")
             steps.push_back([ms = in.duration(key, v)](SimDetector& d) { d.splitAnswer(ms); });
         else if (key == "delay")
-            steps.push_back([ms = in.duration(key, v)](SimDetector& d) { d.delayAnswer(ms); });
+            steps.push_back([r = in.durations(key, v)](SimDetector& d) { d.delayAnswer(r.first, r.second); });
         else if (key == "turnaround")
             steps.push_back([ms = in.duration(key, v)](SimDetector& d) { d.turnaround(ms); });
         else if (key == "exception-reg")
@@ -214,6 +270,12 @@ void addDetectorLine(SimBus& bus, std::string_view line, const std::string& wher
         else if (key == "exception-fn")
             steps.push_back([p = in.pair(key, v, 255)](
                                 SimDetector& d) { d.exceptionOnFunction(static_cast<uint8_t>(p.first), p.second); });
+        else if (key == "answer-address")
+            steps.push_back([a = static_cast<uint8_t>(u16(255))](SimDetector& d) { d.answerFrom(a); });
+        else if (key == "wrong-count")
+            steps.push_back([on = in.onOff(key, v)](SimDetector& d) { d.wrongCount(on); });
+        else if (key == "junk")
+            steps.push_back([n = u16(255)](SimDetector& d) { d.junkAfterAnswer(n); });
         else
             in.fail("unknown key \"" + std::string(key) + "\"");
     }
@@ -242,8 +304,14 @@ void loadBusText(SimBus& bus, std::string_view text, const std::string& name)
         const std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
         ++lineNo;
-        if (!words(line.substr(0, line.find('#'))).empty())
-            addDetectorLine(bus, line, name + ":" + std::to_string(lineNo));
+        const std::vector<std::string_view> tokens = words(line.substr(0, line.find('#')));
+        const std::string where = name + ":" + std::to_string(lineNo);
+        if (tokens.empty())
+            continue;
+        if (tokens[0] == "line")
+            applyLineDirective(bus, tokens, where);
+        else
+            addDetectorLine(bus, line, where);
     }
 }
 

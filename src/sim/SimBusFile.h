@@ -1,8 +1,10 @@
 #pragma once
 // Bus descriptions: a small text format with one detector per line, the
-// model first and then key=value settings, "#" starting a comment:
+// model first and then key=value settings, "#" starting a comment, and
+// lines beginning with "line" that set the line itself:
 //
 //   ZOR-11 address=2 gas=23 warmup=30s noise=2
+//   line echo
 //
 // demoBusText() is the default bus of zor-sim and documents every key.
 
@@ -23,7 +25,8 @@ public:
 // Adds one detector described like a line of a bus file; where names it in
 // error messages.
 void addDetectorLine(SimBus& bus, std::string_view line, const std::string& where);
-// Adds every detector of a description; name labels the messages.
+// Adds every detector of a description and sets its line; name labels the
+// messages.
 void loadBusText(SimBus& bus, std::string_view text, const std::string& name);
 // Reads the file and loads it.
 void loadBusFile(SimBus& bus, const std::string& path);

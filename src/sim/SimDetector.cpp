@@ -260,7 +260,15 @@ SimDetector& SimDetector::splitAnswer(uint32_t pauseMs)
 
 SimDetector& SimDetector::delayAnswer(uint32_t ms)
 {
-    faults_.delayMs = ms;
+    return delayAnswer(ms, ms);
+}
+
+SimDetector& SimDetector::delayAnswer(uint32_t minMs, uint32_t maxMs)
+{
+    if (maxMs < minMs)
+        throw std::invalid_argument("a delay from " + std::to_string(minMs) + " to " + std::to_string(maxMs) + " ms");
+    faults_.delayMs = minMs;
+    faults_.delayMaxMs = maxMs;
     return *this;
 }
 
@@ -280,6 +288,30 @@ SimDetector& SimDetector::exceptionOnFunction(uint8_t function, uint8_t code)
 {
     faults_.exceptions.push_back({ function, -1, code });
     return *this;
+}
+
+SimDetector& SimDetector::answerFrom(uint8_t address)
+{
+    faults_.answerAddress = address;
+    return *this;
+}
+
+SimDetector& SimDetector::wrongCount(bool on)
+{
+    faults_.wrongCount = on;
+    return *this;
+}
+
+SimDetector& SimDetector::junkAfterAnswer(uint16_t n)
+{
+    faults_.junkBytes = n;
+    return *this;
+}
+
+uint64_t SimDetector::lineRandom()
+{
+    // A stream apart from the reading's noise, which draws by measuring cycle.
+    return splitmix(splitmix(~seed_) + ++lineDraws_);
 }
 
 double SimDetector::cleanAir() const

@@ -107,9 +107,21 @@ public:
     SimDetector& badCrc(bool on = true);
     SimDetector& splitAnswer(uint32_t pauseMs);
     SimDetector& delayAnswer(uint32_t ms);
+    // Each answer late by a time drawn from minMs..maxMs (jitter).
+    SimDetector& delayAnswer(uint32_t minMs, uint32_t maxMs);
     SimDetector& turnaround(uint32_t ms);
     SimDetector& exceptionOn(uint16_t reg, uint8_t code);
     SimDetector& exceptionOnFunction(uint8_t function, uint8_t code);
+    // Answers every request addressed to it with this address in the frame.
+    SimDetector& answerFrom(uint8_t address);
+    // Answers a read with one register fewer than asked, its byte count
+    // telling the registers it carries.
+    SimDetector& wrongCount(bool on = true);
+    // Puts n random bytes on the line one character after each answer.
+    SimDetector& junkAfterAnswer(uint16_t n);
+    // The next of the detector's random numbers for its faults on the line
+    // (the delay's jitter, the junk), reproducible from its seed.
+    uint64_t lineRandom();
 
     // The gas at the sensor: test gas of value register units rises toward
     // it; clean air brings it back (20.90 %об for oxygen, else 0).
@@ -179,6 +191,7 @@ private:
     double gain_ = 1;
     uint16_t noise_ = 0;
     uint64_t seed_;
+    uint64_t lineDraws_ = 0;
     int16_t temperature_ = 235;
     uint32_t poweredOn_;
     uint32_t warmUpMs_ = 0;

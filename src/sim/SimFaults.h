@@ -20,8 +20,14 @@ struct SimFaults {
     bool silent = false; // hears nothing, answers nothing
     bool badCrc = false; // answers with a corrupted CRC
     uint32_t splitPauseMs = 0; // answers in two halves this far apart (0: whole)
-    uint32_t delayMs = 0; // answers this much later than the turnaround
+    // Answers this much later than the turnaround; with delayMaxMs above
+    // it, later by a time drawn from delayMs..delayMaxMs for each answer.
+    uint32_t delayMs = 0;
+    uint32_t delayMaxMs = 0;
     uint32_t turnaroundMs = 5; // from the end of the request to the answer
+    int answerAddress = -1; // the address its answers carry (-1: its own)
+    bool wrongCount = false; // reads answered with one register fewer than asked
+    uint16_t junkBytes = 0; // random bytes on the line one character after each answer
     std::vector<SimExceptionRule> exceptions;
 };
 

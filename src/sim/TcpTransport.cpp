@@ -126,7 +126,9 @@ void TcpTransport::takeRequests()
         std::vector<uint8_t> rtu;
         AppendRtu(rtu, unit, requests_.data() + kMbapHeaderSize, *whole - kMbapHeaderSize);
         requests_.erase(requests_.begin(), requests_.begin() + static_cast<ptrdiff_t>(*whole));
+        sending_ = true;
         bus_.receive(rtu.data(), rtu.size(), heard_);
+        sending_ = false;
     }
 }
 
@@ -136,6 +138,8 @@ void TcpTransport::fromBus(const uint8_t* data, size_t n)
         send(data, n);
         return;
     }
+    if (sending_)
+        return;
     answer_.insert(answer_.end(), data, data + n);
     // The answer is whole when its CRC closes it (it may come in parts).
     if (!pending_ || answer_.size() < 4 || ModbusCRC16(answer_.data(), answer_.size()) != 0)

@@ -5,7 +5,9 @@
 // sent back under the request's transaction id; unit id 0 is a broadcast
 // and is not answered). The bus's serial side runs at fixed line settings,
 // like the port of a device server: detectors set otherwise do not hear it.
-// One master at a time: a new connection takes the place of the old.
+// One master at a time: a new connection takes the place of the old. A
+// gateway on a line with echo knows its own request when it comes back and
+// passes on only the answer; a device server passes the echo on too.
 
 #include "link/NetworkName.h"
 #include "sim/PollLoop.h"
@@ -53,6 +55,9 @@ private:
     std::vector<uint8_t> requests_;
     std::vector<uint8_t> answer_;
     std::optional<Pending> pending_;
+    // A Modbus TCP request is on the line now: what comes back at once is
+    // its echo.
+    bool sending_ = false;
 };
 
 } // namespace zor

@@ -1,9 +1,12 @@
 #pragma once
-// Frames as the link tests write them: bytes with their CRC added.
+// Frames as the link tests write them: bytes with their CRC added, frames
+// joined into one run and parts of one.
 
 #include "link/TVSModbusRTU.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace zor::test {
@@ -17,6 +20,21 @@ inline Bytes WithCrc(Bytes b)
     b.push_back(static_cast<uint8_t>(crc & 0xFF));
     b.push_back(static_cast<uint8_t>(crc >> 8));
     return b;
+}
+
+// The parts one after another.
+inline Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Bytes from..to of b.
+inline Bytes Part(const Bytes& b, size_t from, size_t to)
+{
+    return Bytes(b.begin() + static_cast<ptrdiff_t>(from), b.begin() + static_cast<ptrdiff_t>(to));
 }
 
 } // namespace zor::test

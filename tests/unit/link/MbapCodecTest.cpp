@@ -16,24 +16,13 @@ using namespace zor;
 namespace {
 
 using test::Bytes;
+using test::Join;
+using test::Part;
 // An RTU frame: the bytes and their CRC.
 constexpr auto Rtu = test::WithCrc;
 
-Bytes Join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
-
 // One request as the master writes it (in one or more writes), then what
 // comes back, segment by segment, before the next request.
-Bytes Part(const Bytes& b, size_t from, size_t to)
-{
-    return Bytes(b.begin() + static_cast<ptrdiff_t>(from), b.begin() + static_cast<ptrdiff_t>(to));
-}
-
 struct Step {
     std::vector<Bytes> writes;
     std::vector<Bytes> segments;

@@ -77,12 +77,69 @@ TEST(SimBusFile, FaultKeysReachTheDetector)
     EXPECT_TRUE(f.badCrc);
     EXPECT_EQ(f.splitPauseMs, 300u);
     EXPECT_EQ(f.delayMs, 2000u);
+    EXPECT_EQ(f.delayMaxMs, 2000u);
     EXPECT_EQ(f.turnaroundMs, 20u);
     ASSERT_EQ(f.exceptions.size(), 2u);
     EXPECT_EQ(f.exceptions[0].reg, 7);
     EXPECT_EQ(f.exceptions[0].code, 2);
     EXPECT_EQ(f.exceptions[1].function, 16);
     EXPECT_EQ(f.exceptions[1].code, 1);
+}
+
+TEST(SimBusFile, AnswerFaultKeysReachTheDetector)
+{
+    struct Case {
+        const char* keys;
+        uint32_t delayMs, delayMaxMs;
+        int answerAddress;
+        bool wrongCount;
+        uint16_t junk;
+    };
+    const Case cases[] = {
+        { "", 0, 0, -1, false, 0 },
+        { "delay=700..950", 700, 950, -1, false, 0 },
+        { "delay=1s..1500ms", 1000, 1500, -1, false, 0 },
+        { "delay=800..800", 800, 800, -1, false, 0 },
+        { "answer-address=12", 0, 0, 12, false, 0 },
+        { "answer-address=0 wrong-count", 0, 0, 0, true, 0 },
+        { "wrong-count=off junk=3", 0, 0, -1, false, 3 },
+        { "junk=255 wrong-count=on answer-address=255 delay=2s", 2000, 2000, 255, true, 255 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        VirtualLoop loop;
+        SimBus bus(loop);
+        addDetectorLine(bus, std::string("ZOR-12 address=4 ") + c.keys, "line");
+        const SimFaults& f = bus.detector(4).faults();
+        EXPECT_EQ(f.delayMs, c.delayMs);
+        EXPECT_EQ(f.delayMaxMs, c.delayMaxMs);
+        EXPECT_EQ(f.answerAddress, c.answerAddress);
+        EXPECT_EQ(f.wrongCount, c.wrongCount);
+        EXPECT_EQ(f.junkBytes, c.junk);
+    }
+}
+
+TEST(SimBusFile, ALineDirectiveSetsTheEcho)
+{
+    struct Case {
+        const char* text;
+        bool echo;
+    };
+    const Case cases[] = {
+        { "ZOR-11 address=1", false },
+        { "line echo\nZOR-11 address=1", true },
+        { "ZOR-11 address=1\n  line echo # the adapter's", true },
+        { "line echo=on", true },
+        { "line echo=off", false },
+        { "line echo\nline echo=off", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        VirtualLoop loop;
+        SimBus bus(loop);
+        loadBusText(bus, c.text, "bus");
+        EXPECT_EQ(bus.echo(), c.echo);
+    }
 }
 
 TEST(SimBusFile, TestGasComesAndGoesOnSchedule)
@@ -120,6 +177,19 @@ TEST(SimBusFile, BadDescriptionsSayWhereAndWhat)
         { "ZOR-10 address=1 exception-reg=7", "bus:1: exception-reg=7: expected NUMBER:CODE" },
         { "ZOR-10 address=1 testgas-at=5s", "bus:1: testgas-at, testgas-for and testgas-every need testgas=N" },
         { "ZOR-10 address=1\nZOR-11 address=1", "bus:2: address 1 is taken" },
+        { "ZOR-10 address=1 delay=950..700", "bus:1: delay=950..700: expected TIME or MIN..MAX, MIN no later" },
+        { "ZOR-10 address=1 delay=700..", "bus:1: delay=700..: expected TIME or MIN..MAX" },
+        { "ZOR-10 address=1 delay=..950", "bus:1: delay=..950: expected TIME or MIN..MAX" },
+        { "ZOR-10 address=1 delay=1..2..3", "bus:1: delay=1..2..3: expected TIME or MIN..MAX" },
+        { "ZOR-10 address=1 delay=soon", "bus:1: delay=soon: expected a number" },
+        { "ZOR-10 address=1 answer-address=256", "bus:1: answer-address=256: expected a number from 0 to 255" },
+        { "ZOR-10 address=1 junk=many", "bus:1: junk=many: expected a number from 0 to 255" },
+        { "ZOR-10 address=1 wrong-count=yes", "bus:1: wrong-count=yes: expected one of off, on" },
+        { "ZOR-10 address=1 answer-from=2", "bus:1: unknown key \"answer-from\"" },
+        { "line", "bus:1: line: expected what the line does (echo)" },
+        { "ZOR-10 address=1\nline colour=red", "bus:2: unknown key of the line \"colour\" (echo)" },
+        { "line echo=maybe", "bus:1: echo=maybe: expected one of off, on" },
+        { "line address=1", "bus:1: unknown key of the line \"address\"" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

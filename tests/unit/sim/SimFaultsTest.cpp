@@ -2,8 +2,10 @@
 
 #include "SimHarness.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace zor::test {
 namespace {
@@ -51,6 +53,24 @@ TEST(SimFaults, EachFaultShowsOnTheLine)
             { { 5, withCrc("01 84 04") } } },
         { "exception on another function", [](SimDetector& d) { d.exceptionOnFunction(4, 4); }, "01 03 00 06 00 02",
             { { 5, id } } },
+        { "a delay range of one time", [](SimDetector& d) { d.delayAnswer(1200, 1200); }, "01 03 00 06 00 02",
+            { { 1205, id } } },
+        { "another address", [](SimDetector& d) { d.answerFrom(7); }, "01 03 00 06 00 02",
+            { { 5, withCrc("07 03 04 6F 25 00 8F") } } },
+        { "another address on an exception", [](SimDetector& d) { d.answerFrom(0).exceptionOnFunction(3, 2); },
+            "01 03 00 06 00 02", { { 5, withCrc("00 83 02") } } },
+        { "another address on a write", [](SimDetector& d) { d.answerFrom(247); }, "01 06 00 01 00 80",
+            { { 5, withCrc("F7 06 00 01 00 80") } } },
+        { "wrong count", [](SimDetector& d) { d.wrongCount(); }, "01 03 00 06 00 02",
+            { { 5, withCrc("01 03 02 6F 25") } } },
+        { "wrong count of an input read", [](SimDetector& d) { d.wrongCount(); }, "01 04 01 05 00 01",
+            { { 5, withCrc("01 04 00") } } },
+        { "wrong count leaves a write alone", [](SimDetector& d) { d.wrongCount(); }, "01 06 00 01 00 80",
+            { { 5, withCrc("01 06 00 01 00 80") } } },
+        { "wrong count leaves an exception alone", [](SimDetector& d) { d.wrongCount().exceptionOn(7, 2); },
+            "01 03 00 06 00 02", { { 5, withCrc("01 83 02") } } },
+        { "another address and wrong count", [](SimDetector& d) { d.answerFrom(2).wrongCount(); }, "01 03 00 06 00 02",
+            { { 5, withCrc("02 03 02 6F 25") } } },
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,6 +83,138 @@ TEST(SimFaults, EachFaultShowsOnTheLine)
         for (const auto& s : h.sent)
             pieces.push_back({ s.at, hexOf(s.bytes) });
         EXPECT_EQ(pieces, c.expected);
+    }
+}
+
+// The answer's delays, in the order of the requests, with the given seed.
+std::vector<uint64_t> jitteredDelays(uint64_t seed, uint32_t minMs, uint32_t maxMs, int answers)
+{
+    SimHarness h;
+    h.bus.add(SimModel::Zor11, 1).seed(seed).delayAnswer(minMs, maxMs);
+    std::vector<uint64_t> delays;
+    for (int i = 0; i < answers; ++i) {
+        const uint64_t asked = h.loop.now();
+        const size_t before = h.sent.size();
+        h.hearRaw(withCrc("01 03 00 06 00 02"));
+        h.loop.advance(maxMs + 100);
+        if (h.sent.size() != before + 1)
+            return {};
+        delays.push_back(h.sent.back().at - asked);
+    }
+    return delays;
+}
+
+TEST(SimFaults, ADelayRangeDrawsEachAnswersDelayReproducibly)
+{
+    const std::vector<uint64_t> delays = jitteredDelays(7, 700, 950, 60);
+    ASSERT_EQ(delays.size(), 60u);
+    // The turnaround of 5 ms comes on top.
+    for (uint64_t d : delays) {
+        EXPECT_GE(d, 705u);
+        EXPECT_LE(d, 955u);
+    }
+    EXPECT_LT(*std::min_element(delays.begin(), delays.end()), 730u);
+    EXPECT_GT(*std::max_element(delays.begin(), delays.end()), 925u);
+    EXPECT_GT(std::set<uint64_t>(delays.begin(), delays.end()).size(), 40u);
+    EXPECT_EQ(jitteredDelays(7, 700, 950, 60), delays);
+    EXPECT_NE(jitteredDelays(8, 700, 950, 60), delays);
+}
+
+TEST(SimFaults, JunkFollowsEachAnswerOneCharacterAfterIt)
+{
+    // The identification answer is 9 bytes; junk starts once it and one more
+    // character have gone by, in whole milliseconds.
+    struct Case {
+        const char* name;
+        std::function<void(SimDetector&)> setup;
+        uint64_t answerEnds; // when the answer's last piece goes out
+        uint64_t junkAt;
+    };
+    const Case cases[] = {
+        // 10 characters of 11 bits at 19200 baud: 5.7 ms.
+        { "19200 8E1", [](SimDetector&) {}, 5, 11 },
+        // 10 characters of 10 bits at 9600 baud: 10.4 ms.
+        { "9600 8N1", [](SimDetector& d) { d.line(9600, ParityKind::None); }, 5, 16 },
+        // After the second half of a split answer, 5 bytes and one: 3.4 ms.
+        { "split", [](SimDetector& d) { d.splitAnswer(600); }, 605, 609 },
+        { "late", [](SimDetector& d) { d.delayAnswer(300); }, 305, 311 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHarness h;
+        SimDetector& d = h.bus.add(SimModel::Zor11, 1).junkAfterAnswer(4);
+        c.setup(d);
+        h.hearRaw(withCrc("01 03 00 06 00 02"), { d.line(), false });
+        h.loop.advance(2000);
+        ASSERT_GE(h.sent.size(), 2u);
+        const SimHarness::Sent& junk = h.sent.back();
+        EXPECT_EQ(h.sent[h.sent.size() - 2].at, c.answerEnds);
+        EXPECT_EQ(junk.at, c.junkAt);
+        EXPECT_EQ(junk.bytes.size(), 4u);
+        EXPECT_EQ(junk.line.baud, d.line().baud);
+    }
+}
+
+// The junk after each of a number of answers, with the given seed.
+std::vector<std::string> junkSeen(uint64_t seed, int answers)
+{
+    SimHarness h;
+    h.bus.add(SimModel::Zor11, 1).seed(seed).junkAfterAnswer(3);
+    std::vector<std::string> junk;
+    for (int i = 0; i < answers; ++i) {
+        h.sent.clear();
+        h.hearRaw(withCrc("01 03 00 06 00 02"));
+        h.loop.advance(100);
+        if (h.sent.size() == 2)
+            junk.push_back(hexOf(h.sent[1].bytes));
+    }
+    return junk;
+}
+
+TEST(SimFaults, JunkIsDrawnAnewForEachAnswerFromTheSeed)
+{
+    const std::vector<std::string> junk = junkSeen(1, 8);
+    ASSERT_EQ(junk.size(), 8u);
+    EXPECT_GT(std::set<std::string>(junk.begin(), junk.end()).size(), 6u);
+    EXPECT_EQ(junkSeen(1, 8), junk);
+    EXPECT_NE(junkSeen(2, 8), junk);
+}
+
+TEST(SimFaults, AnEchoLineReturnsEveryRequestBeforeAnyAnswer)
+{
+    const HeardLine odd { lineOf(19200, ParityKind::Odd), false };
+    struct Case {
+        const char* name;
+        bool echo;
+        const char* request;
+        HeardLine heard;
+        std::vector<Piece> expected;
+    };
+    const std::string read = withCrc("01 03 00 06 00 02");
+    const Case cases[] = {
+        { "an answered request", true, "01 03 00 06 00 02", kBusLine,
+            { { 0, read }, { 5, withCrc("01 03 04 6F 25 00 8F") } } },
+        { "no echo", false, "01 03 00 06 00 02", kBusLine, { { 5, withCrc("01 03 04 6F 25 00 8F") } } },
+        { "a request nobody answers", true, "09 03 00 06 00 02", kBusLine, { { 0, withCrc("09 03 00 06 00 02") } } },
+        { "a broadcast", true, "00 06 00 02 00 00", kBusLine, { { 0, withCrc("00 06 00 02 00 00") } } },
+        // The detectors do not understand it; the master's adapter does.
+        { "other line settings", true, "01 03 00 06 00 02", odd, { { 0, read } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHarness h;
+        h.bus.add(SimModel::Zor11, 1);
+        h.bus.setEcho(c.echo);
+        h.hearRaw(withCrc(c.request), c.heard);
+        h.loop.advance(1000);
+        std::vector<Piece> pieces;
+        for (const auto& s : h.sent)
+            pieces.push_back({ s.at, hexOf(s.bytes) });
+        EXPECT_EQ(pieces, c.expected);
+        if (c.echo) {
+            ASSERT_FALSE(h.sent.empty());
+            EXPECT_EQ(h.sent[0].line.parity, c.heard.settings.parity) << "the echo keeps the master's settings";
+        }
     }
 }
 

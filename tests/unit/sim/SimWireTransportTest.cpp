@@ -4,6 +4,7 @@
 #include "sim/SimWireTransport.h"
 #include "SimHarness.h"
 #include "link/MemoryWire.h"
+#include "link/TVSCOM.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,122 @@ TEST_F(SimOnWire, TheAnswerArrivesWithWireTimeAndTurnaround)
     readVersion(5, 19200, TParity::pEven);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].at, 2000u);
+}
+
+TEST_F(SimOnWire, WithEchoTheMasterHearsItsRequestAndThenTheAnswer)
+{
+    // At a 500 ms tick the echo and the answer come as one chunk: two
+    // frames, in the order they were on the line.
+    bus.setEcho(true);
+    readVersion(5, 19200, TParity::pEven);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].bytes, "05 03 00 0E 00 01");
+    EXPECT_EQ(answers[1].bytes, "05 03 02 06 10");
+    // A request nobody understands still comes back.
+    answers.clear();
+    readVersion(9, 19200, TParity::pEven);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].bytes, "09 03 00 0E 00 01");
+}
+
+TEST_F(SimOnWire, TheMasterFindsTheAnswerAmidJunk)
+{
+    // The junk lands in the same 500 ms chunk as the answer, after it; with
+    // echo the request comes before it too. A read's echo has no answer's
+    // length and goes with the junk.
+    struct Case {
+        const char* name;
+        bool echo;
+        uint16_t junk;
+        std::vector<std::string> answers;
+    };
+    const Case cases[] = {
+        { "junk", false, 3, { "05 03 02 06 10" } },
+        { "much junk", false, 40, { "05 03 02 06 10" } },
+        { "echo", true, 0, { "05 03 00 0E 00 01", "05 03 02 06 10" } },
+        { "echo and junk", true, 3, { "05 03 02 06 10" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bus.setEcho(c.echo);
+        bus.detector(5).junkAfterAnswer(c.junk);
+        answers.clear();
+        readVersion(5, 19200, TParity::pEven);
+        std::vector<std::string> got;
+        for (const Answer& a : answers)
+            got.push_back(a.bytes);
+        EXPECT_EQ(got, c.answers);
+    }
+}
+
+// A driver polled every 5 ms sends the version read to detector 5 at the
+// given rate; what it reads: all the bytes, and when it had the first n and
+// the byte after them.
+struct Heard {
+    std::string bytes;
+    uint64_t firstDoneAt = 0; // when the first n bytes were in
+    uint64_t nextAt = 0; // when byte n came
+};
+
+Heard readTickByTick(uint32_t baud, bool echo, size_t n)
+{
+    VirtualLoop loop;
+    MemoryWire wire(loop);
+    SimBus bus(loop);
+    bus.add(SimModel::Zor11, 5).line(baud);
+    bus.setEcho(echo);
+    SimWireTransport transport(bus, wire);
+    TVSCOM com(loop, wire.masterPort());
+    com.SetBaudRateValue(baud);
+    com.SetParity(TParity::pEven);
+    com.SetPollingDelay(5);
+    std::vector<uint8_t> got;
+    Heard heard;
+    com.SetOnReceiveData([&](TVSCOM&, const uint8_t* data, uint16_t size) {
+        const size_t before = got.size();
+        got.insert(got.end(), data, data + size);
+        if (before < n && got.size() >= n)
+            heard.firstDoneAt = loop.now();
+        if (before <= n && got.size() > n)
+            heard.nextAt = loop.now();
+    });
+    if (!com.Open())
+        return {};
+    const std::vector<uint8_t> request = bytesOf(withCrc("05 03 00 0E 00 01"));
+    com.SendBuffer(request.data(), static_cast<uint16_t>(request.size()));
+    loop.advance(300);
+    heard.bytes = hexOf(got);
+    return heard;
+}
+
+TEST(SimEchoOnWire, TheEchoArrivesAsTheRequestGoesOutAndTheAnswerAfterIt)
+{
+    // The request's 8 bytes of 11 bits are out after 4.6 ms at 19200 baud
+    // and 73.3 ms at 1200; each byte comes back one character after it went
+    // out. The answer follows the turnaround of 5 ms, behind the echo.
+    const std::string request = withCrc("05 03 00 0E 00 01");
+    const std::string answer = withCrc("05 03 02 06 10");
+    struct Case {
+        uint32_t baud;
+        bool echo;
+        uint64_t echoDoneAt; // the tick that read the echo's last byte
+        uint64_t answerAt; // the tick that read the answer's first byte
+    };
+    const Case cases[] = {
+        { 19200, true, 10, 15 },
+        { 19200, false, 0, 15 },
+        { 1200, true, 85, 95 },
+        { 1200, false, 0, 90 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.baud) + (c.echo ? " echo" : ""));
+        const Heard heard = readTickByTick(c.baud, c.echo, c.echo ? 8 : 0);
+        EXPECT_EQ(heard.bytes, c.echo ? request + " " + answer : answer);
+        if (c.echo) {
+            EXPECT_EQ(heard.firstDoneAt, c.echoDoneAt);
+        }
+        EXPECT_EQ(heard.nextAt, c.answerAt);
+    }
 }
 
 } // namespace
