@@ -27,6 +27,8 @@ struct TVSModbusRTU::Impl {
     TModbusPacketEvent onCustomPacket;
     std::function<void(size_t)> onGarbled;
     FrameAssembler assembler;
+    // The assembler's dropped bytes told to the garbled handler so far.
+    uint64_t droppedTold = 0;
     // Counts purges of the input, so that frames read before a purge are not
     // delivered after it.
     uint32_t inputFlushes = 0;
@@ -180,6 +182,7 @@ void TVSModbusRTU::CheckReceivedFrame(const uint8_t* data, uint16_t size)
 {
     FrameAssembler::Frames frames;
     const TVSRTUresult check = m_->assembler.Feed(data, size, frames);
+    TellDropped();
     if (check != TVSRTUresult::vsrOk) {
         m_->receiveResult = check;
         return;
@@ -239,10 +242,19 @@ void TVSModbusRTU::QuietTick()
 
 void TVSModbusRTU::DropKept()
 {
-    const size_t kept = m_->assembler.Kept();
     m_->assembler.Clear();
-    if (kept > 0 && m_->onGarbled)
-        m_->onGarbled(kept);
+    TellDropped();
+}
+
+void TVSModbusRTU::TellDropped()
+{
+    const uint64_t dropped = m_->assembler.Dropped();
+    if (dropped == m_->droppedTold)
+        return;
+    const auto bytes = static_cast<size_t>(dropped - m_->droppedTold);
+    m_->droppedTold = dropped;
+    if (m_->onGarbled)
+        m_->onGarbled(bytes);
 }
 
 } // namespace zor

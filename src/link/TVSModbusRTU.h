@@ -51,8 +51,9 @@ public:
     void SetResponseTimeout(uint32_t ms);
     void SetOnModbusPacketEvent(TModbusPacketEvent handler);
     void SetOnCustomPacketEvent(TModbusPacketEvent handler);
-    // Bytes that were kept for a frame and never passed the check are
-    // dropped (at a purge, or after a quiet polling period): how many.
+    // Bytes that never became part of a frame were given up (junk beside an
+    // answer, or bytes kept for a frame dropped at a purge or after a quiet
+    // polling period): how many.
     void SetOnGarbled(std::function<void(size_t bytes)> handler);
 
     TVSModbusAnswer Answer;
@@ -79,8 +80,10 @@ private:
     void CheckReceivedFrame(const uint8_t* data, uint16_t size);
     // Raises the packet event of one accepted frame.
     void Deliver(const uint8_t* frame, uint16_t size);
-    // Drops the kept bytes, telling the garbled handler.
+    // Drops the kept bytes, and tells the garbled handler of every byte the
+    // frame check has given up since it last did.
     void DropKept();
+    void TellDropped();
 
     std::unique_ptr<Impl> m_;
 };

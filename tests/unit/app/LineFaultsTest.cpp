@@ -56,9 +56,10 @@ TEST_F(LineFaults, AnEchoingAdapterIsNamedOnceAndItsCopiesAreNeverDecoded)
     FoundAndRead(1);
     form->ActRenewExecute();
     loop.advance(6000);
+    form->ActReadStopExecute();
 
     EXPECT_EQ(form->DevList().count(), 1);
-    EXPECT_EQ(form->Panel.CBoxGas.text(), "Оксид углерода (CO)");
+    EXPECT_EQ(form->Panel.CBoxGas.text(), "CO");
     EXPECT_EQ(form->Panel.LLimit1Unit.text(), "млн-1");
     EXPECT_EQ(Count(Log(), kEchoText), 1u);
     EXPECT_EQ(Log().find("ответ не на запрос"), std::string::npos);
@@ -109,7 +110,8 @@ TEST_F(LineFaults, AWriteBehindASaidEchoSendsTheSameStepsAsWithoutEcho)
         form->ActWriteOptExecute();
         Finish();
         EXPECT_EQ(Messages(), std::vector<std::string> { "Параметры изменены!" });
-        EXPECT_EQ(bus.detector(5).holding(8), 30);
+        loop.advance(1500); // the one-shot read after the write
+        EXPECT_EQ(form->Panel.EditLimit1.value(), 30);
         bus.detector(5).limits(20, 100);
         writes.push_back(WritesSent());
     }
@@ -149,7 +151,7 @@ TEST_P(LateAnswers, AreNeverReadAgainstTheNextRequest)
     FoundAndRead(1);
     d.delayAnswer(GetParam().minMs, GetParam().maxMs);
     const int baud = form->Panel.CBoxBaud.itemIndex();
-    const std::string parity = form->Panel.CBoxParity.text();
+    const std::string parity = form->Panel.CBoxPar.text();
     const std::string gas = form->Panel.CBoxGas.text();
     for (const uint32_t phase : { 0u, 130u, 260u, 390u }) {
         SCOPED_TRACE(phase);
@@ -158,7 +160,7 @@ TEST_P(LateAnswers, AreNeverReadAgainstTheNextRequest)
         for (int i = 0; i < 80; ++i) {
             loop.advance(250);
             ASSERT_EQ(form->Panel.CBoxBaud.itemIndex(), baud);
-            ASSERT_EQ(form->Panel.CBoxParity.text(), parity);
+            ASSERT_EQ(form->Panel.CBoxPar.text(), parity);
             ASSERT_EQ(form->Panel.CBoxGas.text(), gas);
         }
         form->ActReadStopExecute();
@@ -242,6 +244,7 @@ TEST_F(LineFaults, JunkAfterAnswersDoesNotCostTheAnswers)
     d.junkAfterAnswer(5);
     form->ActRenewExecute();
     loop.advance(10000);
+    form->ActReadStopExecute();
     EXPECT_FALSE(form->Panel.NoAnswer.on());
     const LinkFigures& f = form->Exchange().Figures(1);
     EXPECT_EQ(f.answers, f.requests);
