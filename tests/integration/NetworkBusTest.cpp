@@ -3,7 +3,8 @@
 // (--modbus-tcp) the search, a read cycle and a settings write leave the
 // same exchange log as through zor-sim's pseudo-terminal; a server that goes
 // away in the middle of reading is a lost port that comes back with it; a
-// refused connection is explained. Every wait is bounded.
+// refused connection is explained; an echoing line is seen through. Every
+// wait is bounded.
 
 #include "ZorSimProcess.h"
 
@@ -35,11 +36,11 @@ const std::vector<std::string> kGateway { "--modbus-tcp", "0" };
 
 class NetworkBus : public ::testing::Test {
 protected:
-    void start(std::vector<std::string> way)
+    void start(std::vector<std::string> way, const char* detector = kDetector)
     {
         form.reset();
         far.reset();
-        way.insert(way.end(), { "--device", kDetector });
+        way.insert(way.end(), { "--device", detector });
         far = std::make_unique<Simulator>(way);
         ASSERT_FALSE(far->path().empty());
         form = std::make_unique<TFormMain>(TFormMain::Platform { loop, dialogs, windows,
@@ -144,6 +145,35 @@ TEST_F(NetworkBus, AServerGoneMidReadIsALostPortThatComesBackWithIt)
     const int32_t rx = form->RxCount();
     ASSERT_TRUE(waitFor([&] { return form->RxCount() >= rx + 2 && !form->Panel.NoAnswer.on(); }));
     EXPECT_TRUE(logged("Порт " + name + ": прибор отвечает, связь восстановлена."));
+    form->FormClose();
+}
+
+// A two-wire adapter that echoes every request, in real time on the
+// pseudo-terminal: the detector is found once, read with its own gas, and a
+// write it refuses is reported as failed, the echo named once.
+TEST_F(NetworkBus, AnEchoingLineIsNamedAndARefusedWriteFails)
+{
+    start({ "--echo" }, "ZOR-10 address=1 serial=6100001 gas=24 version=204 exception-fn=6:4");
+    SearchPlan plan;
+    plan.last = 3;
+    plan.probeMs = 200;
+    form->SetFindPlan(plan);
+    form->ActFindExecute();
+    ASSERT_TRUE(waitFor([&] { return !form->Finding(); }));
+    EXPECT_EQ(form->DevList().count(), 1);
+    ASSERT_NE(form->DevList().at(1), nullptr);
+    selectAndRead();
+    form->ActReadStopExecute();
+    EXPECT_EQ(form->Panel.CBoxGas.text(), "CO");
+    form->ActWriteOptExecute();
+    ASSERT_TRUE(waitFor([&] { return !dialogs.shown.empty(); }));
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string> { "Ошибка записи параметров!" });
+    const std::string log = form->Log.Text();
+    const std::string echo = "Адаптер возвращает переданные кадры (эхо); эхо отбрасывается";
+    EXPECT_NE(log.find(echo), std::string::npos);
+    EXPECT_EQ(log.find(echo), log.rfind(echo));
+    EXPECT_NE(log.find("Ошибка #4\r\nTimeout!"), std::string::npos);
+    EXPECT_EQ(log.find("ответ не на запрос"), std::string::npos);
     form->FormClose();
 }
 
