@@ -10,8 +10,10 @@ namespace {
 
 // Tick counts are whole milliseconds on both ends of a comparison.
 constexpr uint32_t kClockSlackMs = 2;
-// A frame's address, function and CRC around its data.
-constexpr uint16_t kFrameOverhead = 4;
+// A request's address, function and CRC around its data.
+constexpr uint32_t kRequestOverhead = 4;
+// The CRC after an answer's last data byte.
+constexpr uint32_t kCrcSize = 2;
 
 uint16_t Word(const uint8_t* p)
 {
@@ -42,6 +44,7 @@ void BusExchange::Sent(BusRequest request)
 {
     givenUp_.reset();
     GiveUp();
+    ++txCount_;
     ++figures_[request.address].requests;
     lastAddress_ = request.address;
     outstanding_ = std::move(request);
@@ -56,11 +59,11 @@ void BusExchange::GiveUp()
     outstanding_.reset();
 }
 
-void BusExchange::Unsent()
+void BusExchange::Abandon()
 {
     if (!outstanding_)
         return;
-    --figures_[outstanding_->address].requests;
+    givenUp_ = std::move(outstanding_);
     outstanding_.reset();
 }
 
@@ -81,7 +84,11 @@ void BusExchange::Garbled(size_t bytes)
 
 FrameVerdict BusExchange::Check(const uint8_t* frame, uint16_t size, uint32_t now)
 {
-    lateOf_.reset();
+    ++rxCount_;
+    answers_.reset();
+    // Too short to name its sender.
+    if (size < 2)
+        return FrameVerdict::Unasked;
     if (!outstanding_)
         return Stray(frame, size, now, FrameVerdict::Unasked);
     BusRequest& r = *outstanding_;
@@ -94,7 +101,7 @@ FrameVerdict BusExchange::Check(const uint8_t* frame, uint16_t size, uint32_t no
         // Counted for the detector asked: it is the one whose answer did not
         // come as asked.
         const FrameVerdict stray = Stray(frame, size, now, v);
-        if (stray != FrameVerdict::Late || !lateOf_)
+        if (!answers_)
             Count(r.address, v);
         return stray;
     }
@@ -103,6 +110,7 @@ FrameVerdict BusExchange::Check(const uint8_t* frame, uint16_t size, uint32_t no
     f.lastMs = now - r.sentAt;
     f.largestMs = std::max(f.largestMs, f.lastMs);
     f.totalMs += f.lastMs;
+    answers_ = std::move(outstanding_);
     outstanding_.reset();
     return v;
 }
@@ -111,7 +119,7 @@ FrameVerdict BusExchange::Stray(const uint8_t* frame, uint16_t size, uint32_t no
 {
     if (givenUp_ && Taken(Match(*givenUp_, frame, size, now))) {
         ++figures_[givenUp_->address].late;
-        lateOf_ = std::move(givenUp_);
+        answers_ = std::move(givenUp_);
         givenUp_.reset();
         return FrameVerdict::Late;
     }
@@ -176,7 +184,8 @@ FrameVerdict BusExchange::Match(const BusRequest& r, const uint8_t* frame, uint1
     // On a serial line an answer cannot be in before the request and the
     // answer have been on the wire: such a frame answers a request before.
     if (r.baud != 0
-        && now + kClockSlackMs < r.sentAt + LeastWireMs(static_cast<uint32_t>(r.data.size()) + kFrameOverhead + size, r))
+        && now + kClockSlackMs
+            < r.sentAt + LeastWireMs(static_cast<uint32_t>(r.data.size()) + kRequestOverhead + size + kCrcSize, r))
         return FrameVerdict::Late;
     return taken;
 }

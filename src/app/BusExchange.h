@@ -64,7 +64,7 @@ enum class FrameVerdict : uint8_t {
     Echo, // the adapter's copy of the request
     OtherAddress, // from an address that was not asked
     Mismatch, // another function, a wrong byte count, a write echo that differs
-    Late, // an answer to a request given up or replaced (see LateOf)
+    Late, // an answer to a request given up or replaced (see Answers)
     Unasked, // nothing was asked
 };
 
@@ -72,6 +72,13 @@ constexpr bool Taken(FrameVerdict v)
 {
     return v == FrameVerdict::Answer || v == FrameVerdict::Refusal;
 }
+
+// What the line is doing.
+enum class LineState : uint8_t {
+    Idle, // nothing awaited
+    Awaiting, // a request is out and its answer awaited
+    GivingWay, // a request waits until the answer outstanding is in
+};
 
 // Whether the adapter returns what is sent: found out on the first read,
 // or set by the technician with the line settings.
@@ -101,25 +108,36 @@ std::string FiguresText(const LinkFigures& f);
 
 class BusExchange {
 public:
-    // The request is out and awaited; one still awaited before it is
-    // replaced unanswered.
+    // The request went out and is awaited; one still awaited before it is
+    // replaced unanswered. Counts it sent.
     void Sent(BusRequest request);
     // The request outstanding is no longer awaited (its time-out, or the
     // wait for it is over).
     void GiveUp();
-    // The request outstanding never went out.
-    void Unsent();
-    // The answer of the request outstanding is cut off on purpose: it is
-    // neither answered nor missed.
-    void Abandon() { outstanding_.reset(); }
+    // The request outstanding is no longer awaited, and not counted as
+    // missed: its answer is cut off on purpose or nobody waits for it.
+    void Abandon();
     // A frame (address to the last data byte, without the CRC) taken in at
-    // now.
+    // now; counted as received.
     FrameVerdict Check(const uint8_t* frame, uint16_t size, uint32_t now);
     // Bytes that never passed the frame check were dropped.
     void Garbled(size_t bytes);
 
     const std::optional<BusRequest>& Outstanding() const { return outstanding_; }
-    bool Awaiting() const { return outstanding_.has_value(); }
+    // The request outstanding when asker sent it, else null.
+    const BusRequest* OutstandingOf(Asker asker) const
+    {
+        return outstanding_ && outstanding_->asker == asker ? &*outstanding_ : nullptr;
+    }
+    LineState State() const
+    {
+        return givingWay_ ? LineState::GivingWay : outstanding_ ? LineState::Awaiting : LineState::Idle;
+    }
+    void SetGivingWay(bool on) { givingWay_ = on; }
+
+    // Requests sent and frames received since start, never reset.
+    int32_t TxCount() const { return txCount_; }
+    int32_t RxCount() const { return rxCount_; }
 
     // The adapter's echo, per port.
     void SetEchoMode(EchoMode mode) { echoMode_ = mode; }
@@ -133,10 +151,11 @@ public:
     const LinkFigures& Figures(uint8_t address) const { return figures_[address]; }
     void ClearFigures() { figures_ = {}; }
 
-    // After a Late verdict: the request the frame answers, when it is the
-    // one given up or replaced last (its answer, come after the next request
-    // went out or after it was no longer awaited); it is then answered.
-    const std::optional<BusRequest>& LateOf() const { return lateOf_; }
+    // The request the frame last checked answers: the request outstanding
+    // for an answer or a refusal; for a Late verdict the one given up or
+    // replaced last, when it is its answer come after the next request went
+    // out or after it was no longer awaited (null when it is nobody's).
+    const BusRequest* Answers() const { return answers_ ? &*answers_ : nullptr; }
 
 private:
     FrameVerdict Match(const BusRequest& r, const uint8_t* frame, uint16_t size, uint32_t now) const;
@@ -149,7 +168,10 @@ private:
     std::optional<BusRequest> outstanding_;
     // The last request given up or replaced unanswered.
     std::optional<BusRequest> givenUp_;
-    std::optional<BusRequest> lateOf_;
+    std::optional<BusRequest> answers_;
+    bool givingWay_ = false;
+    int32_t txCount_ = 0;
+    int32_t rxCount_ = 0;
     // The address last asked, to tell a late frame from an unasked one.
     std::optional<uint8_t> lastAddress_;
     EchoMode echoMode_ = EchoMode::Auto;

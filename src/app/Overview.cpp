@@ -59,7 +59,8 @@ void TFormMain::ActOverviewStopExecute()
     BtOverview.setAction(&ActOverview);
     // An answer still to come is not waited for; it is purged by the next
     // request like any late answer.
-    OverviewAsked_.reset();
+    if (exchange_.OutstandingOf(Asker::Overview))
+        exchange_.Abandon();
 }
 
 uint32_t TFormMain::OverviewLineMs() const
@@ -74,7 +75,8 @@ uint32_t TFormMain::OverviewWaitMs() const
 
 bool TFormMain::OverviewMayAsk() const
 {
-    if (!TimerOverview_->enabled() || OverviewAsked_ || GivingWay_ || !VSModbus.Connected())
+    if (!TimerOverview_->enabled() || exchange_.OutstandingOf(Asker::Overview)
+        || exchange_.State() == LineState::GivingWay || !VSModbus.Connected())
         return false;
     if (Finding_ || WriteOp_ != woNone || Updating_ || WaitingForRead_ || TimerTimeOut_->enabled()
         || TimerReadOnes_->enabled())
@@ -82,7 +84,8 @@ bool TFormMain::OverviewMayAsk() const
     // Nor while another answer is awaited (the read cycle's too), unless it
     // is given up by now: a dead detector being read does not stop the
     // overview from finding the rest of the bus dead or alive.
-    if (OtherAwaited_ && loop_.tickCount() - OtherAskedAt_ < kOtherWaitMs)
+    const std::optional<BusRequest>& other = exchange_.Outstanding();
+    if (other && other->asker != Asker::Overview && loop_.tickCount() - other->sentAt < kOtherWaitMs)
         return false;
     // While reading, the turn's answer must be on the line and taken in by
     // the link's polling before the next tick.
@@ -98,9 +101,6 @@ void TFormMain::OverviewTurn()
     const std::optional<BusOverview::Ask> ask = Overview.Next();
     if (!ask)
         return;
-    // Marked before it is issued: the request path gives way to an overview
-    // request only when it knows of one.
-    OverviewAsked_ = OverviewAsk { *ask, loop_.tickCount() };
     if (ask->gas) {
         const uint8_t data[4] { static_cast<uint8_t>(InRegGas >> 8), static_cast<uint8_t>(InRegGas), 0x00, 1 };
         Issue(ask->address, FnReadInput, data, sizeof data, OverviewTag + InRegGas);
@@ -113,31 +113,30 @@ void TFormMain::OverviewTurn()
 
 void TFormMain::TimerOverviewTimer()
 {
-    if (OverviewAsked_ && loop_.tickCount() - OverviewAsked_->at >= OverviewWaitMs()) {
-        Overview.Missed(OverviewAsked_->ask);
-        OverviewAsked_.reset();
+    const BusRequest* asked = exchange_.OutstandingOf(Asker::Overview);
+    if (asked && loop_.tickCount() - asked->sentAt >= OverviewWaitMs()) {
+        Overview.Missed(AskOf(*asked));
         exchange_.GiveUp();
     }
     OverviewTurn();
 }
 
-void TFormMain::OverviewAnswer(uint8_t address, uint8_t function, const uint16_t* values, int count)
+BusOverview::Ask TFormMain::AskOf(const BusRequest& request)
 {
-    if (!OverviewAsked_ || OverviewAsked_->ask.address != address
-        || function != (OverviewAsked_->ask.gas ? FnReadInput : FnReadHolding))
-        return;
-    const BusOverview::Ask ask = OverviewAsked_->ask;
-    OverviewAsked_.reset();
-    Overview.Answered(ask, values, count);
+    return { request.address, request.function == FnReadInput };
+}
+
+void TFormMain::OverviewAnswer(const BusRequest& request, const uint16_t* values, int count)
+{
+    Overview.Answered(AskOf(request), values, count);
     OverviewTurn();
 }
 
 bool TFormMain::GiveWayToOverview()
 {
-    if (!OverviewAsked_ || GivingWay_)
+    if (!exchange_.OutstandingOf(Asker::Overview) || exchange_.State() == LineState::GivingWay)
         return false;
-    const OverviewAsk asked = *OverviewAsked_;
-    OverviewAsked_.reset();
+    const BusRequest asked = *exchange_.OutstandingOf(Asker::Overview);
     // The answer is waited for in the input queue itself, untouched by the
     // polling, so that nothing is dispatched meanwhile: it is over when all
     // its bytes are in or the line has gone quiet after some, and there is
@@ -147,34 +146,34 @@ bool TFormMain::GiveWayToOverview()
     const int echo = exchange_.Echo() == EchoMode::On || (exchange_.Echo() == EchoMode::Auto && exchange_.EchoSeen())
         ? kRequestCharacters
         : 0;
-    const int expected = echo + 5 + 2 * (asked.ask.gas ? 1 : PanelBlock.count);
+    const int expected = echo + 5 + 2 * asked.Count();
     const LineSettings line = VSModbus.Line();
     const uint32_t silentAfter = CharactersMs(8, line) + kAnswerStartMs;
     const uint32_t quietAfter = CharactersMs(3, line) + kGiveWayStepMs;
     const uint32_t longest = OverviewLineMs() + kAnswerStartMs;
     VSModbus.PausePolling();
-    GivingWay_ = true;
+    exchange_.SetGivingWay(true);
     int queued = 0;
-    uint32_t grewAt = asked.at;
+    uint32_t grewAt = asked.sentAt;
     for (;;) {
         const uint32_t now = loop_.tickCount();
         const int now_queued = VSModbus.CountRX();
         if (now_queued != queued)
             grewAt = now;
         queued = now_queued;
-        if (queued >= expected || now - asked.at >= longest || (queued == 0 && now - asked.at >= silentAfter)
+        if (queued >= expected || now - asked.sentAt >= longest || (queued == 0 && now - asked.sentAt >= silentAfter)
             || (queued > 0 && now - grewAt >= quietAfter))
             break;
         const uint32_t until = now + kGiveWayStepMs;
         loop_.callLater(kGiveWayStepMs, [] {});
         loop_.waitUntil([&] { return static_cast<int32_t>(loop_.tickCount() - until) >= 0; }, kGiveWayStepMs);
     }
-    GivingWay_ = false;
+    exchange_.SetGivingWay(false);
     VSModbus.ContinuePolling();
     // A detector that said nothing in its time missed its turn; an answer
     // cut by the purge that follows is asked for again.
     if (queued == 0) {
-        Overview.Missed(asked.ask);
+        Overview.Missed(AskOf(asked));
         exchange_.GiveUp();
     } else {
         exchange_.Abandon();
@@ -184,7 +183,8 @@ bool TFormMain::GiveWayToOverview()
 
 void TFormMain::OverviewLinkLost()
 {
-    OverviewAsked_.reset();
+    if (exchange_.OutstandingOf(Asker::Overview))
+        exchange_.Abandon();
     Overview.Unheard();
 }
 

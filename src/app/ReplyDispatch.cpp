@@ -35,27 +35,24 @@ uint16_t Word(const uint8_t* p)
 
 void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, uint16_t size)
 {
-    ++RxCount_;
-    StatBar.setText(2, "Rx: " + std::to_string(RxCount_));
-    if (size < 2)
-        return;
     // Only the answer to the request outstanding is taken; an echo, another
     // detector's frame or a late answer is never decoded as its answer.
     const FrameVerdict verdict = exchange_.Check(data, size, loop_.tickCount());
-    if (verdict == FrameVerdict::Late && exchange_.LateOf()) {
-        TakeLate(*exchange_.LateOf(), data, size);
+    StatBar.setText(2, "Rx: " + std::to_string(exchange_.RxCount()));
+    if (verdict == FrameVerdict::Late && exchange_.Answers()) {
+        TakeLate(*exchange_.Answers(), data, size);
         return;
     }
     if (!Taken(verdict)) {
-        DropFrame(verdict, data, size);
+        if (size >= 2)
+            DropFrame(verdict, data, size);
         return;
     }
     if (link_.onTrial)
         LinkAnswered();
     const uint8_t address = data[0];
     const uint8_t function = data[1];
-    if (!IsOverviewTag(VSModbus.Tag()))
-        OtherAwaited_ = false;
+    const BusRequest request = *exchange_.Answers();
 
     if (verdict == FrameVerdict::Refusal) {
         const std::string refusal = "Ошибка #" + std::to_string(data[2]);
@@ -69,8 +66,8 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
 
     // An overview answer is the overview's alone: it neither ends a wait for
     // another answer nor reaches the search, the commands or the panel.
-    if (IsOverviewTag(tag)) {
-        OverviewAnswer(address, function, values, count);
+    if (request.asker == Asker::Overview) {
+        OverviewAnswer(request, values, count);
         return;
     }
     Answered_ = true;
@@ -136,7 +133,7 @@ void TFormMain::TakeLate(const BusRequest& request, const uint8_t* data, uint16_
     if (probe)
         AddFoundDevice(request.address, SerialNumber(values[0], values[1]));
     else
-        Overview.Answered({ request.address, request.function == FnReadInput }, values, count);
+        Overview.Answered(AskOf(request), values, count);
 }
 
 void TFormMain::DropFrame(FrameVerdict verdict, const uint8_t* data, uint16_t size)

@@ -22,8 +22,7 @@ constexpr uint32_t kEchoMarginMs = 20;
 
 void TFormMain::ShowTx()
 {
-    ++TxCount_;
-    StatBar.setText(1, "Tx: " + std::to_string(TxCount_));
+    StatBar.setText(1, "Tx: " + std::to_string(exchange_.TxCount()));
 }
 
 void TFormMain::Issue(uint8_t address, uint8_t function, const uint8_t* data, uint16_t size, int32_t tag, bool purge)
@@ -32,11 +31,8 @@ void TFormMain::Issue(uint8_t address, uint8_t function, const uint8_t* data, ui
     // then purged, even before a request that keeps the queues.
     const bool overview = IsOverviewTag(tag);
     const bool overviewCut = !overview && GiveWayToOverview();
-    if (!overview) {
+    if (!overview)
         Answered_ = false;
-        OtherAwaited_ = true;
-        OtherAskedAt_ = loop_.tickCount();
-    }
     VSModbus.SetTag(tag);
     // Bytes of an earlier, late answer must not join the new one.
     if (purge || overviewCut)
@@ -45,13 +41,14 @@ void TFormMain::Issue(uint8_t address, uint8_t function, const uint8_t* data, ui
     BusRequest request { address, function, std::vector<uint8_t>(data, data + size), AskerOf(tag, function),
         loop_.tickCount(), characterBits(line), IsNetworkName(VSModbus.PortName()) ? 0 : line.baud,
         CharactersMs(size + kFrameOverhead, line) + VSModbus.PollingDelay() + kEchoMarginMs };
-    exchange_.Sent(std::move(request));
     // A frame that did not leave (the port is closed or was lost) is not
     // counted as sent, and nothing is awaited.
-    if (VSModbus.SendCmdModbusPacket(address, function, data, size, false) == TVSRTUresult::vsrOk)
-        ShowTx();
-    else
-        exchange_.Unsent();
+    if (VSModbus.SendCmdModbusPacket(address, function, data, size, false) != TVSRTUresult::vsrOk) {
+        exchange_.GiveUp();
+        return;
+    }
+    exchange_.Sent(std::move(request));
+    ShowTx();
 }
 
 Asker TFormMain::AskerOf(int32_t tag, uint8_t function) const

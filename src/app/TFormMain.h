@@ -269,8 +269,8 @@ public:
     TWriteOp WriteOp() const { return WriteOp_; }
     bool Updating() const override { return Updating_; }
     bool LineChanged() const { return settingsWrite_.LineChanged(); }
-    int32_t TxCount() const { return TxCount_; }
-    int32_t RxCount() const { return RxCount_; }
+    int32_t TxCount() const { return exchange_.TxCount(); }
+    int32_t RxCount() const { return exchange_.RxCount(); }
     uint16_t SpanValue() const { return settingsWrite_.SpanValue(); }
     Timer& TimerFind() { return *TimerFind_; }
     Timer& TimerRead() { return *TimerRead_; }
@@ -344,30 +344,22 @@ private:
     // The bus overview (Overview.cpp).
     bool OverviewMayAsk() const;
     void OverviewTurn();
-    void OverviewAnswer(uint8_t address, uint8_t function, const uint16_t* values, int count);
+    void OverviewAnswer(const BusRequest& request, const uint16_t* values, int count);
     // Before any other request: waits while an overview answer may still be
     // on the line; true when an overview request was outstanding (its answer
     // is to be purged).
     bool GiveWayToOverview();
+    // The turn whose request is outstanding.
+    static BusOverview::Ask AskOf(const BusRequest& request);
     // An overview request and its answer on the line at the bus settings.
     uint32_t OverviewLineMs() const;
     // An overview answer not taken in this long after its request is
     // missed: its time on the line, the link's polling and a margin.
     uint32_t OverviewWaitMs() const;
-    struct OverviewAsk {
-        BusOverview::Ask ask;
-        uint32_t at = 0; // tick count when it was sent
-    };
-    std::optional<OverviewAsk> OverviewAsked_;
-    bool GivingWay_ = false;
     // A command waits for the read cycle's answer before it sends.
     bool WaitingForRead_ = false;
     // The port was lost: the rows are no longer heard.
     void OverviewLinkLost();
-    // A request other than the overview's waits for its answer, sent at
-    // that tick count.
-    bool OtherAwaited_ = false;
-    uint32_t OtherAskedAt_ = 0;
     // When the read cycle last sent its first request.
     uint32_t ReadTickAt_ = 0;
     std::unique_ptr<Timer> TimerOverview_;
@@ -443,8 +435,6 @@ private:
     bool Answered_ = false;
     TWriteOp WriteOp_ = woNone;
     bool Updating_ = false;
-    int32_t TxCount_ = 0;
-    int32_t RxCount_ = 0;
     BusExchange exchange_;
     std::set<std::pair<uint8_t, FrameVerdict>> toldDrops_;
 
