@@ -81,10 +81,12 @@ void TFormMain::N11Click()
 {
     if (!SelNode_ || RefuseWhileWriting() || !LinkReady())
         return;
-    WaitReadIdle();
-    // Nothing enables it again when the LoRa window closes: automatic
-    // reading stays stopped.
-    TimerRead_->setEnabled(false);
+    // Automatic reading stops for the LoRa window and stays stopped when it
+    // closes: the button says so.
+    if (BtRead.action() == &ActReadStop)
+        ActReadStopExecute();
+    else
+        WaitReadIdle();
     ReadLoraBlock();
 }
 

@@ -17,6 +17,7 @@ void TFormMain::SelectNode(forms::TreeNode* node)
     // The values after an operation on the device left will not be read.
     journal_.Flush();
     SelNode_ = node;
+    StrangerTold_ = nullptr;
     Panel.OtherDevice.setOn(true);
     Panel.DropEntries();
     GasRead_ = false;
@@ -31,7 +32,8 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
     // selected device's only when the gas was read since the selection.
     if (tag == InRegGas)
         GasRead_ = true;
-    else if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && GasRead_)
+    else if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && GasRead_
+        && SerialAnswered())
         Panel.OtherDevice.setOn(false);
     if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count)
         journal_.PanelDecoded(SelAddr());

@@ -122,26 +122,35 @@ void TFormMain::PortCaption(const std::string& name, uint32_t baud, int dataBits
 
 void TFormMain::ComBoxChange()
 {
+    const bool reading = BtRead.action() == &ActReadStop;
     PortCaption(ComBox.text(), ComPort.BaudRate(), ComPort.ByteSize(), static_cast<int>(ComPort.Parity()),
         static_cast<int>(ComPort.StopBits()));
     VSModbus.Close();
     // The link opens the chosen entry by its platform name: the adapter's
     // stable name, or its device path.
+    const bool other = VSModbus.PortName() != ComPort.LinkName();
     VSModbus.SetPortName(ComPort.LinkName());
     // Another adapter may or may not echo.
     exchange_.NewPort();
-    toldDrops_.clear();
     // A lost port is not waited for once a port is chosen in the list.
     ForgetLoss();
+    if (other)
+        LinkChanged();
+    ReadOnNewLink(reading);
 }
 
 void TFormMain::bCfgClick(ports::LineSettingsDialog& dialog)
 {
+    const bool reading = BtRead.action() == &ActReadStop;
+    const ports::CommConfig before = ComPort.CommCfg();
     ComPort.ConfigDialog(dialog); // confirmed or not, the settings are copied
     PortCaption(ComBox.text(), ComPort.BaudRate(), ComPort.ByteSize(), static_cast<int>(ComPort.Parity()),
         static_cast<int>(ComPort.StopBits()));
     VSModbus.Close();
     ApplyToLink();
+    if (ComPort.CommCfg() != before)
+        LinkChanged();
+    ReadOnNewLink(reading);
 }
 
 void TFormMain::ApplyToLink()

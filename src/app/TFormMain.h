@@ -393,6 +393,15 @@ private:
     // returns true: the command that would send them is refused.
     bool RefuseUnread(bool read, forms::DialogOwner owner = forms::DialogOwner::Main) override;
     bool PanelRead() const override { return !Panel.OtherDevice.on(); }
+    // The link changed (LinkChange.cpp): what was read before is not this
+    // link's until read again.
+    void LinkChanged();
+    // Automatic reading that was on goes on at once on the new link.
+    void ReadOnNewLink(bool reading);
+    // The selected detector's last panel block carried its record's serial
+    // number; told once when another detector answers at its address.
+    bool SerialAnswered();
+    forms::TreeNode* StrangerTold_ = nullptr;
     void CaptionSelected();
     void TimerHintTimer();
     // The LoRa window holds the whole block of the selected device, read since

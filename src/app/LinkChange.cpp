@@ -1,0 +1,54 @@
+// Another port, another bus behind the network or other line settings: what
+// the tree, the panel and the overview hold was read through the link before,
+// from a bus that may not be this one. Until the selected detector has been
+// read again here, and has answered with its record's serial number, nothing
+// is written to it; automatic reading goes on at once on the new link.
+
+#include "app/TFormMain.h"
+
+#include "device/Device.h"
+#include "device/Registers.h"
+
+namespace zor {
+
+void TFormMain::LinkChanged()
+{
+    Panel.OtherDevice.setOn(true);
+    GasRead_ = false;
+    LoraRead_ = false;
+    Overview.Unheard();
+    toldDrops_.clear();
+    if (DevList_.count() > 0)
+        Log.Add("Связь изменена: приборы в списке прочитаны через прежнюю связь, перед записью прочитайте прибор");
+}
+
+void TFormMain::ReadOnNewLink(bool reading)
+{
+    if (!reading)
+        return;
+    if (!VSModbus.Connected() && !OpenLink()) {
+        Log.Add(OpenFailureText());
+        ActReadStopExecute();
+        return;
+    }
+    ActRenewExecute();
+}
+
+bool TFormMain::SerialAnswered()
+{
+    const TDevice* device = DevList_.at(SelAddr());
+    if (!device)
+        return false;
+    const int32_t answered = SerialNumber(device->Regs[RegSerialLo], device->Regs[RegSerialHi]);
+    if (answered == device->Serial)
+        return true;
+    // Told once for each detector found at the address.
+    if (StrangerTold_ != SelNode_) {
+        StrangerTold_ = SelNode_;
+        Log.Add("Прибор:" + std::to_string(SelAddr()) + " по этому адресу отвечает другой прибор (" +
+            NodeText(SelAddr(), answered) + "): найдите приборы заново");
+    }
+    return false;
+}
+
+} // namespace zor
