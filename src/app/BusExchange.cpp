@@ -8,22 +8,9 @@ namespace zor {
 
 namespace {
 
-// Tick counts are whole milliseconds on both ends of a comparison.
-constexpr uint32_t kClockSlackMs = 2;
-// A request's address, function and CRC around its data.
-constexpr uint32_t kRequestOverhead = 4;
-// The CRC after an answer's last data byte.
-constexpr uint32_t kCrcSize = 2;
-
 uint16_t Word(const uint8_t* p)
 {
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
-// The least time n characters take on the line.
-uint32_t LeastWireMs(uint32_t n, const BusRequest& r)
-{
-    return static_cast<uint32_t>(uint64_t { n } * r.characterBits * 1000 / r.baud);
 }
 
 } // namespace
@@ -90,17 +77,17 @@ FrameVerdict BusExchange::Check(const uint8_t* frame, uint16_t size, uint32_t no
     if (size < 2)
         return FrameVerdict::Unasked;
     if (!outstanding_)
-        return Stray(frame, size, now, FrameVerdict::Unasked);
+        return Stray(frame, size, FrameVerdict::Unasked);
     BusRequest& r = *outstanding_;
     if (IsEcho(r, frame, size, now)) {
         Count(r.address, FrameVerdict::Echo);
         return FrameVerdict::Echo;
     }
-    const FrameVerdict v = Match(r, frame, size, now);
+    const FrameVerdict v = Match(r, frame, size);
     if (!Taken(v)) {
         // Counted for the detector asked: it is the one whose answer did not
         // come as asked.
-        const FrameVerdict stray = Stray(frame, size, now, v);
+        const FrameVerdict stray = Stray(frame, size, v);
         if (!answers_)
             Count(r.address, v);
         return stray;
@@ -115,9 +102,9 @@ FrameVerdict BusExchange::Check(const uint8_t* frame, uint16_t size, uint32_t no
     return v;
 }
 
-FrameVerdict BusExchange::Stray(const uint8_t* frame, uint16_t size, uint32_t now, FrameVerdict otherwise)
+FrameVerdict BusExchange::Stray(const uint8_t* frame, uint16_t size, FrameVerdict otherwise)
 {
-    if (givenUp_ && Taken(Match(*givenUp_, frame, size, now))) {
+    if (givenUp_ && Taken(Match(*givenUp_, frame, size))) {
         ++figures_[givenUp_->address].late;
         answers_ = std::move(givenUp_);
         givenUp_.reset();
@@ -126,8 +113,7 @@ FrameVerdict BusExchange::Stray(const uint8_t* frame, uint16_t size, uint32_t no
     if (otherwise == FrameVerdict::Unasked) {
         // A frame from the address last asked is an answer come after its
         // request was answered or given up.
-        const FrameVerdict v
-            = lastAddress_ && frame[0] == *lastAddress_ ? FrameVerdict::Late : FrameVerdict::Unasked;
+        const FrameVerdict v = lastAddress_ && frame[0] == *lastAddress_ ? FrameVerdict::Late : FrameVerdict::Unasked;
         Count(frame[0], v);
         return v;
     }
@@ -156,7 +142,7 @@ bool BusExchange::IsEcho(BusRequest& r, const uint8_t* frame, uint16_t size, uin
     return true;
 }
 
-FrameVerdict BusExchange::Match(const BusRequest& r, const uint8_t* frame, uint16_t size, uint32_t now) const
+FrameVerdict BusExchange::Match(const BusRequest& r, const uint8_t* frame, uint16_t size) const
 {
     if (frame[0] != r.address)
         return FrameVerdict::OtherAddress;
@@ -181,12 +167,6 @@ FrameVerdict BusExchange::Match(const BusRequest& r, const uint8_t* frame, uint1
     } else {
         return FrameVerdict::Mismatch;
     }
-    // On a serial line an answer cannot be in before the request and the
-    // answer have been on the wire: such a frame answers a request before.
-    if (r.baud != 0
-        && now + kClockSlackMs
-            < r.sentAt + LeastWireMs(static_cast<uint32_t>(r.data.size()) + kRequestOverhead + size + kCrcSize, r))
-        return FrameVerdict::Late;
     return taken;
 }
 

@@ -4,9 +4,8 @@
 // and the link hands over any frame whose CRC is right; a frame is taken
 // only when it answers the request that is out: the same address, the same
 // function or its exception, a read answer with twice as many data bytes as
-// registers were asked for, a write answered by the echo of what it wrote,
-// and, on a serial line, not sooner than the request and the answer could
-// have been on the wire. Everything else is dropped, counted for the
+// registers were asked for, a write answered by the echo of what it wrote.
+// Everything else is dropped, counted for the
 // detector asked, and never decoded: the echo of a two-wire adapter, an
 // answer from another address, a late answer to a request given up or
 // replaced.
@@ -41,10 +40,6 @@ struct BusRequest {
     std::vector<uint8_t> data;
     Asker asker = Asker::Read;
     uint32_t sentAt = 0; // tick count
-    // The line's timing: bits of one character and the rate; a rate of 0
-    // (a bus behind a network) says nothing of when an answer can come.
-    uint32_t characterBits = 11;
-    uint32_t baud = 0;
     // An adapter's echo of the request is in by then, after the request's
     // own time on the line and one polling period.
     uint32_t echoWithinMs = 0;
@@ -158,10 +153,10 @@ public:
     const BusRequest* Answers() const { return answers_ ? &*answers_ : nullptr; }
 
 private:
-    FrameVerdict Match(const BusRequest& r, const uint8_t* frame, uint16_t size, uint32_t now) const;
+    FrameVerdict Match(const BusRequest& r, const uint8_t* frame, uint16_t size) const;
     // A frame that is not the outstanding request's: the late answer of the
     // request given up last, or nobody's.
-    FrameVerdict Stray(const uint8_t* frame, uint16_t size, uint32_t now, FrameVerdict otherwise);
+    FrameVerdict Stray(const uint8_t* frame, uint16_t size, FrameVerdict otherwise);
     bool IsEcho(BusRequest& r, const uint8_t* frame, uint16_t size, uint32_t now);
     void Count(uint8_t address, FrameVerdict v);
 

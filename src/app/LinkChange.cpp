@@ -45,8 +45,8 @@ bool TFormMain::SerialAnswered()
     // Told once for each detector found at the address.
     if (StrangerTold_ != SelNode_) {
         StrangerTold_ = SelNode_;
-        Log.Add("Прибор:" + std::to_string(SelAddr()) + " по этому адресу отвечает другой прибор (" +
-            NodeText(SelAddr(), answered) + "): найдите приборы заново");
+        Log.Add("Прибор:" + std::to_string(SelAddr()) + " по этому адресу отвечает другой прибор ("
+            + NodeText(SelAddr(), answered) + "): найдите приборы заново");
     }
     return false;
 }

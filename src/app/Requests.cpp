@@ -6,7 +6,6 @@
 
 #include "device/Registers.h"
 #include "device/RequestTag.h"
-#include "link/NetworkName.h"
 
 #include <vector>
 
@@ -39,8 +38,7 @@ void TFormMain::Issue(uint8_t address, uint8_t function, const uint8_t* data, ui
         VSModbus.FlushBuffers(true, true);
     const LineSettings line = VSModbus.Line();
     BusRequest request { address, function, std::vector<uint8_t>(data, data + size), AskerOf(tag, function),
-        loop_.tickCount(), characterBits(line), IsNetworkName(VSModbus.PortName()) ? 0 : line.baud,
-        CharactersMs(size + kFrameOverhead, line) + VSModbus.PollingDelay() + kEchoMarginMs };
+        loop_.tickCount(), CharactersMs(size + kFrameOverhead, line) + VSModbus.PollingDelay() + kEchoMarginMs };
     // A frame that did not leave (the port is closed or was lost) is not
     // counted as sent, and nothing is awaited.
     if (VSModbus.SendCmdModbusPacket(address, function, data, size, false) != TVSRTUresult::vsrOk) {

@@ -101,7 +101,7 @@ TEST(SearchAcrossLineSettings, TheOfferSwitchesTheBusWhenAccepted)
     plan.lines = LineChoices({ 19200, 9600 }, { TParity::pEven }, { TStopBits::sb1 });
     app.Form().SetFindPlan(plan);
     app.Form().ActFindExecute();
-    ASSERT_TRUE(WaitFor([&] { return !app.Form().Finding() && !boxes.texts.empty(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !app.Form().Finding() && !boxes.texts.empty(); }, 5000)) << app.Form().Log.Text();
     EXPECT_EQ(boxes.texts[0].rfind("Больше всего приборов отвечает при настройках линии 9600 / 8-Even-1", 0), 0u)
         << boxes.texts[0];
     EXPECT_EQ(boxes.buttons[0], (QStringList { "Да", "Нет" }));

@@ -10,10 +10,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// At 19200 baud 8E1 a character takes 0.573 ms.
-BusRequest Req(uint8_t address, uint8_t function, Bytes data, uint32_t baud = 19200)
+BusRequest Req(uint8_t address, uint8_t function, Bytes data)
 {
-    return BusRequest { address, function, std::move(data), Asker::Read, 1000, 11, baud, 540 };
+    return BusRequest { address, function, std::move(data), Asker::Read, 1000, 540 };
 }
 
 const BusRequest kGasRead = Req(1, 4, { 0x01, 0x05, 0x00, 0x01 });
@@ -59,10 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Frames, Check,
         CheckCase { "WriteEcho", kWrite, EchoMode::Auto, { 5, 6, 0x00, 0x08, 0x01, 0xF4 }, 20, FrameVerdict::Answer },
         CheckCase { "WriteEchoOfAnotherValue", kWrite, EchoMode::Auto, { 5, 6, 0x00, 0x08, 0x01, 0xF5 }, 20,
             FrameVerdict::Mismatch },
-        CheckCase { "BlockAnswer", kBlock, EchoMode::Auto, { 5, 16, 0x00, 0x40, 0x00, 0x01 }, 20, FrameVerdict::Answer },
+        CheckCase {
+            "BlockAnswer", kBlock, EchoMode::Auto, { 5, 16, 0x00, 0x40, 0x00, 0x01 }, 20, FrameVerdict::Answer },
         CheckCase { "BlockAnswerOfAnotherCount", kBlock, EchoMode::Auto, { 5, 16, 0x00, 0x40, 0x00, 0x02 }, 20,
             FrameVerdict::Mismatch },
-        CheckCase { "ReadEchoFound", kGasRead, EchoMode::Auto, { 1, 4, 0x01, 0x05, 0x00, 0x01 }, 10, FrameVerdict::Echo },
+        CheckCase {
+            "ReadEchoFound", kGasRead, EchoMode::Auto, { 1, 4, 0x01, 0x05, 0x00, 0x01 }, 10, FrameVerdict::Echo },
         CheckCase { "ReadEchoNotLookedFor", kGasRead, EchoMode::Off, { 1, 4, 0x01, 0x05, 0x00, 0x01 }, 10,
             FrameVerdict::Mismatch },
         CheckCase { "ReadEchoAfterItsTime", kGasRead, EchoMode::Auto, { 1, 4, 0x01, 0x05, 0x00, 0x01 }, 600,
@@ -72,10 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Frames, Check,
         CheckCase { "OtherFunction", kPanelRead, EchoMode::Auto, { 1, 4, 2, 0, 24 }, 40, FrameVerdict::Mismatch },
         CheckCase { "FewerRegisters", kPanelRead, EchoMode::Auto, { 1, 3, 4, 0, 1, 0, 2 }, 40, FrameVerdict::Mismatch },
         CheckCase { "CountByteDisagrees", kGasRead, EchoMode::Auto, { 1, 4, 4, 0, 24 }, 30, FrameVerdict::Mismatch },
-        // 8 + 43 characters cannot be on the wire in 20 ms at 19200 baud.
-        CheckCase { "SoonerThanTheWireAllows", kPanelRead, EchoMode::Auto, PanelAnswer(), 20, FrameVerdict::Late },
-        CheckCase { "BehindANetworkAnyTime", Req(1, 3, { 0x00, 0x00, 0x00, 0x13 }, 0), EchoMode::Auto, PanelAnswer(),
-            0, FrameVerdict::Answer }),
+        CheckCase { "CountByteWithoutItsData", kPanelRead, EchoMode::Auto, { 1, 3, 36 }, 40, FrameVerdict::Mismatch }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BusExchange, AnEchoOnceFoundIsDroppedOnceForEachRequestAndTheCopyAfterItIsTheAnswer)

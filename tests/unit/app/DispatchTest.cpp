@@ -98,7 +98,8 @@ TEST_F(DispatchTest, FramesThatAnswerNoRequestAreDroppedAndNamedOnce)
     for (const auto& f : strays)
         Deliver(f);
     EXPECT_EQ(form->Log.Text().substr(before.size()),
-        "Прибор:1  Функция:0x83  ответ не на запрос: кадр 4 байт, ожидался ответ на функцию 0x03, регистр 0x0000, число 19\r\n"
+        "Прибор:1  Функция:0x83  ответ не на запрос: кадр 4 байт, ожидался ответ на функцию 0x03, регистр 0x0000, "
+        "число 19\r\n"
         "Прибор:2  Функция:0x03  ответ не на запрос: ожидался ответ прибора 1\r\n");
     EXPECT_EQ(form->RxCount(), 1 + 6);
     EXPECT_FALSE(form->Panel.DevPanel.enabled());

@@ -170,8 +170,9 @@ TEST_P(LateAnswers, AreNeverReadAgainstTheNextRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, LateAnswers,
-    ::testing::Values(LateCase { 700, 950 }, LateCase { 950, 950 }, LateCase { 1600, 1600 }),
-    [](const auto& info) { return "Late" + std::to_string(info.param.minMs) + "to" + std::to_string(info.param.maxMs); });
+    ::testing::Values(LateCase { 700, 950 }, LateCase { 950, 950 }, LateCase { 1600, 1600 }), [](const auto& info) {
+        return "Late" + std::to_string(info.param.minMs) + "to" + std::to_string(info.param.maxMs);
+    });
 
 // A write step whose echo comes after the write's time-out: the chain has
 // failed and the late echo does not move it on.
@@ -230,7 +231,8 @@ TEST_F(LineFaults, AnAnswerWithAWrongByteCountIsNeverDecoded)
     EXPECT_TRUE(form->Panel.NoAnswer.on());
     EXPECT_EQ(Count(Log(), "ответ не на запрос: кадр"), 1u); // named once
     // The silence is told with what the line did with the requests.
-    EXPECT_NE(Log().find("Прибор:1 не отвечает, показания устарели\r\nСвязь с прибором 1: Запросов "), std::string::npos);
+    EXPECT_NE(
+        Log().find("Прибор:1 не отвечает, показания устарели\r\nСвязь с прибором 1: Запросов "), std::string::npos);
     EXPECT_NE(Log().find("отброшено: не на запрос "), std::string::npos);
 }
 

@@ -54,7 +54,8 @@ TEST_F(LinkChange, OtherLineSettingsKeepTheOldBusesDetectorsFromBeingWritten)
     // still not the detector the record is of.
     ReadPanel();
     EXPECT_FALSE(PanelRead());
-    EXPECT_NE(form->Log.Text().find("Прибор:1 по этому адресу отвечает другой прибор (#1 : 09400002): найдите приборы заново"),
+    EXPECT_NE(form->Log.Text().find(
+                  "Прибор:1 по этому адресу отвечает другой прибор (#1 : 09400002): найдите приборы заново"),
         std::string::npos);
     dialogs.shown.clear();
     sent.clear();
