@@ -41,14 +41,18 @@ inline bool RunUntil(const std::function<bool()>& done, int ms)
 
 // Finds the detector at address 1 with a search, selects it and starts
 // reading it automatically; false when none answers.
-inline bool ReadFirstDetector(TFormMain& form)
+// whole: the search runs to its end (its plan's last address) instead of
+// stopping at the first detector.
+inline bool ReadFirstDetector(TFormMain& form, bool whole = false)
 {
     form.ActFindExecute();
-    if (!RunUntil([&] { return form.DevList().at(1) != nullptr; }, 10000)) {
+    if (!RunUntil([&] { return whole ? !form.Finding() : form.DevList().at(1) != nullptr; }, 10000)
+        || form.DevList().at(1) == nullptr) {
         std::fprintf(stderr, "no detector found at address 1\n");
         return false;
     }
-    form.ActStopExecute();
+    if (form.Finding())
+        form.ActStopExecute();
     form.DevTreeMouseDown(MouseButton::Left, form.DevTree.roots().front()->children().front().get());
     form.ActRenewExecute();
     RunUntil([] { return false; }, 5000); // let the first cycles settle

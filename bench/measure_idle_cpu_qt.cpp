@@ -3,8 +3,9 @@
 // the port named after the number of seconds, such as a network bus that
 // zor-sim serves), a search stopped once the first detector is found,
 // "Читать", and then the process's CPU time over a span of wall-clock time.
-// Run by scripts/measure-idle-cpu.sh; exits 1 when the tool takes 1% of one
-// core or more.
+// With ZOR_OVERVIEW=1 the whole demo bus is found first and the bus overview
+// reads it beside. Run by scripts/measure-idle-cpu.sh; exits 1 when the tool
+// takes 1% of one core or more (2% with the overview).
 
 #include "MeasureCpu.h"
 
@@ -34,8 +35,13 @@ int main(int argc, char** argv)
     }
     tool.Show();
     zor::TFormMain& form = tool.Form();
-    if (!zor::bench::ReadFirstDetector(form))
+    const bool overview = std::getenv("ZOR_OVERVIEW") != nullptr;
+    if (overview)
+        form.SetFindPlan({ 1, 4, 50, {} });
+    if (!zor::bench::ReadFirstDetector(form, overview))
         return 2;
+    if (overview)
+        form.ActOverviewExecute();
 
     const int32_t rx0 = form.RxCount();
     const double cpu0 = CpuSeconds();
@@ -44,8 +50,8 @@ int main(int argc, char** argv)
     RunUntil([] { return false; }, seconds * 1000);
     const double cpu = CpuSeconds() - cpu0;
     const double share = cpu / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
-    std::printf("reading %s automatically for %.1f s: %.3f s of CPU, %.2f%% of one core; %d answers\n",
-        form.VSModbus.PortName().c_str(), static_cast<double>(wall.elapsed()) / 1000.0, cpu, share,
-        form.RxCount() - rx0);
-    return share < 1.0 ? 0 : 1;
+    std::printf("reading %s automatically%s for %.1f s: %.3f s of CPU, %.2f%% of one core; %d answers\n",
+        form.VSModbus.PortName().c_str(), overview ? " with the overview" : "",
+        static_cast<double>(wall.elapsed()) / 1000.0, cpu, share, form.RxCount() - rx0);
+    return share < (overview ? 2.0 : 1.0) ? 0 : 1;
 }
