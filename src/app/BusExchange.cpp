@@ -29,7 +29,12 @@ uint16_t BusRequest::Count() const
 
 void BusExchange::Sent(BusRequest request)
 {
-    givenUp_.reset();
+    // An overview turn given up is still known for its own while other
+    // detectors are asked (a slow detector's answer reaches its row); once
+    // its detector is asked again, an answer from it is the new request's.
+    // Any other request given up is known only until the next goes out.
+    if (givenUp_ && (givenUp_->address == request.address || givenUp_->asker != Asker::Overview))
+        givenUp_.reset();
     GiveUp();
     ++txCount_;
     ++figures_[request.address].requests;
@@ -77,7 +82,7 @@ FrameVerdict BusExchange::Check(const uint8_t* frame, uint16_t size, uint32_t no
     if (size < 2)
         return FrameVerdict::Unasked;
     if (!outstanding_)
-        return Stray(frame, size, FrameVerdict::Unasked);
+        return Stray(frame, size, now, FrameVerdict::Unasked);
     BusRequest& r = *outstanding_;
     if (IsEcho(r, frame, size, now)) {
         Count(r.address, FrameVerdict::Echo);
@@ -87,7 +92,7 @@ FrameVerdict BusExchange::Check(const uint8_t* frame, uint16_t size, uint32_t no
     if (!Taken(v)) {
         // Counted for the detector asked: it is the one whose answer did not
         // come as asked.
-        const FrameVerdict stray = Stray(frame, size, v);
+        const FrameVerdict stray = Stray(frame, size, now, v);
         if (!answers_)
             Count(r.address, v);
         return stray;
@@ -102,10 +107,14 @@ FrameVerdict BusExchange::Check(const uint8_t* frame, uint16_t size, uint32_t no
     return v;
 }
 
-FrameVerdict BusExchange::Stray(const uint8_t* frame, uint16_t size, FrameVerdict otherwise)
+FrameVerdict BusExchange::Stray(const uint8_t* frame, uint16_t size, uint32_t now, FrameVerdict otherwise)
 {
     if (givenUp_ && Taken(Match(*givenUp_, frame, size))) {
-        ++figures_[givenUp_->address].late;
+        LinkFigures& f = figures_[givenUp_->address];
+        ++f.late;
+        // How long the detector took counts, as it tells how long to wait.
+        f.lastMs = now - givenUp_->sentAt;
+        f.largestMs = std::max(f.largestMs, f.lastMs);
         answers_ = std::move(givenUp_);
         givenUp_.reset();
         return FrameVerdict::Late;
@@ -135,9 +144,9 @@ bool BusExchange::IsEcho(BusRequest& r, const uint8_t* frame, uint16_t size, uin
         // of any other request cannot be its answer.
         if (r.function == FnWriteRegister)
             return false;
-        echoSeen_ = true;
         echoFound_ = true;
     }
+    echoSeen_ = true;
     r.echoTaken = true;
     return true;
 }
@@ -211,8 +220,8 @@ std::string FiguresText(const LinkFigures& f)
     if (!kinds.empty())
         text += "; отброшено: " + kinds;
     if (f.answers)
-        text += "; время ответа: последнее " + std::to_string(f.lastMs) + " мс, среднее " + std::to_string(f.MeanMs())
-            + " мс, наибольшее " + std::to_string(f.largestMs) + " мс";
+        text += "; ответ принят через (с опросом порта): последний " + std::to_string(f.lastMs) + " мс, в среднем "
+            + std::to_string(f.MeanMs()) + " мс, самое долгое " + std::to_string(f.largestMs) + " мс";
     return text;
 }
 

@@ -89,7 +89,8 @@ struct LinkFigures {
     uint32_t otherAddress = 0;
     uint32_t mismatched = 0;
     uint32_t late = 0;
-    // From the request to the polling tick that took the answer in.
+    // From the request to the polling tick that took the answer in: the
+    // detector's own time and up to one polling period (500 ms).
     uint32_t lastMs = 0;
     uint32_t largestMs = 0;
     uint64_t totalMs = 0;
@@ -151,12 +152,15 @@ public:
     // replaced last, when it is its answer come after the next request went
     // out or after it was no longer awaited (null when it is nobody's).
     const BusRequest* Answers() const { return answers_ ? &*answers_ : nullptr; }
+    // The request given up or replaced last, while its answer may still be
+    // told apart from the next one's.
+    const BusRequest* GivenUp() const { return givenUp_ ? &*givenUp_ : nullptr; }
 
 private:
     FrameVerdict Match(const BusRequest& r, const uint8_t* frame, uint16_t size) const;
     // A frame that is not the outstanding request's: the late answer of the
     // request given up last, or nobody's.
-    FrameVerdict Stray(const uint8_t* frame, uint16_t size, FrameVerdict otherwise);
+    FrameVerdict Stray(const uint8_t* frame, uint16_t size, uint32_t now, FrameVerdict otherwise);
     bool IsEcho(BusRequest& r, const uint8_t* frame, uint16_t size, uint32_t now);
     void Count(uint8_t address, FrameVerdict v);
 

@@ -79,7 +79,7 @@ void TFormMain::ChBoxCurrFixClick()
 
 void TFormMain::N11Click()
 {
-    if (!SelNode_ || RefuseWhileWriting() || !LinkReady())
+    if (!SelNode_ || RefuseWhileWriting() || RefuseUnread(OnThisLink()) || !LinkReady())
         return;
     // Automatic reading stops for the LoRa window and stays stopped when it
     // closes: the button says so.

@@ -133,8 +133,10 @@ void TFormMain::AddFoundDevice(uint8_t address, int32_t serial)
     if (Sweep_ && !SweepFound(address, serial))
         return;
     // An answer from address 0 or above 247 cannot be a detector's.
-    if (!DevList_.create(address, *model, serial))
+    TDevice* device = DevList_.create(address, *model, serial);
+    if (!device)
         return;
+    device->Link = LinkCount_;
     Overview.Sync(DevList_);
     forms::TreeNode*& modelNode = ModelNode_[static_cast<size_t>(*model)];
     if (!modelNode)

@@ -8,11 +8,13 @@
 
 #include "device/Device.h"
 #include "device/Registers.h"
+#include "link/NetworkName.h"
 
 namespace zor {
 
 void TFormMain::LinkChanged()
 {
+    ++LinkCount_;
     Panel.OtherDevice.setOn(true);
     GasRead_ = false;
     LoraRead_ = false;
@@ -24,24 +26,47 @@ void TFormMain::LinkChanged()
 
 void TFormMain::ReadOnNewLink(bool reading)
 {
-    if (!reading)
+    const bool overview = TimerOverview_->enabled();
+    if (!reading && !overview)
         return;
     if (!VSModbus.Connected() && !OpenLink()) {
         Log.Add(OpenFailureText());
-        ActReadStopExecute();
+        if (reading)
+            ActReadStopExecute();
+        if (overview)
+            ActOverviewStopExecute();
         return;
     }
-    ActRenewExecute();
+    if (reading) {
+        // The cycle starts afresh with the new link, not at the old tick.
+        TimerRead_->setEnabled(false);
+        ActRenewExecute();
+    }
+    OverviewTurn();
+}
+
+bool TFormMain::OnThisLink() const
+{
+    const TDevice* device = SelNode_ ? DevList_.at(SelAddr()) : nullptr;
+    return device && device->Link == LinkCount_;
+}
+
+void TFormMain::ApplyEcho()
+{
+    const std::optional<NetworkAddress> network = ParseNetworkName(VSModbus.PortName());
+    exchange_.SetEchoMode(network && network->mode == NetworkMode::ModbusTcp ? EchoMode::Off : ComPort.Echo());
 }
 
 bool TFormMain::SerialAnswered()
 {
-    const TDevice* device = DevList_.at(SelAddr());
+    TDevice* device = DevList_.at(SelAddr());
     if (!device)
         return false;
     const int32_t answered = SerialNumber(device->Regs[RegSerialLo], device->Regs[RegSerialHi]);
-    if (answered == device->Serial)
+    if (answered == device->Serial) {
+        device->Link = LinkCount_;
         return true;
+    }
     // Told once for each detector found at the address.
     if (StrangerTold_ != SelNode_) {
         StrangerTold_ = SelNode_;

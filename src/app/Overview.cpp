@@ -13,6 +13,8 @@
 
 #include "device/RequestTag.h"
 
+#include <algorithm>
+
 namespace zor {
 
 namespace {
@@ -73,6 +75,14 @@ uint32_t TFormMain::OverviewWaitMs() const
     return OverviewLineMs() + VSModbus.PollingDelay() + kReadMarginMs;
 }
 
+uint32_t TFormMain::OverviewWaitMs(uint8_t address) const
+{
+    // A detector seen to answer slowly is given the time it took, within
+    // the longest any other answer is waited for.
+    const uint32_t took = exchange_.Figures(address).largestMs + kReadMarginMs;
+    return std::max(OverviewWaitMs(), std::min(took, kOtherWaitMs));
+}
+
 bool TFormMain::OverviewMayAsk() const
 {
     if (!TimerOverview_->enabled() || exchange_.OutstandingOf(Asker::Overview)
@@ -86,6 +96,11 @@ bool TFormMain::OverviewMayAsk() const
     // overview from finding the rest of the bus dead or alive.
     const std::optional<BusRequest>& other = exchange_.Outstanding();
     if (other && other->asker != Asker::Overview && loop_.tickCount() - other->sentAt < kOtherWaitMs)
+        return false;
+    // A turn given up may still be answered by a slow detector: nobody else
+    // is asked over its answer.
+    const BusRequest* missed = exchange_.GivenUp();
+    if (missed && missed->asker == Asker::Overview && loop_.tickCount() - missed->sentAt < kOtherWaitMs)
         return false;
     // While reading, the turn's answer must be on the line and taken in by
     // the link's polling before the next tick.
@@ -114,7 +129,7 @@ void TFormMain::OverviewTurn()
 void TFormMain::TimerOverviewTimer()
 {
     const BusRequest* asked = exchange_.OutstandingOf(Asker::Overview);
-    if (asked && loop_.tickCount() - asked->sentAt >= OverviewWaitMs()) {
+    if (asked && loop_.tickCount() - asked->sentAt >= OverviewWaitMs(asked->address)) {
         Overview.Missed(AskOf(*asked));
         exchange_.GiveUp();
     }

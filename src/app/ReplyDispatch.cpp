@@ -57,6 +57,13 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
     if (verdict == FrameVerdict::Refusal) {
         const std::string refusal = "Ошибка #" + std::to_string(data[2]);
         Log.Add(refusal);
+        // A detector that refuses the overview's read has had its turn: the
+        // overview goes on to the rest of the bus.
+        if (request.asker == Asker::Overview) {
+            Overview.Missed(AskOf(request));
+            OverviewTurn();
+            return;
+        }
         journal_.Refused(refusal);
         return;
     }

@@ -131,7 +131,9 @@ void TFormMain::ComBoxChange()
     const bool other = VSModbus.PortName() != ComPort.LinkName();
     VSModbus.SetPortName(ComPort.LinkName());
     // Another adapter may or may not echo.
-    exchange_.NewPort();
+    if (other)
+        exchange_.NewPort();
+    ApplyEcho();
     // A lost port is not waited for once a port is chosen in the list.
     ForgetLoss();
     if (other)
@@ -143,12 +145,15 @@ void TFormMain::bCfgClick(ports::LineSettingsDialog& dialog)
 {
     const bool reading = BtRead.action() == &ActReadStop;
     const ports::CommConfig before = ComPort.CommCfg();
+    const ports::AdapterEcho echo = ComPort.Echo();
     ComPort.ConfigDialog(dialog); // confirmed or not, the settings are copied
     PortCaption(ComBox.text(), ComPort.BaudRate(), ComPort.ByteSize(), static_cast<int>(ComPort.Parity()),
         static_cast<int>(ComPort.StopBits()));
     VSModbus.Close();
     ApplyToLink();
-    if (ComPort.CommCfg() != before)
+    // Another echo setting is another way of hearing the line: the detector
+    // is read again (and the echo found out) before anything is written.
+    if (ComPort.CommCfg() != before || ComPort.Echo() != echo)
         LinkChanged();
     ReadOnNewLink(reading);
 }
@@ -161,7 +166,7 @@ void TFormMain::ApplyToLink()
     VSModbus.SetParity(LinkParity(ComPort.Parity()));
     VSModbus.SetStopBits(LinkStopBits(ComPort.StopBits()));
     VSModbus.SetRS485Mode(ComPort.RS485Mode());
-    exchange_.SetEchoMode(ComPort.Echo());
+    ApplyEcho();
 }
 
 void TFormMain::ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits)

@@ -326,7 +326,7 @@ private:
     // The link back at the bus settings held by ComPort.
     void ReopenBusLine() override;
     // The window as the commands use it (Commands.cpp).
-    bool LoraRead() const override { return LoraRead_; }
+    bool LoraRead() const override { return LoraRead_ && OnThisLink(); }
     void SetUpdating(bool on) override { Updating_ = on; }
     bool Reading() const override;
     void HoldReading() override;
@@ -356,6 +356,8 @@ private:
     // An overview answer not taken in this long after its request is
     // missed: its time on the line, the link's polling and a margin.
     uint32_t OverviewWaitMs() const;
+    // The same for the detector at address, longer for one seen to be slow.
+    uint32_t OverviewWaitMs(uint8_t address) const;
     // A command waits for the read cycle's answer before it sends.
     bool WaitingForRead_ = false;
     // The port was lost: the rows are no longer heard.
@@ -401,7 +403,15 @@ private:
     // The selected detector's last panel block carried its record's serial
     // number; told once when another detector answers at its address.
     bool SerialAnswered();
+    // The selected detector was found or last answered with its serial on
+    // the link as it is now.
+    bool OnThisLink() const;
     forms::TreeNode* StrangerTold_ = nullptr;
+    // Changes of the link since start.
+    uint32_t LinkCount_ = 0;
+    // The echo the adapter of the link has, as said or to be found out; a
+    // Modbus TCP gateway returns nothing.
+    void ApplyEcho();
     void CaptionSelected();
     void TimerHintTimer();
     // The LoRa window holds the whole block of the selected device, read since

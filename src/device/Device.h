@@ -27,6 +27,9 @@ struct TDevice {
     // Holding registers 0..19 as last read; slot 19 holds the gas code,
     // methane until the device tells otherwise.
     std::array<uint16_t, RegCacheSize> Regs {};
+    // The link (its count of changes) the device was found on, or last
+    // answered on with this serial number: nothing is sent to it on another.
+    uint32_t Link = 0;
 
     TDevice() { Regs[RegGas] = 1; }
     TDevice(int32_t model, int32_t serial)

@@ -208,21 +208,29 @@ TEST_F(Audit, TheOverviewHearsASlowDetector)
     EXPECT_GE(2 * (f.answers + f.late), f.requests);
 }
 
-// The link figures' response time is the detector's: one that answers 5 ms
-// after each request does not read as a detector taking half a second.
-TEST_F(Audit, TheResponseTimeIsTheDetectorsNotThePollings)
+// The link figures time each answer to the polling tick that takes it in,
+// and say so: a prompt detector's answers within one polling period, a slow
+// detector's past it.
+TEST_F(Audit, TheTimeToAnAnswerTellsASlowDetectorFromAPromptOne)
 {
     bus.add(SimModel::Zor11, 1).gas(24).turnaround(5);
+    bus.add(SimModel::Zor11, 2).gas(24);
     MakeForm();
-    SearchUpTo(1);
-    Select(1);
-    form->ActRenewExecute();
-    loop.advance(20000);
-    form->ActReadStopExecute();
-    const LinkFigures& f = form->Exchange().Figures(1);
-    ASSERT_GT(f.answers, 10u);
-    EXPECT_LT(f.MeanMs(), 100u) << FiguresText(f);
-    EXPECT_LT(f.largestMs, 200u) << FiguresText(f);
+    SearchUpTo(2);
+    bus.detector(2).delayAnswer(700);
+    for (const int address : { 1, 2 }) {
+        Select(address);
+        form->ActRenewExecute();
+        loop.advance(20000);
+        form->ActReadStopExecute();
+    }
+    const LinkFigures& prompt = form->Exchange().Figures(1);
+    const LinkFigures& slow = form->Exchange().Figures(2);
+    ASSERT_GT(prompt.answers, 10u);
+    ASSERT_GT(slow.answers, 10u);
+    EXPECT_LE(prompt.largestMs, form->VSModbus.PollingDelay()) << FiguresText(prompt);
+    EXPECT_GT(slow.MeanMs(), 700u) << FiguresText(slow);
+    EXPECT_NE(FiguresText(prompt).find("ответ принят через (с опросом порта)"), std::string::npos);
 }
 
 class AuditNetwork : public Audit {
