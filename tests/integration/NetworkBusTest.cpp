@@ -52,6 +52,16 @@ protected:
     }
     bool waitFor(const std::function<bool()>& done) { return loop.waitUntil(done, kWaitMs); }
     bool logged(const std::string& line) const { return form->Log.Text().find(line) != std::string::npos; }
+    // A fast search of addresses 1..3.
+    void searchFirstThree()
+    {
+        SearchPlan plan;
+        plan.last = 3;
+        plan.probeMs = 200;
+        form->SetFindPlan(plan);
+        form->ActFindExecute();
+        EXPECT_TRUE(waitFor([&] { return !form->Finding(); }));
+    }
     void selectAndRead()
     {
         form->DevTreeMouseDown(MouseButton::Left, form->DevTree.roots().front()->children().front().get());
@@ -62,12 +72,7 @@ protected:
     // log without the lines that name the port.
     std::vector<std::string> exchange()
     {
-        SearchPlan plan;
-        plan.last = 3;
-        plan.probeMs = 200;
-        form->SetFindPlan(plan);
-        form->ActFindExecute();
-        EXPECT_TRUE(waitFor([&] { return !form->Finding(); }));
+        searchFirstThree();
         EXPECT_NE(form->DevList().at(1), nullptr);
         if (form->DevList().at(1) == nullptr)
             return {};
@@ -154,12 +159,7 @@ TEST_F(NetworkBus, AServerGoneMidReadIsALostPortThatComesBackWithIt)
 TEST_F(NetworkBus, AnEchoingLineIsNamedAndARefusedWriteFails)
 {
     start({ "--echo" }, "ZOR-10 address=1 serial=6100001 gas=24 version=204 exception-fn=6:4");
-    SearchPlan plan;
-    plan.last = 3;
-    plan.probeMs = 200;
-    form->SetFindPlan(plan);
-    form->ActFindExecute();
-    ASSERT_TRUE(waitFor([&] { return !form->Finding(); }));
+    searchFirstThree();
     EXPECT_EQ(form->DevList().count(), 1);
     ASSERT_NE(form->DevList().at(1), nullptr);
     selectAndRead();

@@ -47,6 +47,18 @@ protected:
         return texts;
     }
     std::string Log() const { return form->Log.Text(); }
+    // "Записать" of the settings, with what was sent and shown before
+    // forgotten; runs for the time given, or until the operation ends.
+    void WriteSettings(uint32_t forMs = 0)
+    {
+        sent.clear();
+        dialogs.shown.clear();
+        form->ActWriteOptExecute();
+        if (forMs != 0)
+            loop.advance(forMs);
+        else
+            Finish();
+    }
 };
 
 TEST_F(LineFaults, AnEchoingAdapterIsNamedOnceAndItsCopiesAreNeverDecoded)
@@ -78,10 +90,7 @@ TEST_F(LineFaults, AWriteRefusedBehindAnEchoFailsAtItsFirstStep)
     bus.setEcho(true);
     CoDetector(5).exceptionOnFunction(6, 4);
     FoundAndRead(5);
-    sent.clear();
-    dialogs.shown.clear();
-    form->ActWriteOptExecute();
-    Finish();
+    WriteSettings();
     loop.advance(2000);
 
     ASSERT_EQ(sent.size(), 1u);
@@ -181,10 +190,7 @@ TEST_F(LineFaults, AWriteStepAnsweredAfterItsTimeOutEndsThere)
     SimDetector& d = CoDetector(5);
     FoundAndRead(5);
     d.delayAnswer(1600);
-    sent.clear();
-    dialogs.shown.clear();
-    form->ActWriteOptExecute();
-    loop.advance(5000);
+    WriteSettings(5000);
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(Messages(), std::vector<std::string> { "Ошибка записи параметров!" });
     EXPECT_NE(Log().find("Прибор:5  Функция:0x06  ответ не на запрос: опоздал, запрос уже снят"), std::string::npos);
@@ -211,10 +217,7 @@ TEST_F(LineFaults, AWriteAnsweredFromAnotherAddressFailsAtItsFirstStep)
     SimDetector& d = CoDetector(5);
     FoundAndRead(5);
     d.answerFrom(9);
-    sent.clear();
-    dialogs.shown.clear();
-    form->ActWriteOptExecute();
-    Finish();
+    WriteSettings();
     EXPECT_EQ(sent, std::vector<Frame> { Write6(5, 1, 0x0080) });
     EXPECT_EQ(Messages(), std::vector<std::string> { "Ошибка записи параметров!" });
 }
