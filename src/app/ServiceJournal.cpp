@@ -76,9 +76,9 @@ int64_t ServiceJournal::OpenRecord() const
 
 bool ServiceJournal::Proceed(forms::DialogOwner owner)
 {
-    // A journal that failed to write is tried again: the disk may have
-    // been given space, or the file the right to be written.
-    if (store_ && !store_->Problem().empty()) {
+    // Whether the journal can record is found by writing, now: the disk may
+    // have filled since the last record, or been given space.
+    if (store_) {
         store_->Probe();
         Notify();
     }
@@ -171,8 +171,11 @@ void ServiceJournal::AddDetails()
 
 void ServiceJournal::Stepped(std::string_view step)
 {
-    if (phase_ == Phase::Running)
-        record_.stoppedAt = std::string(step);
+    if (phase_ != Phase::Running)
+        return;
+    // Written with the step confirmed before it, which goes just before.
+    record_.stoppedAt = std::string(step);
+    Save();
 }
 
 void ServiceJournal::Confirmed()
@@ -183,8 +186,6 @@ void ServiceJournal::Confirmed()
     // The closing write of a detector left open is its one step.
     if (op_ == journal::Operation::ClosePermission)
         Ended(true, kClosed);
-    else
-        Save();
 }
 
 void ServiceJournal::Ended(bool ok, std::string_view text)
