@@ -221,7 +221,14 @@ TEST_F(ScreenTour, Journal)
     ASSERT_TRUE(WaitFor([&] { return app.Form().Panel.DevPanel.text().find("#1 : 06000101 (v") == 0; }, 5000));
     app.Form().Panel.EditLimit1.setValue(app.Form().Panel.EditLimit1.value() + 1);
     app.Form().ActWriteOptExecute();
-    ASSERT_TRUE(WaitFor([&] { return app.Form().Journal().Store()->Count() == 1; }, 10000));
+    // The record is there from the start; shot once it has the values after.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto ids = app.Form().Journal().Store()->Find({});
+            const auto r = ids.size() == 1 ? app.Form().Journal().Store()->Get(ids[0]) : std::nullopt;
+            return r && r->finished && !r->readings.empty() && !r->readings[0].left.empty();
+        },
+        12000));
     shoot("15-tree-calibration-due");
     shootModal<JournalWindow>("16-journal", [&] { click(&app.Main(), "BtJournal"); });
     shootModal<CylinderDialog>("17-cylinder", [&] { app.Conc().findChild<QPushButton*>("BtCylinder")->click(); });
