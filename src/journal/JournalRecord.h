@@ -50,7 +50,7 @@ struct JournalRecord {
     bool success = false;
     std::string result; // the completion text, or the error text
     std::string stoppedAt; // the step a failed chain stopped at
-    std::string confirmed; // the last step the detector confirmed
+    std::string confirmed {}; // the last step the detector confirmed
     std::vector<Detail> details;
     std::vector<Reading> readings;
 };

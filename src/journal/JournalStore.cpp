@@ -121,11 +121,15 @@ bool JournalStore::Wrote(bool ok)
     return false;
 }
 
+bool JournalStore::ReadOnly() const
+{
+    return !problem_.empty() && (sqlite3_db_readonly(db_, "main") == 1 || !progress_);
+}
+
 bool JournalStore::Store(const char* sql, const JournalRecord& r)
 {
-    if (!progress_) {
+    if (ReadOnly()) {
         error_ = "attempt to write a readonly database";
-        problem_ = ProblemOf(SQLITE_READONLY, 0, path_, error_, false);
         return false;
     }
     std::vector<std::vector<const std::string*>> details;
@@ -192,6 +196,8 @@ bool JournalStore::Update(const JournalRecord& r)
 
 bool JournalStore::Probe()
 {
+    if (ReadOnly())
+        return false;
     return Wrote(sqlite3_exec(db_, kSchemaVersion, nullptr, nullptr, nullptr) == SQLITE_OK);
 }
 

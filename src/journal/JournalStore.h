@@ -83,6 +83,9 @@ public:
 
 private:
     JournalStore(sqlite3* db, std::string path, WriteProblem problem);
+    // Opened for reading only: nothing it does can write, and the reason
+    // found at the open stays the reason.
+    bool ReadOnly() const;
     // Notes the outcome of a write: its failure, or that writes succeed.
     bool Wrote(bool ok);
     // Binds the record's fields as ?1..?21 and runs the statement in a

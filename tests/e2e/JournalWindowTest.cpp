@@ -267,9 +267,10 @@ TEST_F(JournalWindowTest, AnInterruptedRecordIsToldAsSuchEverywhere)
     EXPECT_EQ(titles, (QStringList { "Величина", "До", "Задано", "После" }));
     EXPECT_EQ(row, (QStringList { "Порог 1", "20,0", "25,0", "—" }));
 
-    const QString text = PdfText(dir.filePath("interrupted.pdf"));
-    for (const char* expected : { "Прервано — последний подтверждённый шаг: Запись порога №1...", "Запись порога №2...",
-             "Задано", "25,0", "7000456" })
+    // Lines the table wraps read as one.
+    const QString text = PdfText(dir.filePath("interrupted.pdf")).simplified();
+    for (const char* expected : { "Прервано — последний подтверждённый шаг: Запись порога №1...",
+             "Остановлено на шаге Запись порога №2...", "Задано", "Порог 1 20,0 25,0 —", "7000456" })
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     QFile csv(dir.filePath("interrupted.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
