@@ -76,11 +76,16 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
                 .arg(targets ? 34 : 40)
                 .arg(targets ? "<th align='left'>Задано</th>" : "");
     const auto cell = [](const std::string& s) { return s.empty() ? QString("—") : Esc(s); };
+    // A value the operation was to change stands out.
+    const auto target = [](const journal::Reading& x) {
+        const bool change = !x.target.empty() && x.target != x.found;
+        return "<td>" + (change ? "<b>" + Esc(x.target) + "</b>" : Esc(x.target)) + "</td>";
+    };
     for (const journal::Reading& x : r.readings) {
         const QString mark = x.changed() ? " style='background-color: #ffe9a8'" : "";
         html += QString("<tr%1><td>%2</td><td>%3</td>%4<td>%5%6</td></tr>")
-                    .arg(mark, Esc(x.name), cell(x.found), targets ? "<td>" + Esc(x.target) + "</td>" : QString(),
-                        cell(x.left), x.changed() ? QString(" *") : QString());
+                    .arg(mark, Esc(x.name), cell(x.found), targets ? target(x) : QString(), cell(x.left),
+                        x.changed() ? QString(" *") : QString());
     }
     html += "</table><p style='font-size: 8pt'>* — значение изменилось; «—» — не прочитано.</p>";
     html += "<br><table width='100%'><tr><td>Выполнил: " + Esc(r.technician.empty() ? "" : r.technician)

@@ -308,7 +308,7 @@ void JournalWindow::showRecord()
     text += "<br>" + qs(r.when) + (r.technician.empty() ? QString() : ", " + qs(r.technician).toHtmlEscaped());
     text += "<br>" + (running ? QString("Операция выполняется") : qs(journal::ResultText(r)).toHtmlEscaped());
     if (!r.success && !r.stoppedAt.empty())
-        text += " (шаг: " + qs(r.stoppedAt).toHtmlEscaped() + ")";
+        text += (r.finished ? " (шаг: " : " (шаг без подтверждения: ") + qs(r.stoppedAt).toHtmlEscaped() + ")";
     for (const journal::Detail& d : r.details)
         text += "<br>" + qs(d.label).toHtmlEscaped() + ": " + qs(d.text).toHtmlEscaped();
     header_->setText(text);
@@ -332,6 +332,12 @@ void JournalWindow::showRecord()
         for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setToolTip(cells[c]);
+            // A value the operation was to change.
+            if (targets && c == 2 && !x.target.empty() && x.target != x.found) {
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+            }
             if (x.changed()) {
                 QFont bold = item->font();
                 bold.setBold(true);

@@ -6,6 +6,7 @@
 // bar; a detector without a recorded calibration marked in the tree.
 
 #include "FaultyDisk.h"
+#include "InterruptedRecord.h"
 #include "ToolFixture.h"
 
 #include "journal/Operation.h"
@@ -61,7 +62,35 @@ protected:
             .readings = { { "Концентрация", "48,7", "50,0" }, { "Порог 1", "20,0", "20,0" } } });
     }
 
+    // Opens the "Журнал" window from its button, runs act in it and closes
+    // it.
+    void InJournalWindow(const std::function<void(JournalWindow&)>& act)
+    {
+        auto script = WhenModal<JournalWindow>(
+            [&](JournalWindow& w) {
+                act(w);
+                w.findChild<QPushButton*>("BtClose")->click();
+            },
+            10000);
+        click("BtJournal");
+        ASSERT_TRUE(WaitFor([&] { return script->done(); }, 12000));
+    }
+    // Presses an export button of the window and saves in the test's folder
+    // under name, through the real save dialog.
+    void Export(JournalWindow& w, const char* button, const char* name)
+    {
+        chosenFile_ = dir.filePath(name);
+        w.findChild<QPushButton*>(button)->click();
+    }
+
     QTemporaryDir dir;
+
+private:
+    QString chosenFile_;
+    ShowWatcher<QFileDialog> files_ { [this](QFileDialog* d) {
+        d->selectFile(chosenFile_);
+        static_cast<QDialog*>(d)->accept();
+    } };
 };
 
 // The text of the first page.
@@ -81,33 +110,21 @@ TEST_F(JournalWindowTest, ListsNewestFirstFiltersAndExportsACertificateAndCsv)
 
     std::vector<int64_t> listed;
     int filtered = -1;
-    QString chosenFile;
-    ShowWatcher<QFileDialog> files([&](QFileDialog* d) {
-        d->selectFile(chosenFile);
-        static_cast<QDialog*>(d)->accept();
+    InJournalWindow([&](JournalWindow& w) {
+        JournalListModel* m = w.model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            listed.push_back(m->idAt(i));
+        w.findChild<QComboBox*>("CBoxFilter")->setCurrentIndex(1);
+        w.findChild<QLineEdit*>("EditFilter")->setText("7000456");
+        filtered = m->rowCount();
+        // The one record is chosen: its certificate.
+        Export(w, "BtCertificate", "protocol");
+        // All three, as a table.
+        w.findChild<QLineEdit*>("EditFilter")->clear();
+        w.findChild<QComboBox*>("CBoxFilter")->setCurrentIndex(0);
+        w.findChild<QTableView*>("JournalList")->selectAll();
+        Export(w, "BtCsv", "journal");
     });
-    auto script = WhenModal<JournalWindow>(
-        [&](JournalWindow& w) {
-            JournalListModel* m = w.model();
-            for (int i = 0; i < m->rowCount(); ++i)
-                listed.push_back(m->idAt(i));
-            w.findChild<QComboBox*>("CBoxFilter")->setCurrentIndex(1);
-            w.findChild<QLineEdit*>("EditFilter")->setText("7000456");
-            filtered = m->rowCount();
-            // The one record is chosen: its certificate.
-            chosenFile = dir.filePath("protocol");
-            w.findChild<QPushButton*>("BtCertificate")->click();
-            // All three, as a table.
-            w.findChild<QLineEdit*>("EditFilter")->clear();
-            w.findChild<QComboBox*>("CBoxFilter")->setCurrentIndex(0);
-            w.findChild<QTableView*>("JournalList")->selectAll();
-            chosenFile = dir.filePath("journal");
-            w.findChild<QPushButton*>("BtCsv")->click();
-            w.findChild<QPushButton*>("BtClose")->click();
-        },
-        10000);
-    click("BtJournal");
-    ASSERT_TRUE(WaitFor([&] { return script->done(); }, 12000));
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[1], span);
     EXPECT_GT(listed[0], listed[1]);
@@ -216,54 +233,27 @@ TEST_F(JournalWindowTest, AnExpiredCylinderIsWarnedAboutAndTheSpanStillRecorded)
 TEST_F(JournalWindowTest, AnInterruptedRecordIsToldAsSuchEverywhere)
 {
     Add(7000123, journal::Operation::Zero, true, "2026-12-01 09:00:00 +01:00");
-    journal::JournalRecord r;
-    r.unixTime = form().Journal().Clock()->now().unixTime;
-    r.when = "2026-12-11 13:05:00 +01:00";
-    r.technician = "Сидоров С.С.";
-    r.model = "ZOR-10";
-    r.serial = 7000456;
-    r.address = 2;
-    r.operation = std::string(journal::OperationText(journal::Operation::Options));
-    r.kind = static_cast<int>(journal::Operation::Options);
-    r.finished = false;
-    r.result = "не завершено";
-    r.stoppedAt = "Запись порога №2...";
-    r.confirmed = "Запись порога №1...";
-    r.readings
-        = { { "Порог 1", "20,0", "", "25,0" }, { "Порог 2", "40,0", "", "45,0" }, { "Концентрация", "0,0", "" } };
-    ASSERT_GT(form().Journal().Store()->Append(r), 0);
+    ASSERT_GT(form().Journal().Store()->Append(InterruptedWrite(7000456, form().Journal().Clock()->now())), 0);
 
     QString outcome, header;
     QStringList titles, row;
-    QString chosenFile;
-    ShowWatcher<QFileDialog> files([&](QFileDialog* d) {
-        d->selectFile(chosenFile);
-        static_cast<QDialog*>(d)->accept();
+    InJournalWindow([&](JournalWindow& w) {
+        // Newest first: the interrupted record is chosen.
+        outcome = w.model()->data(w.model()->index(0, 5), Qt::DisplayRole).toString();
+        header = w.findChild<QLabel*>("RecordHeader")->text();
+        auto* values = w.findChild<QTableWidget*>("RecordValues");
+        for (int c = 0; c < values->columnCount(); ++c) {
+            titles << values->horizontalHeaderItem(c)->text();
+            row << values->item(1, c)->text();
+        }
+        Export(w, "BtCertificate", "interrupted");
+        Export(w, "BtCsv", "interrupted");
     });
-    auto script = WhenModal<JournalWindow>(
-        [&](JournalWindow& w) {
-            // Newest first: the interrupted record is chosen.
-            outcome = w.model()->data(w.model()->index(0, 5), Qt::DisplayRole).toString();
-            header = w.findChild<QLabel*>("RecordHeader")->text();
-            auto* values = w.findChild<QTableWidget*>("RecordValues");
-            for (int c = 0; c < values->columnCount(); ++c) {
-                titles << values->horizontalHeaderItem(c)->text();
-                row << values->item(0, c)->text();
-            }
-            chosenFile = dir.filePath("interrupted");
-            w.findChild<QPushButton*>("BtCertificate")->click();
-            chosenFile = dir.filePath("interrupted");
-            w.findChild<QPushButton*>("BtCsv")->click();
-            w.findChild<QPushButton*>("BtClose")->click();
-        },
-        10000);
-    click("BtJournal");
-    ASSERT_TRUE(WaitFor([&] { return script->done(); }, 12000));
     EXPECT_EQ(outcome, "прервано");
     EXPECT_TRUE(header.contains("прервано")) << header.toStdString();
     EXPECT_TRUE(header.contains("Прервано — последний подтверждённый шаг: Запись порога №1..."))
         << header.toStdString();
-    EXPECT_TRUE(header.contains("(шаг: Запись порога №2...)")) << header.toStdString();
+    EXPECT_TRUE(header.contains("(шаг без подтверждения: Запись порога №2...)")) << header.toStdString();
     EXPECT_EQ(titles, (QStringList { "Величина", "До", "Задано", "После" }));
     EXPECT_EQ(row, (QStringList { "Порог 1", "20,0", "25,0", "—" }));
 

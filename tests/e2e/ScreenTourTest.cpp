@@ -3,6 +3,8 @@
 // screenshot.sh runs it under xvfb-run), each stop is photographed with
 // ImageMagick's "import -window root". Without ZOR_SHOTS it is skipped.
 
+#include "FaultyDisk.h"
+#include "InterruptedRecord.h"
 #include "PlugBus.h"
 #include "ToolFixture.h"
 
@@ -238,6 +240,26 @@ TEST_F(ScreenTour, Journal)
     ASSERT_TRUE(WriteCertificate(*app.Form().Journal().Store()->Get(id), std::nullopt, pdf));
     EXPECT_EQ(
         QProcess::execute("pdftoppm", { "-png", "-r", "70", "-singlefile", pdf, folder_ + "/18-certificate" }), 0);
+}
+
+// A record its program never finished, in the journal window and its
+// certificate, and the status bar of a journal that cannot be written.
+TEST_F(ScreenTour, JournalInterrupted)
+{
+    app.OpenScratchJournal();
+    journal::JournalStore& store = *app.Form().Journal().Store();
+    ASSERT_GT(store.Append(InterruptedWrite(6000101, app.Form().Journal().Clock()->now())), 0);
+    test::FaultyDisk disk;
+    disk.fault = test::FaultyDisk::Fault::ReadOnly;
+    app.OpenJournal(store.Path(), false);
+    shoot("19-journal-not-kept");
+    shootModal<JournalWindow>("20-journal-interrupted", [&] { click(&app.Main(), "BtJournal"); });
+    const QString pdf = folder_ + "/21-certificate-interrupted.pdf";
+    journal::JournalStore& kept = *app.Form().Journal().Store();
+    ASSERT_TRUE(WriteCertificate(*kept.Get(kept.Find({}).front()), std::nullopt, pdf));
+    EXPECT_EQ(QProcess::execute(
+                  "pdftoppm", { "-png", "-r", "70", "-singlefile", pdf, folder_ + "/21-certificate-interrupted" }),
+        0);
 }
 
 // The bus overview on the whole demo bus while detector 1 is read: one

@@ -107,35 +107,58 @@ constexpr uint32_t kToolWaitMs = 15000;
 constexpr uint16_t kLimit1 = 100;
 constexpr uint16_t kLimit2 = 400;
 
-// The tool in a child process: finds and reads detector 1 of the bus at
-// port, sets both thresholds between the two it holds and writes them; at
-// the point it stands still and says so on fd, and the parent kills it.
-[[noreturn]] void RunTool(const std::string& port, const std::string& journalPath, KillPoint point, int fd)
-{
+// The window's logic on the bus at port with a journal, that finds and
+// reads detector 1, the only one.
+struct Tool {
+    Tool(const std::string& port, JournalStore* journal, const WallClock& clock)
+    {
+        TFormMain::Platform platform { loop, dialogs, windows, std::make_unique<PosixSerialPort>(),
+            std::make_unique<test::FixedPorts>(ports::PlatformPorts {}), ',' };
+        platform.journal = journal;
+        platform.clock = &clock;
+        form = std::make_unique<TFormMain>(std::move(platform));
+        windows.form = form.get();
+        form->FormCreate();
+        form->UsePort(port, "");
+    }
+    // Finds detector 1 (false when it did not), then reads it automatically
+    // until its panel is read (false when it was not).
+    bool Find()
+    {
+        SearchPlan plan;
+        plan.last = 1;
+        form->SetFindPlan(plan);
+        form->ActFindExecute();
+        return loop.waitUntil([&] { return !form->Finding(); }, kToolWaitMs) && form->DevList().at(1);
+    }
+    bool Read()
+    {
+        form->DevTreeMouseDown(MouseButton::Left, form->DevTree.roots().front()->children().front().get());
+        form->ActRenewExecute();
+        return loop.waitUntil(
+            [&] { return form->Panel.DevPanel.enabled() && !form->Panel.OtherDevice.on(); }, kToolWaitMs);
+    }
+
     PollLoop loop;
     test::ScriptedDialogs dialogs;
     test::FakeWindows windows;
+    std::unique_ptr<TFormMain> form;
+};
+
+// The tool in a child process: reads detector 1 of the bus at port, sets
+// both thresholds between the two it holds and writes them; at the point it
+// stands still and says so on fd, and the parent kills it.
+[[noreturn]] void RunTool(const std::string& port, const std::string& journalPath, KillPoint point, int fd)
+{
     SystemClock clock;
     auto opened = JournalStore::Open(journalPath, clock);
-    TFormMain::Platform platform { loop, dialogs, windows, std::make_unique<PosixSerialPort>(),
-        std::make_unique<test::FixedPorts>(ports::PlatformPorts {}), ',' };
-    platform.journal = opened.store.get();
-    platform.clock = &clock;
-    TFormMain form(std::move(platform));
-    windows.form = &form;
-    form.FormCreate();
-    form.UsePort(port, "");
-    SearchPlan plan;
-    plan.last = 1;
-    plan.probeMs = 200;
-    form.SetFindPlan(plan);
-    form.ActFindExecute();
-    if (!loop.waitUntil([&] { return !form.Finding() && form.DevList().at(1); }, kToolWaitMs))
+    Tool tool(port, opened.store.get(), clock);
+    if (!tool.Find())
         _exit(3);
-    form.DevTreeMouseDown(MouseButton::Left, form.DevTree.roots().front()->children().front().get());
-    form.ActRenewExecute();
-    if (!loop.waitUntil([&] { return form.Panel.DevPanel.enabled() && !form.Panel.OtherDevice.on(); }, kToolWaitMs))
+    if (!tool.Read())
         _exit(4);
+    TFormMain& form = *tool.form;
+    PollLoop& loop = tool.loop;
     form.ActReadStopExecute();
     loop.waitUntil([&] { return !form.ReadBusy(); }, kToolWaitMs);
     const double l1 = form.Panel.EditLimit1.value(), l2 = form.Panel.EditLimit2.value();
@@ -150,7 +173,7 @@ constexpr uint16_t kLimit2 = 400;
             pause();
     };
     bool boxShown = false;
-    dialogs.whileOpen = [&] {
+    tool.dialogs.whileOpen = [&] {
         boxShown = true;
         if (point == KillPoint::AtTheBox)
             standStill();
@@ -249,27 +272,11 @@ TEST(JournalKillTest, AToolKilledInAWriteLeavesTheRecordOfWhatReachedTheDetector
         // The next run reads the detector: what it holds is what the record
         // says reached it, and a permission left open is offered its
         // closing ("Да" is the scripted answer).
-        PollLoop loop;
-        test::ScriptedDialogs dialogs;
-        test::FakeWindows windows;
-        TFormMain::Platform platform { loop, dialogs, windows, std::make_unique<PosixSerialPort>(),
-            std::make_unique<test::FixedPorts>(ports::PlatformPorts {}), ',' };
-        platform.journal = opened.store.get();
-        platform.clock = &clock;
-        TFormMain form(std::move(platform));
-        windows.form = &form;
-        form.FormCreate();
-        form.UsePort(runs[i].sim->path(), "");
-        SearchPlan plan;
-        plan.last = 1;
-        plan.probeMs = 200;
-        form.SetFindPlan(plan);
-        form.ActFindExecute();
-        ASSERT_TRUE(loop.waitUntil([&] { return !form.Finding() && form.DevList().at(1); }, kToolWaitMs));
-        form.DevTreeMouseDown(MouseButton::Left, form.DevTree.roots().front()->children().front().get());
-        form.ActRenewExecute();
-        ASSERT_TRUE(
-            loop.waitUntil([&] { return form.Panel.DevPanel.enabled() && !form.Panel.OtherDevice.on(); }, kToolWaitMs));
+        Tool tool(runs[i].sim->path(), opened.store.get(), clock);
+        ASSERT_TRUE(tool.Find());
+        ASSERT_TRUE(tool.Read());
+        TFormMain& form = *tool.form;
+        PollLoop& loop = tool.loop;
         const uint16_t held = form.DevList().at(1)->Regs[RegLimit1];
         EXPECT_EQ(held != kLimit1, c.thresholdWritten) << held;
         if (held != kLimit1) {
@@ -289,7 +296,7 @@ TEST(JournalKillTest, AToolKilledInAWriteLeavesTheRecordOfWhatReachedTheDetector
         } else {
             loop.waitUntil([] { return false; }, 1200);
         }
-        const auto texts = dialogs.texts();
+        const auto texts = tool.dialogs.texts();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), question), c.leftOpen ? 1 : 0);
         form.FormClose();
     }
