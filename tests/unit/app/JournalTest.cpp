@@ -766,6 +766,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, Unrecorded,
             forms::DialogOwner::Main, Write6(5, 11, 1987) }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// No journal at all where one was to be kept: the same question, with the
+// reason the open gave.
+TEST_F(JournalTest, AJournalThatDidNotOpenAsksToo)
+{
+    Open();
+    Read();
+    form->Journal().Attach(nullptr, &clock);
+    form->Journal().Unavailable({ "файл журнала не открывается", "Журнал недоступен: не удалось открыть файл x." });
+    form->Panel.EditLimit1.setValue(1.5);
+    form->ActWriteOptExecute();
+    Finish();
+    EXPECT_EQ(dialogs.texts(),
+        std::vector<std::string> {
+            "Журнал не ведётся (файл журнала не открывается). Записать в прибор без записи в журнал?" });
+    EXPECT_TRUE(WritesSent().empty());
+}
+
 // Space given back: the next operation asks nothing and is recorded.
 TEST_F(JournalTest, AJournalThatCanWriteAgainRecordsWithoutAsking)
 {
