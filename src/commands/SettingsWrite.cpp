@@ -258,7 +258,8 @@ WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t re
         bus_.KeepWaiting();
         return WriteAdvance::Taken;
     }
-    if (value != kStartEcho)
+    // The start is no echo; a reset's command word is the same number.
+    if (reg != RegState || value != kStartEcho)
         window_.Recorder().Confirmed();
     if (reg == RegLine)
         FollowLine(address, value);

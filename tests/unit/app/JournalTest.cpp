@@ -618,6 +618,38 @@ TEST_F(JournalTest, AParameterWriteIsRecordedAsItGoes)
     EXPECT_EQ(store->Count(), 1);
 }
 
+// Each step a calibration sends is confirmed in the record by its echo,
+// the command word too (a reset's is the number the chain starts from).
+struct ConfirmedCase {
+    const char* name;
+    std::function<void(TFormMain&)> act;
+    std::string command;
+};
+
+class CalibrationSteps : public JournalTest, public ::testing::WithParamInterface<ConfirmedCase> { };
+
+TEST_P(CalibrationSteps, AreConfirmedInTurn)
+{
+    const ConfirmedCase& c = GetParam();
+    SimDetector& d = Open();
+    d.applyTestGas(40);
+    Read();
+    c.act(*form);
+    // The permission opened, the command sent and echoed, the closing sent.
+    ASSERT_TRUE(loop.advanceUntil([&] { return sent.size() == 3; }, 5000));
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u) << dialogs.texts().size();
+    const JournalRecord& r = records[0];
+    EXPECT_FALSE(r.finished);
+    EXPECT_EQ(r.confirmed, c.command);
+    EXPECT_EQ(r.stoppedAt, "Закрытие разрешений...");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalibrationSteps,
+    ::testing::Values(ConfirmedCase { "Zero", [](TFormMain& f) { f.ActZeroExecute(); }, "Установка 0..." },
+        ConfirmedCase { "Reset", [](TFormMain& f) { f.ActInitExecute(); }, "Сброс градуировки..." }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The next read of a detector that an interrupted write left with its write
 // permission open offers to close it, once; the closing write is recorded.
 struct LeftOpenCase {
