@@ -3,13 +3,12 @@
 // due for calibration, until the window has painted.
 
 #include "JournalSample.h"
-#include "app/ServiceJournal.h"
-#include "commands/TLoraSettings.h"
-#include "device/DevicePanel.h"
-#include "device/DeviceTable.h"
+#include "app/TFormMain.h"
 #include "runtime/VirtualLoop.h"
+#include "ui/DesktopPlatform.h"
 #include "ui/JournalWindow.h"
 #include "ui/QtDialogs.h"
+#include "ui/QtWindowHost.h"
 
 #include "QtBenchMain.h"
 
@@ -26,15 +25,16 @@ void BM_JournalWindowOpen(benchmark::State& state)
     const std::string path = zor::bench::MakeJournal(state.range(0));
     zor::journal::FixedClock clock({ 1'796'986'800, 60 });
     auto opened = zor::journal::JournalStore::Open(path, clock);
+    // The journal as the program keeps it: the window logic's.
     zor::VirtualLoop loop;
-    zor::DeviceTable devices;
-    zor::DevicePanel panel;
-    zor::TLoraSettings lora;
-    zor::ServiceJournal journal(loop, { devices, panel, lora, [] { return uint16_t { 0 }; } });
-    journal.Attach(opened.store.get(), &clock);
     zor::ui::QtDialogs dialogs;
+    zor::ui::QtWindowHost host;
+    zor::TFormMain::Platform platform { loop, dialogs, host, zor::ui::MakeSerialPort(), zor::ui::MakePortProvider() };
+    platform.journal = opened.store.get();
+    platform.clock = &clock;
+    zor::TFormMain form(std::move(platform));
     for (auto _ : state) {
-        zor::ui::JournalWindow window(journal, dialogs, [] {});
+        zor::ui::JournalWindow window(form.Journal(), dialogs, [] {});
         window.show();
         QApplication::processEvents();
         window.repaint();

@@ -13,8 +13,8 @@
 namespace zor::test {
 
 // Message boxes: each is recorded; the answer comes from the queue, else OK
-// (Yes for a question). whileOpen runs while a box is open, as the replies
-// and timers a nested loop would handle.
+// (Yes for a question, No for one whose default is No). whileOpen runs while
+// a box is open, as the replies and timers a nested loop would handle.
 class ScriptedDialogs final : public forms::Dialogs {
 public:
     struct Shown {
@@ -38,7 +38,9 @@ public:
             answers.pop_front();
             return a;
         }
-        return buttons == forms::MessageButtons::YesNo ? forms::Answer::Yes : forms::Answer::Ok;
+        return buttons == forms::MessageButtons::YesNo         ? forms::Answer::Yes
+            : buttons == forms::MessageButtons::YesNoDefaultNo ? forms::Answer::No
+                                                               : forms::Answer::Ok;
     }
     // The save dialog: what it was shown, and the path it returns.
     std::optional<std::string> savePath;

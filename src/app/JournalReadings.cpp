@@ -4,6 +4,7 @@
 #include "device/ValueText.h"
 #include "runtime/NumberFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -102,15 +103,27 @@ void Identify(journal::JournalRecord& record, uint8_t address, const TDevice& de
     record.range = Range(device);
 }
 
-std::vector<journal::Reading> RegisterReadings(const TDevice& found, const TDevice* left)
+std::vector<journal::Reading> RegisterReadings(
+    const TDevice& found, const TDevice* left, const std::vector<RegisterWrite>& plan)
 {
+    // What is to be written reads as the device would show it then: its
+    // other registers (the gas and its scale) as found.
+    TDevice target = found;
+    for (const RegisterWrite& w : plan)
+        if (w.reg < target.Regs.size())
+            target.Regs[w.reg] = w.value;
     std::vector<journal::Reading> out;
-    for (const RegisterRow& row : Rows())
-        out.push_back({ row.name, row.text(found), left ? row.text(*left) : std::string() });
+    for (const RegisterRow& row : Rows()) {
+        const bool planned
+            = std::any_of(plan.begin(), plan.end(), [&row](const RegisterWrite& w) { return w.reg == row.reg; });
+        out.push_back({ row.name, row.text(found), left ? row.text(*left) : std::string(),
+            planned ? row.text(target) : std::string() });
+    }
     return out;
 }
 
-std::vector<journal::Reading> LoraReadings(const TLoraSettings* found, const TLoraSettings* left)
+std::vector<journal::Reading> LoraReadings(
+    const TLoraSettings* found, const TLoraSettings* left, const TLoraSettings* target)
 {
     struct Row {
         const char* name;
@@ -130,7 +143,8 @@ std::vector<journal::Reading> LoraReadings(const TLoraSettings* found, const TLo
     std::vector<journal::Reading> out;
     for (const Row& row : rows)
         out.push_back({ row.name, found ? std::to_string(row.value(*found)) : std::string(),
-            left ? std::to_string(row.value(*left)) : std::string() });
+            left ? std::to_string(row.value(*left)) : std::string(),
+            target ? std::to_string(row.value(*target)) : std::string() });
     return out;
 }
 

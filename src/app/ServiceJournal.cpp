@@ -8,16 +8,29 @@ namespace zor {
 
 namespace {
 constexpr std::string_view kAbandoned = "Операция прервана";
+// What a record says until its operation has ended.
+constexpr std::string_view kRunning = "не завершено";
+constexpr std::string_view kClosed = "Режим записи закрыт";
 
 bool IsLora(journal::Operation op)
 {
     return op == journal::Operation::LoraRadio || op == journal::Operation::LoraKeys;
+}
+
+// The operations of one write outside any write chain.
+bool IsSingleWrite(journal::Operation op)
+{
+    return op == journal::Operation::CurrentTrim || op == journal::Operation::ClosePermission;
 }
 } // namespace
 
 ServiceJournal::ServiceJournal(EventLoop& loop, Sources sources)
     : src_(std::move(sources))
     , wait_(loop.createTimer())
+    , offer_({ loop, src_.dialogs, src_.bus, src_.window, src_.devices, *this, [this](int32_t serial) {
+                  const auto newest = store_ ? store_->Newest(serial) : std::nullopt;
+                  return newest && !newest->finished;
+              } })
 {
     wait_->setInterval(kLeftWaitMs);
     wait_->setHandler([this] {
@@ -31,9 +44,60 @@ void ServiceJournal::Attach(journal::JournalStore* store, const journal::WallClo
 {
     store_ = store;
     clock_ = clock;
+    unavailable_ = {};
+    Notify();
 }
 
-void ServiceJournal::Began(journal::Operation op, uint8_t address)
+void ServiceJournal::Unavailable(journal::WriteProblem why)
+{
+    unavailable_ = std::move(why);
+    Notify();
+}
+
+journal::WriteProblem ServiceJournal::NotRecording() const
+{
+    return store_ ? store_->Problem() : unavailable_;
+}
+
+void ServiceJournal::Notify()
+{
+    const std::string now = NotRecording().text;
+    if (now == toldProblem_)
+        return;
+    toldProblem_ = now;
+    if (OnRecordingChanged)
+        OnRecordingChanged();
+}
+
+int64_t ServiceJournal::OpenRecord() const
+{
+    return phase_ == Phase::Running ? record_.id : 0;
+}
+
+bool ServiceJournal::Proceed(forms::DialogOwner owner)
+{
+    // Whether the journal can record is found by writing, now: the disk may
+    // have filled since the last record, or been given space.
+    if (store_) {
+        store_->Probe();
+        Notify();
+    }
+    const journal::WriteProblem why = NotRecording();
+    if (why.empty())
+        return true;
+    // No read slips in while the box is open; the first write follows it.
+    const bool reading = src_.window.Reading();
+    src_.window.HoldReading();
+    const bool yes = src_.dialogs.message(owner, forms::MessageKind::Confirmation,
+                         "Журнал не ведётся (" + why.brief + "). Записать в прибор без записи в журнал?",
+                         forms::MessageButtons::YesNoDefaultNo)
+        == forms::Answer::Yes;
+    src_.window.WaitReadIdle();
+    src_.window.ResumeReading(reading);
+    return yes;
+}
+
+void ServiceJournal::Began(journal::Operation op, uint8_t address, const std::vector<RegisterWrite>& plan)
 {
     // One that never told its end (a trim whose echo never came) ends here.
     Ended(false, kAbandoned);
@@ -55,8 +119,14 @@ void ServiceJournal::Began(journal::Operation op, uint8_t address)
     Identify(record_, address, *dev);
     record_.operation = std::string(journal::OperationText(op));
     record_.kind = static_cast<int>(op);
+    record_.finished = false;
+    record_.result = std::string(kRunning);
+    plan_ = plan;
     loraFound_ = loraRead_ && loraReadAddress_ == address ? loraRead_ : std::nullopt;
+    loraTarget_ = src_.lora;
     AddDetails();
+    record_.readings = Readings(false);
+    Save();
 }
 
 void ServiceJournal::AddDetails()
@@ -101,19 +171,35 @@ void ServiceJournal::AddDetails()
 
 void ServiceJournal::Stepped(std::string_view step)
 {
-    if (phase_ == Phase::Running)
-        record_.stoppedAt = std::string(step);
+    if (phase_ != Phase::Running)
+        return;
+    // Written with the step confirmed before it, which goes just before.
+    record_.stoppedAt = std::string(step);
+    Save();
+}
+
+void ServiceJournal::Confirmed()
+{
+    if (phase_ != Phase::Running)
+        return;
+    record_.confirmed = record_.stoppedAt;
+    // The closing write of a detector left open is its one step.
+    if (op_ == journal::Operation::ClosePermission)
+        Ended(true, kClosed);
 }
 
 void ServiceJournal::Ended(bool ok, std::string_view text)
 {
     if (phase_ != Phase::Running)
         return;
+    record_.finished = true;
     record_.success = ok;
     record_.result = !ok && !refusal_.empty() ? refusal_ : std::string(text);
     if (ok)
         record_.stoppedAt.clear();
     phase_ = Phase::Ended;
+    // Complete at once: the values after may never come.
+    Save();
 }
 
 ServiceJournal::Need ServiceJournal::AfterEnd(bool follows)
@@ -137,6 +223,8 @@ void ServiceJournal::PanelDecoded(uint8_t address)
 {
     if (phase_ == Phase::AwaitingLeft && address == address_ && !IsLora(op_))
         Write(true);
+    if (phase_ == Phase::Idle)
+        offer_.Decoded(address);
 }
 
 void ServiceJournal::LoraDecoded(uint8_t address)
@@ -155,8 +243,8 @@ void ServiceJournal::Refused(std::string_view text)
 
 void ServiceJournal::TimedOut()
 {
-    // The trim is one write outside any operation: its time-out ends it here.
-    if (phase_ == Phase::Running && op_ == journal::Operation::CurrentTrim)
+    // A single write outside any operation: its time-out ends it here.
+    if (phase_ == Phase::Running && IsSingleWrite(op_))
         Ended(false, "Timeout!");
     else if (phase_ == Phase::AwaitingLeft)
         Write(false);
@@ -190,19 +278,31 @@ std::string ServiceJournal::CalibrationHint(int32_t serial) const
                                                                                               : std::string();
 }
 
+std::vector<journal::Reading> ServiceJournal::Readings(bool withLeft) const
+{
+    // A key write writes none of the radio settings.
+    if (IsLora(op_))
+        return LoraReadings(loraFound_ ? &*loraFound_ : nullptr, withLeft ? &src_.lora : nullptr,
+            op_ == journal::Operation::LoraRadio ? &loraTarget_ : nullptr);
+    return RegisterReadings(found_, withLeft ? src_.devices.at(address_) : nullptr, plan_);
+}
+
+bool ServiceJournal::Save()
+{
+    // A record whose first write failed is written whole at the next.
+    const bool ok = record_.id ? store_->Update(record_) : (record_.id = store_->Append(record_)) > 0;
+    Notify();
+    return ok;
+}
+
 void ServiceJournal::Write(bool withLeft)
 {
     phase_ = Phase::Idle;
     wait_->setEnabled(false);
-    if (IsLora(op_)) {
-        record_.readings = LoraReadings(loraFound_ ? &*loraFound_ : nullptr, withLeft ? &src_.lora : nullptr);
-    } else {
-        const TDevice* left = withLeft ? src_.devices.at(address_) : nullptr;
-        record_.readings = RegisterReadings(found_, left);
-    }
-    const int64_t id = store_->Append(record_);
+    record_.readings = Readings(withLeft);
+    const bool ok = Save();
     if (OnRecord)
-        OnRecord(id, record_);
+        OnRecord(ok ? record_.id : 0, record_);
 }
 
 } // namespace zor

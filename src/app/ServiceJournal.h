@@ -1,9 +1,14 @@
 #pragma once
 // The service journal's side of the window: each operation that changes a
-// detector becomes one record, written once its values after the operation
-// are known (from the read that follows it, or from the one read asked for
-// here) or, failing that, without them. Nothing is kept without a store.
+// detector becomes one record, written when the operation starts (the
+// values as found and those it is to write, "не завершено"), brought up to
+// date at each step the detector confirms and at the end, and given the
+// values after the operation once they are known (from the read that
+// follows it, or from the one read asked for here). A record never
+// finished was interrupted. While the journal cannot record, every
+// operation asks before it starts. Nothing is kept without a store.
 
+#include "app/LeftOpenOffer.h"
 #include "commands/CommandHost.h"
 #include "commands/TLoraSettings.h"
 #include "device/DevicePanel.h"
@@ -18,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zor {
 
@@ -40,6 +46,11 @@ public:
         const TLoraSettings& lora;
         // The span value of the running calibration, register units.
         std::function<uint16_t()> spanValue;
+        // Where the questions are asked and the closing write of a detector
+        // left open goes.
+        forms::Dialogs& dialogs;
+        CommandBus& bus;
+        CommandWindow& window;
     };
     ServiceJournal(EventLoop& loop, Sources sources);
     ServiceJournal(const ServiceJournal&) = delete;
@@ -47,14 +58,26 @@ public:
 
     // The store to write to and the clock to stamp with; null: none.
     void Attach(journal::JournalStore* store, const journal::WallClock* clock);
+    // A journal was to be kept but could not be opened, for this reason.
+    void Unavailable(journal::WriteProblem why);
     journal::JournalStore* Store() const { return store_; }
     const journal::WallClock* Clock() const { return clock_; }
     JournalSettings Settings;
 
-    void Began(journal::Operation op, uint8_t address) override;
+    bool Proceed(forms::DialogOwner owner) override;
+    void Began(journal::Operation op, uint8_t address, const std::vector<RegisterWrite>& plan) override;
     void Stepped(std::string_view step) override;
+    void Confirmed() override;
     void Ended(bool ok, std::string_view text) override;
     std::string SpanWarning() const override;
+
+    // Why operations are not recorded now; empty while they are, and
+    // without a journal to keep.
+    journal::WriteProblem NotRecording() const;
+    // Told whenever NotRecording changes.
+    std::function<void()> OnRecordingChanged;
+    // The id of the record of the operation running now; 0 when none.
+    int64_t OpenRecord() const;
 
     // After an operation's end has been handled: the read its values after
     // need, none when a read follows anyway (follows) or nothing waits.
@@ -82,7 +105,7 @@ public:
     // journal.
     std::string CalibrationHint(int32_t serial) const;
 
-    // After a record was written (its id; 0 when the write failed).
+    // After a record was completed (its id; 0 when its last write failed).
     std::function<void(int64_t id, const journal::JournalRecord& record)> OnRecord;
     // The longest the values after are waited for.
     static constexpr uint32_t kLeftWaitMs = 5000;
@@ -91,12 +114,20 @@ private:
     enum class Phase { Idle, Running, Ended, AwaitingLeft };
     void Write(bool withLeft);
     void AddDetails();
+    // The readings as found, to be written and, withLeft, as left.
+    std::vector<journal::Reading> Readings(bool withLeft) const;
+    // Writes the record as it stands; false when the write failed.
+    bool Save();
+    // Tells OnRecordingChanged when NotRecording has changed.
+    void Notify();
 
     Sources src_;
     // Bounds the wait for the values after; goes with the journal.
     std::unique_ptr<Timer> wait_;
     journal::JournalStore* store_ = nullptr;
     const journal::WallClock* clock_ = nullptr;
+    journal::WriteProblem unavailable_;
+    std::string toldProblem_;
 
     Phase phase_ = Phase::Idle;
     journal::Operation op_ = journal::Operation::Options;
@@ -104,10 +135,13 @@ private:
     journal::JournalRecord record_;
     std::string refusal_;
     TDevice found_;
+    std::vector<RegisterWrite> plan_;
     std::optional<TLoraSettings> loraFound_;
+    TLoraSettings loraTarget_;
     // The LoRa block as last decoded, and the device it came from.
     std::optional<TLoraSettings> loraRead_;
     uint8_t loraReadAddress_ = 0;
+    LeftOpenOffer offer_;
 };
 
 } // namespace zor

@@ -29,7 +29,9 @@ TFormMain::TFormMain(Platform platform)
     , formLora_(std::make_unique<TFormLora>(
           static_cast<CommandBus&>(*this), static_cast<CommandWindow&>(*this), dialogs_, WriteOp_))
     , aboutBox_(std::make_unique<TAboutBox>())
-    , journal_(loop_, { DevList_, Panel, formLora_->Settings, [this] { return settingsWrite_.SpanValue(); } })
+    , journal_(loop_,
+          { DevList_, Panel, formLora_->Settings, [this] { return settingsWrite_.SpanValue(); }, dialogs_, *this,
+              *this })
 {
     journal_.Attach(platform.journal, platform.clock);
     // A successful span takes the calibration mark off the detector's node.

@@ -15,19 +15,34 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zor {
 
+// A register and the value an operation is to write to it.
+struct RegisterWrite {
+    uint16_t reg;
+    uint16_t value;
+};
+
 // Where each operation that changes a detector tells its start, its steps
-// and its end, for the service journal. Telling it sends nothing and asks
-// nothing of the technician.
+// and its end, for the service journal. Telling it sends nothing; only
+// Proceed may ask something of the technician.
 class OperationRecorder {
 public:
     virtual ~OperationRecorder() = default;
-    // The operation's first request to the device at address goes out now.
-    virtual void Began(journal::Operation op, uint8_t address) = 0;
+    // Before an operation's first request: while the journal cannot record,
+    // asks the technician, once, whether to write to the detector without
+    // it; false: nothing is to be sent.
+    virtual bool Proceed(forms::DialogOwner owner) = 0;
+    // The operation's first request to the device at address goes out now;
+    // plan: the registers it is to write and their values, where it knows
+    // them beforehand.
+    virtual void Began(journal::Operation op, uint8_t address, const std::vector<RegisterWrite>& plan) = 0;
     // The step that goes out now; a chain that fails stopped at it.
     virtual void Stepped(std::string_view step) = 0;
+    // The device confirmed the step that went out last.
+    virtual void Confirmed() = 0;
     // The completion text, or the error text.
     virtual void Ended(bool ok, std::string_view text) = 0;
     // What the technician is told before a span goes out (the test-gas

@@ -45,7 +45,7 @@ void CurrentOutput::Drive20mA()
 
 void CurrentOutput::WriteMeasured()
 {
-    if (window_.RefuseUnread(window_.PanelRead()))
+    if (window_.RefuseUnread(window_.PanelRead()) || !window_.Recorder().Proceed(forms::DialogOwner::Main))
         return;
     const std::string status = panel_.RBt04mA.checked() ? "Коррекция 4 мА"
         : panel_.RBt20mA.checked()                      ? "Коррекция 20 мА"
@@ -54,7 +54,7 @@ void CurrentOutput::WriteMeasured()
     const double hundredths = std::nearbyint(panel_.EditCurr.value() * static_cast<double>(100.0f));
     if (bus_.WriteRegister(window_.SelAddr(), RegCurrent, status, kTimeoutMs,
             static_cast<uint16_t>(static_cast<int64_t>(hundredths)))) {
-        window_.Recorder().Began(journal::Operation::CurrentTrim, window_.SelAddr());
+        window_.Recorder().Began(journal::Operation::CurrentTrim, window_.SelAddr(), {});
         window_.Recorder().Stepped(status);
         panel_.EditCurr.accept(); // written: the next read shows the device's test current again
     }

@@ -24,13 +24,14 @@ LoraWrite::LoraWrite(
 
 bool LoraWrite::WriteBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count)
 {
-    if (!bus_.LinkReady())
+    // The first block begins the operation; the network key continues it.
+    const bool first = op_ == woNone;
+    if ((first && !window_.Recorder().Proceed(forms::DialogOwner::Lora)) || !bus_.LinkReady())
         return false;
     window_.SetStatus("Запись настроек LoRa...");
-    // The first block begins the operation; the network key continues it.
-    if (op_ == woNone)
+    if (first)
         window_.Recorder().Began(
-            start == RegAppSKey ? journal::Operation::LoraKeys : journal::Operation::LoraRadio, address);
+            start == RegAppSKey ? journal::Operation::LoraKeys : journal::Operation::LoraRadio, address, {});
     window_.Recorder().Stepped(
         "Запись настроек LoRa... (регистры " + std::to_string(start) + ".." + std::to_string(start + count - 1) + ")");
     op_ = woLoraWrite;
@@ -41,6 +42,7 @@ bool LoraWrite::WriteBlock(uint8_t address, uint8_t start, const uint16_t* data,
 bool LoraWrite::Continue(uint8_t start)
 {
     bus_.StopTimeOut();
+    window_.Recorder().Confirmed();
     if (start == RegAppSKey) {
         // The application key is written; the network key follows.
         const auto regs = KeyRegisters(settings_.NwkSKey);
@@ -68,6 +70,7 @@ void LoraWrite::Restarted()
     window_.SetStatus("Успешно!");
     caption_.setText("Успешно!");
     op_ = woNone;
+    window_.Recorder().Confirmed();
     window_.Recorder().Ended(true, "Успешно!");
 }
 

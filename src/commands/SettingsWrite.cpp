@@ -82,10 +82,10 @@ SettingsWrite::SettingsWrite(CommandBus& bus, CommandWindow& window, Models mode
 
 void SettingsWrite::Start(TWriteOp op)
 {
-    if (!bus_.LinkReady())
+    if (!window_.Recorder().Proceed(forms::DialogOwner::Main) || !bus_.LinkReady())
         return;
-    window_.Recorder().Began(Recorded(op), window_.SelAddr());
     op_ = op;
+    window_.Recorder().Began(Recorded(op), window_.SelAddr(), Plan(window_.SelAddr()));
     WriteNode_ = window_.SelNode();
     sent_.clear();
     Advance(window_.SelAddr(), kStartEcho, RegState);
@@ -118,6 +118,22 @@ void SettingsWrite::WriteOptions()
         return;
     }
     Start(woOptions);
+}
+
+std::vector<RegisterWrite> SettingsWrite::Plan(uint8_t address)
+{
+    planning_ = true;
+    const bool limit1First = Limit1First_;
+    std::vector<RegisterWrite> plan;
+    std::optional<Step> step = Next(address, RegState, kStartEcho);
+    while (step && !(step->reg == RegState && step->value == WritePermissionClosed)) {
+        if (step->reg != RegState && step->reg != RegConc)
+            plan.push_back({ step->reg, step->value });
+        step = Next(address, step->reg, step->value);
+    }
+    Limit1First_ = limit1First;
+    planning_ = false;
+    return plan;
 }
 
 uint16_t SettingsWrite::Scaled(uint8_t address, double value) const
@@ -218,6 +234,7 @@ WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t re
         return WriteAdvance::NotTheChains;
     bus_.StopTimeOut();
     if (op_ == woNone) {
+        window_.Recorder().Confirmed();
         // The single writes of the current output: nothing follows them.
         if (reg == RegConc)
             window_.SetStatus(std::string(kClosing));
@@ -232,13 +249,18 @@ WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t re
         bus_.KeepWaiting();
         return WriteAdvance::Taken;
     }
-    if (reg == RegState && value == WritePermissionClosed)
+    if (reg == RegState && value == WritePermissionClosed) {
+        window_.Recorder().Confirmed();
         return End(address);
+    }
     const std::optional<Step> next = Next(address, reg, value);
     if (!next) {
         bus_.KeepWaiting();
         return WriteAdvance::Taken;
     }
+    // The start is no echo; a reset's command word is the same number.
+    if (reg != RegState || value != kStartEcho)
+        window_.Recorder().Confirmed();
     if (reg == RegLine)
         FollowLine(address, value);
     window_.SetStatus(std::string(next->status));

@@ -83,6 +83,10 @@ private:
     // The write that follows the confirmation of reg with value; nothing
     // when the chain does not go on from there.
     std::optional<Step> Next(uint8_t address, uint16_t reg, uint16_t value);
+    // The registers the operation is to write, and their values as they
+    // stand now: the chain walked through without sending; the command
+    // words of the calibrations are no values.
+    std::vector<RegisterWrite> Plan(uint8_t address);
     void FollowLine(uint8_t& address, uint16_t lineWord);
     WriteAdvance End(uint8_t address);
     uint16_t Scaled(uint8_t address, double value) const;
@@ -94,6 +98,8 @@ private:
     // the device's when the operation ends, if not changed since.
     template <class... E> void Sending(E&... entries)
     {
+        if (planning_)
+            return;
         (
             [this](auto& entry) {
                 if (entry.modified())
@@ -113,6 +119,7 @@ private:
     uint16_t SpanValue_ = 0;
     bool LineChanged_ = false;
     std::vector<std::function<void()>> sent_;
+    bool planning_ = false;
 };
 
 } // namespace zor

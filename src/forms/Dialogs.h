@@ -14,7 +14,9 @@ namespace zor::forms {
 enum class DialogOwner { Main, Lora };
 
 enum class MessageKind { Information, Warning, Error, Confirmation };
-enum class MessageButtons { Ok, OkCancel, YesNo };
+// YesNoDefaultNo: a question whose safe answer is "Нет", the button Enter
+// presses.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoDefaultNo };
 enum class Answer { Ok, Cancel, Yes, No };
 
 class Dialogs {

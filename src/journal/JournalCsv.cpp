@@ -28,7 +28,7 @@ std::string Line(const std::vector<std::string>& fields)
     return out + "\r\n";
 }
 
-// "Порог 1: 1,00 → 1,50", one value a line.
+// "Порог 1: 1,00 → 1,50 * (задано 1,50)", one value a line.
 std::string Values(const JournalRecord& r)
 {
     std::string out;
@@ -36,7 +36,7 @@ std::string Values(const JournalRecord& r)
         if (!out.empty())
             out += '\n';
         out += x.name + ": " + (x.found.empty() ? "—" : x.found) + " → " + (x.left.empty() ? "—" : x.left)
-            + (x.changed() ? " *" : "");
+            + (x.changed() ? " *" : "") + (x.target.empty() ? "" : " (задано " + x.target + ")");
     }
     return out;
 }
@@ -58,12 +58,12 @@ std::string JournalCsv(const std::vector<JournalRecord>& records)
 {
     std::string out = "\xEF\xBB\xBF";
     out += Line({ "Дата и время", "Техник", "Объект", "Модель", "Заводской номер", "Версия ПО", "Адрес", "Газ",
-        "Единица", "Диапазон", "Операция", "Итог", "Результат", "Остановлено на шаге", "Сведения",
-        "Значения (до → после, * изменено)" });
+        "Единица", "Диапазон", "Операция", "Итог", "Результат", "Остановлено на шаге", "Последний подтверждённый шаг",
+        "Сведения", "Значения (до → после, * изменено)" });
     for (const JournalRecord& r : records)
         out += Line({ r.when, r.technician, r.site, r.model, std::to_string(r.serial), r.firmware,
-            std::to_string(r.address), r.gas, r.unit, r.range, r.operation, r.success ? "успешно" : "ошибка", r.result,
-            r.stoppedAt, Details(r), Values(r) });
+            std::to_string(r.address), r.gas, r.unit, r.range, r.operation, OutcomeText(r), ResultText(r), r.stoppedAt,
+            r.confirmed, Details(r), Values(r) });
     return out;
 }
 

@@ -10,11 +10,13 @@
 namespace zor::journal {
 
 // One value of the detector, as found before the operation and as left after
-// it; an empty text where it was not known.
+// it, and what the operation was to write to it; an empty text where it was
+// not known (or, for the target, where the operation does not write it).
 struct Reading {
     std::string name;
     std::string found;
     std::string left;
+    std::string target {};
     bool changed() const { return !found.empty() && !left.empty() && found != left; }
 };
 
@@ -42,11 +44,22 @@ struct JournalRecord {
     // The operation's kind, kept apart from its text: calibration due is
     // counted from successful spans.
     int kind = 0;
+    // False from the operation's start until its end is recorded: a record
+    // left so was interrupted (the program killed, the power gone).
+    bool finished = true;
     bool success = false;
     std::string result; // the completion text, or the error text
     std::string stoppedAt; // the step a failed chain stopped at
+    std::string confirmed {}; // the last step the detector confirmed
     std::vector<Detail> details;
     std::vector<Reading> readings;
 };
+
+// "успешно", "ошибка", or "прервано" for an operation whose end was never
+// recorded.
+std::string OutcomeText(const JournalRecord& record);
+// What became of the operation: its result, or for one interrupted the last
+// step the detector confirmed.
+std::string ResultText(const JournalRecord& record);
 
 } // namespace zor::journal

@@ -1,12 +1,9 @@
 #include "journal/JournalStore.h"
 
+#include "journal/Schema.h"
 #include "journal/Statement.h"
 
 #include <sqlite3.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 namespace zor::journal {
 
@@ -62,60 +59,10 @@ std::vector<std::vector<std::string>> DecodeRows(const std::string& text)
 std::string SearchText(const JournalRecord& r)
 {
     std::string s = r.when + ' ' + r.technician + ' ' + r.site + ' ' + r.model + ' ' + std::to_string(r.serial) + ' '
-        + r.gas + ' ' + r.operation + ' ' + r.result + ' ' + r.stoppedAt;
+        + r.gas + ' ' + r.operation + ' ' + OutcomeText(r) + ' ' + r.result + ' ' + r.stoppedAt + ' ' + r.confirmed;
     for (const Detail& d : r.details)
         s += ' ' + d.text;
     return FoldCase(s);
-}
-
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS records (
-  id INTEGER PRIMARY KEY,
-  unix_time INTEGER NOT NULL,
-  local_text TEXT NOT NULL,
-  technician TEXT, site TEXT, model TEXT,
-  serial INTEGER NOT NULL,
-  firmware TEXT, address INTEGER, gas TEXT, unit TEXT, range_text TEXT,
-  operation TEXT NOT NULL, kind INTEGER NOT NULL,
-  success INTEGER NOT NULL, result TEXT, stopped_at TEXT,
-  details TEXT, readings TEXT, search TEXT);
-CREATE INDEX IF NOT EXISTS records_serial ON records(serial, kind, success);
-CREATE TABLE IF NOT EXISTS sites (serial INTEGER PRIMARY KEY, site TEXT NOT NULL);
-)";
-
-std::string AsideName(const std::string& path, const WallClock& clock)
-{
-    const WallTime t = clock.now();
-    const Date d = LocalDate(t);
-    const int64_t secs = ((t.unixTime + int64_t { t.offsetMinutes } * 60) % 86400 + 86400) % 86400;
-    char buf[40];
-    std::snprintf(buf, sizeof buf, ".damaged-%04d%02d%02d-%02d%02d%02d", d.year, d.month, d.day,
-        static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60), static_cast<int>(secs % 60));
-    return path + buf;
-}
-
-// Opens path as a journal: WAL, full sync at each commit, the schema, and a
-// quick check of what is there. Null when any of it fails.
-sqlite3* OpenChecked(const std::string& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 2000);
-    bool good
-        = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (good) {
-        Statement check(db, "PRAGMA quick_check");
-        good = check.step() == SQLITE_ROW && check.text(0) == "ok";
-    }
-    if (!good) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
 }
 
 } // namespace
@@ -146,30 +93,13 @@ std::string FoldCase(const std::string& text)
     return out;
 }
 
-JournalStore::Opened JournalStore::Open(const std::string& path, const WallClock& clock)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (sqlite3* db = OpenChecked(path))
-        return { std::unique_ptr<JournalStore>(new JournalStore(db, path)), {} };
-    // Damaged or no journal at all: moved aside whole (with its write-ahead
-    // log), never deleted, and a new one started.
-    const std::string aside = AsideName(path, clock);
-    std::filesystem::rename(path, aside, ec);
-    const bool moved = !ec;
-    for (const char* part : { "-wal", "-shm" })
-        std::filesystem::rename(path + part, aside + part, ec);
-    if (sqlite3* db = OpenChecked(path)) {
-        return { std::unique_ptr<JournalStore>(new JournalStore(db, path)),
-            moved ? "Файл журнала повреждён и перенесён в " + aside + ". Начат новый журнал." : std::string() };
-    }
-    return { nullptr, "Журнал недоступен: не удалось открыть файл " + path + "." };
-}
-
-JournalStore::JournalStore(sqlite3* db, std::string path)
+JournalStore::JournalStore(sqlite3* db, std::string path, WriteProblem problem)
     : db_(db)
     , path_(std::move(path))
+    , problem_(std::move(problem))
 {
+    Statement columns(db_, "SELECT 1 FROM pragma_table_info('records') WHERE name = 'finished'");
+    progress_ = columns.step() == SQLITE_ROW;
 }
 
 JournalStore::~JournalStore()
@@ -177,30 +107,43 @@ JournalStore::~JournalStore()
     sqlite3_close(db_);
 }
 
-bool JournalStore::Exec(const char* sql)
+bool JournalStore::Wrote(bool ok)
 {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK)
+    if (ok) {
+        problem_ = {};
         return true;
+    }
+    // The cause is taken before a rollback can overwrite it.
     error_ = sqlite3_errmsg(db_);
+    problem_ = ProblemOf(sqlite3_extended_errcode(db_), sqlite3_system_errno(db_), path_, error_, false);
+    if (!sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
 }
 
-int64_t JournalStore::Append(const JournalRecord& r)
+bool JournalStore::ReadOnly() const
 {
+    return !problem_.empty() && (sqlite3_db_readonly(db_, "main") == 1 || !progress_);
+}
+
+bool JournalStore::Store(const char* sql, const JournalRecord& r)
+{
+    if (ReadOnly()) {
+        error_ = "attempt to write a readonly database";
+        return false;
+    }
     std::vector<std::vector<const std::string*>> details;
     for (const Detail& d : r.details)
         details.push_back({ &d.label, &d.text });
     std::vector<std::vector<const std::string*>> readings;
     for (const Reading& x : r.readings)
-        readings.push_back({ &x.name, &x.found, &x.left });
+        readings.push_back({ &x.name, &x.found, &x.left, &x.target });
 
-    if (!Exec("BEGIN IMMEDIATE"))
-        return 0;
-    Statement ins(db_,
-        "INSERT INTO records (unix_time, local_text, technician, site, model, serial, firmware, address, gas, unit, "
-        "range_text, operation, kind, success, result, stopped_at, details, readings, search) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19)");
-    ins.bind(1, r.unixTime)
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Wrote(false);
+    Statement q(db_, sql);
+    // An insert has no ?22: SQLite refuses that bind, and the row gets a new id.
+    q.bind(1, r.unixTime)
         .bind(2, r.when)
         .bind(3, r.technician)
         .bind(4, r.site)
@@ -218,21 +161,54 @@ int64_t JournalStore::Append(const JournalRecord& r)
         .bind(16, r.stoppedAt)
         .bind(17, EncodeRows(details))
         .bind(18, EncodeRows(readings))
-        .bind(19, SearchText(r));
-    if (ins.step() != SQLITE_DONE) {
-        error_ = sqlite3_errmsg(db_);
-        Exec("ROLLBACK");
-        return 0;
+        .bind(19, SearchText(r))
+        .bind(20, int64_t { r.finished })
+        .bind(21, r.confirmed)
+        .bind(22, r.id);
+    if (q.step() != SQLITE_DONE)
+        return Wrote(false);
+    if (sqlite3_changes(db_) != 1) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        error_ = "no record " + std::to_string(r.id);
+        return false;
     }
-    const int64_t id = sqlite3_last_insert_rowid(db_);
-    return Exec("COMMIT") ? id : (Exec("ROLLBACK"), 0);
+    return Wrote(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK);
+}
+
+int64_t JournalStore::Append(const JournalRecord& r)
+{
+    const bool ok = Store(
+        "INSERT INTO records (unix_time, local_text, technician, site, model, serial, firmware, address, gas, unit, "
+        "range_text, operation, kind, success, result, stopped_at, details, readings, search, finished, confirmed) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)",
+        r);
+    return ok ? sqlite3_last_insert_rowid(db_) : 0;
+}
+
+bool JournalStore::Update(const JournalRecord& r)
+{
+    return Store("UPDATE records SET unix_time = ?1, local_text = ?2, technician = ?3, site = ?4, model = ?5, "
+                 "serial = ?6, firmware = ?7, address = ?8, gas = ?9, unit = ?10, range_text = ?11, operation = ?12, "
+                 "kind = ?13, success = ?14, result = ?15, stopped_at = ?16, details = ?17, readings = ?18, "
+                 "search = ?19, finished = ?20, confirmed = ?21 WHERE id = ?22",
+        r);
+}
+
+bool JournalStore::Probe()
+{
+    if (ReadOnly())
+        return false;
+    return Wrote(sqlite3_exec(db_, kSchemaVersion, nullptr, nullptr, nullptr) == SQLITE_OK);
 }
 
 std::optional<JournalRecord> JournalStore::Get(int64_t id) const
 {
-    Statement q(db_,
-        "SELECT unix_time, local_text, technician, site, model, serial, firmware, address, gas, unit, range_text, "
-        "operation, kind, success, result, stopped_at, details, readings FROM records WHERE id = ?1");
+    // An older journal read as it is: every record in it was finished.
+    const std::string sql = std::string("SELECT unix_time, local_text, technician, site, model, serial, firmware, "
+                                        "address, gas, unit, range_text, operation, kind, success, result, "
+                                        "stopped_at, details, readings, ")
+        + (progress_ ? "finished, confirmed" : "1, ''") + " FROM records WHERE id = ?1";
+    Statement q(db_, sql.c_str());
     q.bind(1, id);
     if (q.step() != SQLITE_ROW)
         return std::nullopt;
@@ -257,9 +233,12 @@ std::optional<JournalRecord> JournalStore::Get(int64_t id) const
     for (auto& row : DecodeRows(q.text(16)))
         if (row.size() == 2)
             r.details.push_back({ row[0], row[1] });
+    // Records of older programs have no target.
     for (auto& row : DecodeRows(q.text(17)))
-        if (row.size() == 3)
-            r.readings.push_back({ row[0], row[1], row[2] });
+        if (row.size() == 3 || row.size() == 4)
+            r.readings.push_back({ row[0], row[1], row[2], row.size() == 4 ? row[3] : std::string() });
+    r.finished = q.integer(18) != 0;
+    r.confirmed = q.text(19);
     return r;
 }
 
@@ -337,6 +316,13 @@ std::vector<LastSpan> JournalStore::LastOfKind(int kind) const
         out.push_back(std::move(s));
     }
     return out;
+}
+
+std::optional<JournalRecord> JournalStore::Newest(int32_t serial) const
+{
+    Statement q(db_, "SELECT id FROM records WHERE serial = ?1 ORDER BY id DESC LIMIT 1");
+    q.bind(1, int64_t { serial });
+    return q.step() == SQLITE_ROW ? Get(q.integer(0)) : std::nullopt;
 }
 
 } // namespace zor::journal

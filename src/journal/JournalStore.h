@@ -1,11 +1,15 @@
 #pragma once
 // The service journal on disk: one SQLite file in WAL mode, one transaction
-// per record, so that a crash or a power cut loses at most the record being
-// written. A file that cannot be read as a journal is moved aside and a new
-// one started; the program goes on either way.
+// per change, so that a crash or a power cut loses at most the change being
+// written. A record is written when its operation starts and brought up to
+// date as it goes on. A file SQLite finds damaged is moved aside and a new
+// one started; a file that cannot be written (no space, no right to write)
+// stays where it is, is read where it can be, and records nothing until it
+// can be written again. The program goes on either way.
 
 #include "journal/JournalRecord.h"
 #include "journal/WallClock.h"
+#include "journal/WriteProblem.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,12 +37,13 @@ struct LastSpan {
 
 class JournalStore {
 public:
-    // The store, and what the technician is to be told (a damaged file moved
-    // aside, or no journal at all); store null when even a new file could
-    // not be made.
+    // The store, null when the file can be neither written nor read; what
+    // the technician is told once (a damaged file moved aside); and why
+    // nothing can be recorded, empty when records can be written.
     struct Opened {
         std::unique_ptr<JournalStore> store;
         std::string message;
+        WriteProblem problem;
     };
     static Opened Open(const std::string& path, const WallClock& clock);
     ~JournalStore();
@@ -46,8 +51,15 @@ public:
     JournalStore& operator=(const JournalStore&) = delete;
 
     // Writes one record in a transaction of its own; its id, 0 when the
-    // write failed (the journal then says why in LastError).
+    // write failed (the journal then says why in LastError and Problem).
     int64_t Append(const JournalRecord& record);
+    // Writes the record of that id anew; false when the write failed.
+    bool Update(const JournalRecord& record);
+    // Whether records can be written now, found by writing: after a failed
+    // write, the disk may have been given space or the file the right.
+    bool Probe();
+    // Why records cannot be written now; empty while they can.
+    const WriteProblem& Problem() const { return problem_; }
     std::optional<JournalRecord> Get(int64_t id) const;
     // Ids of the matching records, newest first.
     std::vector<int64_t> Find(const Filter& filter) const;
@@ -63,17 +75,30 @@ public:
     // Every serial number the journal holds, with its newest successful
     // record of the given kind.
     std::vector<LastSpan> LastOfKind(int kind) const;
+    // The newest record of a serial number; none when there is none.
+    std::optional<JournalRecord> Newest(int32_t serial) const;
 
     const std::string& LastError() const { return error_; }
     const std::string& Path() const { return path_; }
 
 private:
-    JournalStore(sqlite3* db, std::string path);
-    bool Exec(const char* sql);
+    JournalStore(sqlite3* db, std::string path, WriteProblem problem);
+    // Opened for reading only: nothing it does can write, and the reason
+    // found at the open stays the reason.
+    bool ReadOnly() const;
+    // Notes the outcome of a write: its failure, or that writes succeed.
+    bool Wrote(bool ok);
+    // Binds the record's fields as ?1..?21 and runs the statement in a
+    // transaction of its own.
+    bool Store(const char* sql, const JournalRecord& r);
 
     sqlite3* db_;
     std::string path_;
     std::string error_;
+    WriteProblem problem_;
+    // A journal of an older program, opened read-only, lacks the columns of
+    // records written as they go: its records are all finished.
+    bool progress_ = true;
 };
 
 // Lower case of the Latin and Cyrillic letters of a UTF-8 text, the rest as

@@ -7,6 +7,8 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace zor::ui {
 
 namespace {
@@ -52,22 +54,38 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
     html += "</table><h3>Операция</h3><table width='100%' cellspacing='0' cellpadding='2' border='1'>";
     html += Row("Операция", Esc(r.operation));
     html += Row("Дата и время", Esc(r.when));
-    html += Row("Результат", (r.success ? QString("Выполнено: ") : QString("Не выполнено: ")) + Esc(r.result));
+    html += Row("Результат",
+        !r.finished     ? Esc(journal::ResultText(r))
+            : r.success ? QString("Выполнено: ") + Esc(r.result)
+                        : QString("Не выполнено: ") + Esc(r.result));
     if (!r.stoppedAt.empty())
         html += Row("Остановлено на шаге", Esc(r.stoppedAt));
+    if (r.finished && !r.success && !r.confirmed.empty())
+        html += Row("Последний подтверждённый шаг", Esc(r.confirmed));
     for (const journal::Detail& d : r.details)
         html += Row(Esc(d.label), Esc(d.text));
     if (nextDue)
         html += Row("Следующая калибровка до", Esc(*nextDue));
-    html += "</table><h3>Показания прибора</h3>"
-            "<table width='100%' cellspacing='0' cellpadding='2' border='1'>"
-            "<tr><th align='left' width='40%'>Величина</th><th align='left' width='30%'>До операции</th>"
-            "<th align='left' width='30%'>После операции</th></tr>";
+    // What the operation was to write, in a column of its own where it said.
+    const bool targets = std::any_of(
+        r.readings.begin(), r.readings.end(), [](const journal::Reading& x) { return !x.target.empty(); });
+    html += QString("</table><h3>Показания прибора</h3>"
+                    "<table width='100%' cellspacing='0' cellpadding='2' border='1'>"
+                    "<tr><th align='left' width='%1%'>Величина</th><th align='left'>До операции</th>%2"
+                    "<th align='left'>После операции</th></tr>")
+                .arg(targets ? 34 : 40)
+                .arg(targets ? "<th align='left'>Задано</th>" : "");
+    const auto cell = [](const std::string& s) { return s.empty() ? QString("—") : Esc(s); };
+    // A value the operation was to change stands out.
+    const auto target = [](const journal::Reading& x) {
+        const bool change = !x.target.empty() && x.target != x.found;
+        return "<td>" + (change ? "<b>" + Esc(x.target) + "</b>" : Esc(x.target)) + "</td>";
+    };
     for (const journal::Reading& x : r.readings) {
         const QString mark = x.changed() ? " style='background-color: #ffe9a8'" : "";
-        html += QString("<tr%1><td>%2</td><td>%3</td><td>%4%5</td></tr>")
-                    .arg(mark, Esc(x.name), x.found.empty() ? QString("—") : Esc(x.found),
-                        x.left.empty() ? QString("—") : Esc(x.left), x.changed() ? QString(" *") : QString());
+        html += QString("<tr%1><td>%2</td><td>%3</td>%4<td>%5%6</td></tr>")
+                    .arg(mark, Esc(x.name), cell(x.found), targets ? target(x) : QString(), cell(x.left),
+                        x.changed() ? QString(" *") : QString());
     }
     html += "</table><p style='font-size: 8pt'>* — значение изменилось; «—» — не прочитано.</p>";
     html += "<br><table width='100%'><tr><td>Выполнил: " + Esc(r.technician.empty() ? "" : r.technician)

@@ -58,6 +58,13 @@ DesktopApp::DesktopApp(char separator)
     host_.setWindows(lora_, conc_, help_);
     host_.setMenuItem(form_->NodeMenuItem.text(), [this] { form_->N11Click(); });
     main_->onJournal = [this] { ShowJournal(); };
+    // Told in the status bar and the log, never in a box of its own: each
+    // operation asks before it writes.
+    form_->Journal().OnRecordingChanged = [this] {
+        const std::string problem = form_->Journal().NotRecording().text;
+        main_->showJournalMark(problem);
+        form_->Log.Add(problem.empty() ? std::string("Журнал снова ведётся.") : "Журнал: " + problem);
+    };
     conc_->onCylinder = [this] { EditCylinder(); };
     hotplug_ = WatchPorts([this](const ports::PortEvent& event) { form_->PortChanged(event); });
     Guarded([this] { form_->FormCreate(); });
@@ -132,6 +139,8 @@ void DesktopApp::OpenJournal(const std::string& path, bool remember)
     journal_ = std::move(opened.store);
     journalMessage_ = std::move(opened.message);
     form_->Journal().Attach(journal_.get(), &clock_);
+    if (!journal_)
+        form_->Journal().Unavailable(opened.problem);
     rememberJournal_ = remember;
     if (remember)
         form_->Journal().Settings = LoadJournalSettings();
@@ -152,8 +161,9 @@ void DesktopApp::RememberJournal()
 void DesktopApp::ShowJournal()
 {
     if (!form_->Journal().Store()) {
+        const std::string why = form_->Journal().NotRecording().text;
         dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Warning,
-            journalMessage_.empty() ? std::string("Журнал не открыт.") : journalMessage_, forms::MessageButtons::Ok);
+            why.empty() ? std::string("Журнал не открыт.") : why, forms::MessageButtons::Ok);
         return;
     }
     JournalWindow window(

@@ -57,8 +57,9 @@ public:
     void Show();
 
     // The service journal in path (a damaged file is moved aside and told
-    // once the window shows); remember: its settings (technician, interval,
-    // cylinder) are taken back and kept across runs.
+    // once the window shows; one that cannot be written is marked in the
+    // status bar); remember: its settings (technician, interval, cylinder)
+    // are taken back and kept across runs.
     void OpenJournal(const std::string& path, bool remember);
     // A journal of this run only, in a temporary folder: --demo leaves the
     // technician's journal and settings alone.

@@ -35,11 +35,27 @@ QString qs(const std::string& s)
 const char* const kColumns[] { "Дата и время", "Зав. номер", "Модель", "Объект", "Операция", "Итог" };
 constexpr int kColumnCount = 6;
 
+// The record's outcome, and the colour it is written in; the operation
+// running now is not finished yet, one never finished was interrupted.
+QString Outcome(const journal::JournalRecord& r, bool running)
+{
+    return running && !r.finished ? QString("не завершено") : qs(journal::OutcomeText(r));
+}
+
+QColor OutcomeColour(const journal::JournalRecord& r, bool running)
+{
+    if (running || r.success)
+        return {};
+    return r.finished ? QColor(Qt::darkRed) : QColor(176, 96, 0);
+}
+
 } // namespace
 
-JournalListModel::JournalListModel(const journal::JournalStore& store, QObject* parent)
+JournalListModel::JournalListModel(
+    const journal::JournalStore& store, std::function<int64_t()> openRecord, QObject* parent)
     : QAbstractTableModel(parent)
     , store_(store)
+    , openRecord_(std::move(openRecord))
 {
     ids_ = store_.Find({});
 }
@@ -79,8 +95,11 @@ QVariant JournalListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ForegroundRole))
         return {};
     const journal::JournalRecord& r = recordAt(index.row());
-    if (role == Qt::ForegroundRole)
-        return r.success ? QVariant() : QVariant(QColor(Qt::darkRed));
+    const bool running = r.id == openRecord_();
+    if (role == Qt::ForegroundRole) {
+        const QColor colour = OutcomeColour(r, running);
+        return colour.isValid() ? QVariant(colour) : QVariant();
+    }
     switch (index.column()) {
     case 0:
         return qs(r.when);
@@ -93,7 +112,7 @@ QVariant JournalListModel::data(const QModelIndex& index, int role) const
     case 4:
         return qs(r.operation);
     default:
-        return r.success ? QString("успешно") : QString("ошибка");
+        return Outcome(r, running);
     }
 }
 
@@ -141,7 +160,8 @@ JournalWindow::JournalWindow(
     top->addWidget(filterKind_);
     top->addWidget(filter_, 1);
 
-    model_ = new JournalListModel(*journal_.Store(), this);
+    model_ = new JournalListModel(
+        *journal_.Store(), [this] { return journal_.OpenRecord(); }, this);
     list_ = new QTableView(this);
     list_->setObjectName("JournalList");
     list_->setModel(model_);
@@ -164,12 +184,8 @@ JournalWindow::JournalWindow(
     header_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     values_ = new QTableWidget(0, 3, this);
     values_->setObjectName("RecordValues");
-    values_->setHorizontalHeaderLabels({ "Величина", "До", "После" });
     values_->verticalHeader()->hide();
     values_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    values_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    values_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    values_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     values_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     site_ = new QLineEdit(this);
     site_->setObjectName("EditSite");
@@ -280,25 +296,48 @@ void JournalWindow::showRecord()
         return;
     }
     const journal::JournalRecord& r = model_->recordAt(rows[0]);
-    QString text = QString("<b>%1</b> — %2<br>%3 № %4, версия %5, адрес %6; %7, %8, диапазон %9")
-                       .arg(qs(r.operation).toHtmlEscaped(),
-                           r.success ? QString("успешно") : QString("<font color='darkred'>ошибка</font>"), qs(r.model),
-                           QString::number(r.serial), qs(r.firmware), QString::number(r.address),
-                           qs(r.gas).toHtmlEscaped(), qs(r.unit).toHtmlEscaped(), qs(r.range));
+    const bool running = r.id == journal_.OpenRecord();
+    const QColor colour = OutcomeColour(r, running);
+    const QString outcome = colour.isValid()
+        ? QString("<font color='%1'>%2</font>").arg(colour.name(), Outcome(r, running))
+        : Outcome(r, running);
+    QString text
+        = QString("<b>%1</b> — %2<br>%3 № %4, версия %5, адрес %6; %7, %8, диапазон %9")
+              .arg(qs(r.operation).toHtmlEscaped(), outcome, qs(r.model), QString::number(r.serial), qs(r.firmware),
+                  QString::number(r.address), qs(r.gas).toHtmlEscaped(), qs(r.unit).toHtmlEscaped(), qs(r.range));
     text += "<br>" + qs(r.when) + (r.technician.empty() ? QString() : ", " + qs(r.technician).toHtmlEscaped());
-    text += "<br>" + qs(r.result).toHtmlEscaped();
-    if (!r.stoppedAt.empty())
-        text += " (шаг: " + qs(r.stoppedAt).toHtmlEscaped() + ")";
+    text += "<br>" + (running ? QString("Операция выполняется") : qs(journal::ResultText(r)).toHtmlEscaped());
+    if (!r.success && !r.stoppedAt.empty())
+        text += (r.finished ? " (шаг: " : " (шаг без подтверждения: ") + qs(r.stoppedAt).toHtmlEscaped() + ")";
     for (const journal::Detail& d : r.details)
         text += "<br>" + qs(d.label).toHtmlEscaped() + ": " + qs(d.text).toHtmlEscaped();
     header_->setText(text);
+    // What the operation was to write, in a column of its own where it said.
+    const bool targets = std::any_of(
+        r.readings.begin(), r.readings.end(), [](const journal::Reading& x) { return !x.target.empty(); });
+    const QStringList titles
+        = targets ? QStringList { "Величина", "До", "Задано", "После" } : QStringList { "Величина", "До", "После" };
+    values_->setColumnCount(static_cast<int>(titles.size()));
+    values_->setHorizontalHeaderLabels(titles);
+    values_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    for (int c = 1; c < values_->columnCount(); ++c)
+        values_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
+    const auto cell = [](const std::string& s) { return s.empty() ? QString("—") : qs(s); };
     values_->setRowCount(static_cast<int>(r.readings.size()));
     for (int i = 0; i < static_cast<int>(r.readings.size()); ++i) {
         const journal::Reading& x = r.readings[static_cast<size_t>(i)];
-        const QString cells[] { qs(x.name), x.found.empty() ? "—" : qs(x.found), x.left.empty() ? "—" : qs(x.left) };
-        for (int c = 0; c < 3; ++c) {
+        QStringList cells { qs(x.name), cell(x.found), cell(x.left) };
+        if (targets)
+            cells.insert(2, x.target.empty() ? QString() : qs(x.target));
+        for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setToolTip(cells[c]);
+            // A value the operation was to change.
+            if (targets && c == 2 && !x.target.empty() && x.target != x.found) {
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+            }
             if (x.changed()) {
                 QFont bold = item->font();
                 bold.setBold(true);

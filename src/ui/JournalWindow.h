@@ -1,7 +1,8 @@
 #pragma once
 // The "Журнал" window: the records of the service journal newest first,
-// filtered by serial number or by text; the chosen record's values as found
-// and as left side by side, the changed ones marked; the technician's name
+// filtered by serial number or by text, an interrupted one told as such;
+// the chosen record's values as found, as to be written and as left side by
+// side, the changed ones marked; the technician's name
 // and the calibration interval; the detectors due for calibration within 30
 // days; a record as a PDF certificate and any selection as CSV.
 
@@ -27,10 +28,13 @@ class QTableWidget;
 namespace zor::ui {
 
 // The journal's records as table rows, read from the store as they are shown.
+// openRecord: the id of the record of the operation running now, which is not
+// finished yet rather than interrupted.
 class JournalListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    explicit JournalListModel(const journal::JournalStore& store, QObject* parent = nullptr);
+    JournalListModel(
+        const journal::JournalStore& store, std::function<int64_t()> openRecord, QObject* parent = nullptr);
     void setFilter(const journal::Filter& filter);
     int64_t idAt(int row) const { return ids_[static_cast<size_t>(row)]; }
     const journal::JournalRecord& recordAt(int row) const;
@@ -42,6 +46,7 @@ public:
 
 private:
     const journal::JournalStore& store_;
+    std::function<int64_t()> openRecord_;
     std::vector<int64_t> ids_;
     // The records shown so far; a few screens of them.
     mutable std::map<int64_t, journal::JournalRecord> cache_;

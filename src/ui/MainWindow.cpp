@@ -56,8 +56,21 @@ MainWindow::MainWindow(
     statusBar()->setObjectName("StatBar");
     statusBar()->setSizeGripEnabled(false);
     BindStatusBar(form_.StatBar, statusBar());
+    journalMark_ = new QLabel(this);
+    journalMark_->setObjectName("JournalMark");
+    journalMark_->setTextFormat(Qt::PlainText);
+    journalMark_->setText("Журнал не ведётся");
+    journalMark_->setStyleSheet("QLabel { color: white; background-color: #b22222; padding: 0 6px; }");
+    journalMark_->hide();
+    statusBar()->addPermanentWidget(journalMark_);
 
     move(screen()->availableGeometry().topLeft());
+}
+
+void MainWindow::showJournalMark(const std::string& problem)
+{
+    journalMark_->setToolTip(QString::fromStdString(problem));
+    journalMark_->setVisible(!problem.empty());
 }
 
 void MainWindow::showEvent(QShowEvent* event)

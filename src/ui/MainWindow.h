@@ -14,6 +14,7 @@
 #include <memory>
 
 class QHBoxLayout;
+class QLabel;
 class QToolButton;
 
 namespace zor {
@@ -43,6 +44,9 @@ public:
 
     // "Журнал": opens the service journal.
     std::function<void()> onJournal;
+    // The status bar's mark while the journal cannot record: why, and what
+    // to do; empty takes it away.
+    void showJournalMark(const std::string& problem);
 
     // Puts the bus overview and, under it, the trend beside the device panel.
     void setViews(QWidget* overview, QWidget* trend);
@@ -68,6 +72,7 @@ private:
     bool rememberPlace_ = false;
     bool placeRecalled_ = false;
     bool shownBefore_ = false;
+    QLabel* journalMark_ = nullptr;
 };
 
 } // namespace zor::ui

@@ -74,13 +74,22 @@ Answer QtDialogs::message(DialogOwner owner, MessageKind kind, const std::string
         box.setDefaultButton(add("Да", QMessageBox::YesRole, Answer::Yes));
         box.setEscapeButton(add("Нет", QMessageBox::NoRole, Answer::No));
         break;
+    case MessageButtons::YesNoDefaultNo: {
+        add("Да", QMessageBox::YesRole, Answer::Yes);
+        QPushButton* no = add("Нет", QMessageBox::NoRole, Answer::No);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        break;
+    }
     }
     box.move(boxPosition(owner));
     box.exec();
     const auto it = answers.find(box.clickedButton());
     if (it != answers.end())
         return it->second;
-    return buttons == MessageButtons::Ok ? Answer::Ok : buttons == MessageButtons::YesNo ? Answer::No : Answer::Cancel;
+    return buttons == MessageButtons::Ok                                                ? Answer::Ok
+        : buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoDefaultNo ? Answer::No
+                                                                                        : Answer::Cancel;
 }
 
 std::optional<std::string> QtDialogs::saveFileName(const std::string& filter, const std::string& defaultExt)

@@ -1,9 +1,12 @@
 // The service journal on the real Qt host, offscreen: the "Журнал" window
 // lists, filters and exports (a certificate as PDF, read back with Debian's
-// pdftotext, and a selection as CSV); the cylinder window reached from the
-// concentration dialog; a damaged journal told at start; a detector without
-// a recorded calibration marked in the tree.
+// pdftotext, and a selection as CSV), an interrupted record told as such;
+// the cylinder window reached from the concentration dialog; a damaged
+// journal told at start, one that cannot be written marked in the status
+// bar; a detector without a recorded calibration marked in the tree.
 
+#include "FaultyDisk.h"
+#include "InterruptedRecord.h"
 #include "ToolFixture.h"
 
 #include "journal/Operation.h"
@@ -17,10 +20,13 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 namespace zor::ui::e2e {
@@ -56,7 +62,35 @@ protected:
             .readings = { { "Концентрация", "48,7", "50,0" }, { "Порог 1", "20,0", "20,0" } } });
     }
 
+    // Opens the "Журнал" window from its button, runs act in it and closes
+    // it.
+    void InJournalWindow(const std::function<void(JournalWindow&)>& act)
+    {
+        auto script = WhenModal<JournalWindow>(
+            [&](JournalWindow& w) {
+                act(w);
+                w.findChild<QPushButton*>("BtClose")->click();
+            },
+            10000);
+        click("BtJournal");
+        ASSERT_TRUE(WaitFor([&] { return script->done(); }, 12000));
+    }
+    // Presses an export button of the window and saves in the test's folder
+    // under name, through the real save dialog.
+    void Export(JournalWindow& w, const char* button, const char* name)
+    {
+        chosenFile_ = dir.filePath(name);
+        w.findChild<QPushButton*>(button)->click();
+    }
+
     QTemporaryDir dir;
+
+private:
+    QString chosenFile_;
+    ShowWatcher<QFileDialog> files_ { [this](QFileDialog* d) {
+        d->selectFile(chosenFile_);
+        static_cast<QDialog*>(d)->accept();
+    } };
 };
 
 // The text of the first page.
@@ -76,33 +110,21 @@ TEST_F(JournalWindowTest, ListsNewestFirstFiltersAndExportsACertificateAndCsv)
 
     std::vector<int64_t> listed;
     int filtered = -1;
-    QString chosenFile;
-    ShowWatcher<QFileDialog> files([&](QFileDialog* d) {
-        d->selectFile(chosenFile);
-        static_cast<QDialog*>(d)->accept();
+    InJournalWindow([&](JournalWindow& w) {
+        JournalListModel* m = w.model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            listed.push_back(m->idAt(i));
+        w.findChild<QComboBox*>("CBoxFilter")->setCurrentIndex(1);
+        w.findChild<QLineEdit*>("EditFilter")->setText("7000456");
+        filtered = m->rowCount();
+        // The one record is chosen: its certificate.
+        Export(w, "BtCertificate", "protocol");
+        // All three, as a table.
+        w.findChild<QLineEdit*>("EditFilter")->clear();
+        w.findChild<QComboBox*>("CBoxFilter")->setCurrentIndex(0);
+        w.findChild<QTableView*>("JournalList")->selectAll();
+        Export(w, "BtCsv", "journal");
     });
-    auto script = WhenModal<JournalWindow>(
-        [&](JournalWindow& w) {
-            JournalListModel* m = w.model();
-            for (int i = 0; i < m->rowCount(); ++i)
-                listed.push_back(m->idAt(i));
-            w.findChild<QComboBox*>("CBoxFilter")->setCurrentIndex(1);
-            w.findChild<QLineEdit*>("EditFilter")->setText("7000456");
-            filtered = m->rowCount();
-            // The one record is chosen: its certificate.
-            chosenFile = dir.filePath("protocol");
-            w.findChild<QPushButton*>("BtCertificate")->click();
-            // All three, as a table.
-            w.findChild<QLineEdit*>("EditFilter")->clear();
-            w.findChild<QComboBox*>("CBoxFilter")->setCurrentIndex(0);
-            w.findChild<QTableView*>("JournalList")->selectAll();
-            chosenFile = dir.filePath("journal");
-            w.findChild<QPushButton*>("BtCsv")->click();
-            w.findChild<QPushButton*>("BtClose")->click();
-        },
-        10000);
-    click("BtJournal");
-    ASSERT_TRUE(WaitFor([&] { return script->done(); }, 12000));
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[1], span);
     EXPECT_GT(listed[0], listed[1]);
@@ -188,7 +210,13 @@ TEST_F(JournalWindowTest, AnExpiredCylinderIsWarnedAboutAndTheSpanStillRecorded)
     click("BtClbConc");
     ASSERT_TRUE(app.Conc().isVisible());
     QTest::mouseClick(app.Conc().findChild<QPushButton*>("BtOk"), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return form().Journal().Store()->Count() == 1; }, 12000));
+    // The record is there from the start, finished at the end.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto ids = form().Journal().Store()->Find({});
+            return ids.size() == 1 && form().Journal().Store()->Get(ids[0])->finished;
+        },
+        12000));
     ASSERT_GE(boxes.texts.size(), 2u) << (boxes.texts.empty() ? "" : boxes.texts[0]);
     EXPECT_EQ(boxes.texts[0], "Срок годности баллона ПГС истёк (31.01.2020)!");
     EXPECT_EQ(boxes.texts[1], "Градуировка произведена");
@@ -196,6 +224,92 @@ TEST_F(JournalWindowTest, AnExpiredCylinderIsWarnedAboutAndTheSpanStillRecorded)
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->success);
     EXPECT_EQ(r->operation, "Градуировка по ПГС (Град.)");
+}
+
+// A record its program never finished (killed, or the power gone) reads
+// "прервано" with the last step the detector confirmed, in the list, its
+// header, the certificate and the CSV; what it was to write stands in a
+// column of its own.
+TEST_F(JournalWindowTest, AnInterruptedRecordIsToldAsSuchEverywhere)
+{
+    Add(7000123, journal::Operation::Zero, true, "2026-12-01 09:00:00 +01:00");
+    ASSERT_GT(form().Journal().Store()->Append(InterruptedWrite(7000456, form().Journal().Clock()->now())), 0);
+
+    QString outcome, header;
+    QStringList titles, row;
+    InJournalWindow([&](JournalWindow& w) {
+        // Newest first: the interrupted record is chosen.
+        outcome = w.model()->data(w.model()->index(0, 5), Qt::DisplayRole).toString();
+        header = w.findChild<QLabel*>("RecordHeader")->text();
+        auto* values = w.findChild<QTableWidget*>("RecordValues");
+        for (int c = 0; c < values->columnCount(); ++c) {
+            titles << values->horizontalHeaderItem(c)->text();
+            row << values->item(1, c)->text();
+        }
+        Export(w, "BtCertificate", "interrupted");
+        Export(w, "BtCsv", "interrupted");
+    });
+    EXPECT_EQ(outcome, "прервано");
+    EXPECT_TRUE(header.contains("прервано")) << header.toStdString();
+    EXPECT_TRUE(header.contains("Прервано — последний подтверждённый шаг: Запись порога №1..."))
+        << header.toStdString();
+    EXPECT_TRUE(header.contains("(шаг без подтверждения: Запись порога №2...)")) << header.toStdString();
+    EXPECT_EQ(titles, (QStringList { "Величина", "До", "Задано", "После" }));
+    EXPECT_EQ(row, (QStringList { "Порог 1", "20,0", "25,0", "—" }));
+
+    // Lines the table wraps read as one.
+    const QString text = PdfText(dir.filePath("interrupted.pdf")).simplified();
+    for (const char* expected : { "Прервано — последний подтверждённый шаг: Запись порога №1...",
+             "Остановлено на шаге Запись порога №2...", "Задано", "Порог 1 20,0 25,0 —", "7000456" })
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    QFile csv(dir.filePath("interrupted.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(csv.readAll()).contains(";прервано;"));
+}
+
+// A journal that cannot be written: its history is still there, the status
+// bar says it is not kept (why, in the mark's tooltip), no box comes by
+// itself, and a write asks first with "Нет" the button Enter presses.
+TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsMarkedAndAWriteAsksFirst)
+{
+    test::FaultyDisk disk;
+    const std::string path = dir.filePath("kept.sqlite").toStdString();
+    app.OpenJournal(path, false);
+    Add(7000123, journal::Operation::Zero, true, "2026-12-01 09:00:00 +01:00");
+    auto* mark = app.Main().findChild<QLabel*>("JournalMark");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_FALSE(mark->isVisible());
+    disk.fault = test::FaultyDisk::Fault::ReadOnly;
+    app.OpenJournal(path, false);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->text(), "Журнал не ведётся");
+    EXPECT_TRUE(mark->toolTip().startsWith(QString::fromStdString("Нет прав на запись в журнал " + path)))
+        << mark->toolTip().toStdString();
+    EXPECT_NE(form().Log.Text().find("Журнал: Нет прав на запись в журнал"), std::string::npos);
+    EXPECT_EQ(form().Journal().Store()->Count(), 1);
+
+    searchUpTo(1);
+    press(deviceNode(1));
+    QTest::mouseDClick(
+        app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
+    ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.text().find("#1 : ") == 0; }, 5000));
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
+    const uint16_t limit1 = app.Bus()->detector(1).holding(9);
+    form().Panel.EditLimit1.setValue(form().Panel.EditLimit1.value() + 1);
+    form().ActWriteOptExecute();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(
+        boxes.texts[0], "Журнал не ведётся (нет прав на запись в журнал). Записать в прибор без записи в журнал?");
+    QTest::qWait(2000);
+    EXPECT_EQ(boxes.texts.size(), 1u); // no "Параметры изменены!"
+    EXPECT_EQ(app.Bus()->detector(1).holding(9), limit1);
+    EXPECT_FALSE(app.Bus()->detector(1).writePermission());
+
+    // Writable again, at the next start: the mark goes.
+    disk.fault = test::FaultyDisk::Fault::None;
+    app.OpenJournal(path, false);
+    EXPECT_FALSE(mark->isVisible());
+    app.OpenJournal(dir.filePath("other.sqlite").toStdString(), false);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // screenshot.sh runs it under xvfb-run), each stop is photographed with
 // ImageMagick's "import -window root". Without ZOR_SHOTS it is skipped.
 
+#include "FaultyDisk.h"
+#include "InterruptedRecord.h"
 #include "PlugBus.h"
 #include "ToolFixture.h"
 
@@ -221,7 +223,14 @@ TEST_F(ScreenTour, Journal)
     ASSERT_TRUE(WaitFor([&] { return app.Form().Panel.DevPanel.text().find("#1 : 06000101 (v") == 0; }, 5000));
     app.Form().Panel.EditLimit1.setValue(app.Form().Panel.EditLimit1.value() + 1);
     app.Form().ActWriteOptExecute();
-    ASSERT_TRUE(WaitFor([&] { return app.Form().Journal().Store()->Count() == 1; }, 10000));
+    // The record is there from the start; shot once it has the values after.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto ids = app.Form().Journal().Store()->Find({});
+            const auto r = ids.size() == 1 ? app.Form().Journal().Store()->Get(ids[0]) : std::nullopt;
+            return r && r->finished && !r->readings.empty() && !r->readings[0].left.empty();
+        },
+        12000));
     shoot("15-tree-calibration-due");
     shootModal<JournalWindow>("16-journal", [&] { click(&app.Main(), "BtJournal"); });
     shootModal<CylinderDialog>("17-cylinder", [&] { app.Conc().findChild<QPushButton*>("BtCylinder")->click(); });
@@ -231,6 +240,26 @@ TEST_F(ScreenTour, Journal)
     ASSERT_TRUE(WriteCertificate(*app.Form().Journal().Store()->Get(id), std::nullopt, pdf));
     EXPECT_EQ(
         QProcess::execute("pdftoppm", { "-png", "-r", "70", "-singlefile", pdf, folder_ + "/18-certificate" }), 0);
+}
+
+// A record its program never finished, in the journal window and its
+// certificate, and the status bar of a journal that cannot be written.
+TEST_F(ScreenTour, JournalInterrupted)
+{
+    app.OpenScratchJournal();
+    journal::JournalStore& store = *app.Form().Journal().Store();
+    ASSERT_GT(store.Append(InterruptedWrite(6000101, app.Form().Journal().Clock()->now())), 0);
+    test::FaultyDisk disk;
+    disk.fault = test::FaultyDisk::Fault::ReadOnly;
+    app.OpenJournal(store.Path(), false);
+    shoot("19-journal-not-kept");
+    shootModal<JournalWindow>("20-journal-interrupted", [&] { click(&app.Main(), "BtJournal"); });
+    const QString pdf = folder_ + "/21-certificate-interrupted.pdf";
+    journal::JournalStore& kept = *app.Form().Journal().Store();
+    ASSERT_TRUE(WriteCertificate(*kept.Get(kept.Find({}).front()), std::nullopt, pdf));
+    EXPECT_EQ(QProcess::execute(
+                  "pdftoppm", { "-png", "-r", "70", "-singlefile", pdf, folder_ + "/21-certificate-interrupted" }),
+        0);
 }
 
 // The bus overview on the whole demo bus while detector 1 is read: one

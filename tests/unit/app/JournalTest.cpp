@@ -3,6 +3,7 @@
 // before it and left after it as the detector holds them.
 
 #include "AppFixture.h"
+#include "FaultyDisk.h"
 
 #include "journal/JournalStore.h"
 #include "journal/Operation.h"
@@ -548,6 +549,293 @@ TEST_F(JournalTest, ARefusedTrimIsRecordedWithTheRefusal)
     EXPECT_NE(form->Log.Text().find("Ошибка #3"), std::string::npos);
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.result, "Ошибка #3");
+}
+
+// A parameter write is in the journal from its start: a program killed at
+// any moment leaves the record of what it was doing, as far as the detector
+// confirmed it. Read here through a connection of its own, as the next run
+// would read it.
+TEST_F(JournalTest, AParameterWriteIsRecordedAsItGoes)
+{
+    Open();
+    Read();
+    form->Panel.EditLimit1.setValue(1.5);
+    form->Panel.EditLimit2.setValue(2.5);
+    const auto onDisk = [this] {
+        auto reader = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock);
+        const auto ids = reader.store->Find({});
+        return ids.size() == 1 ? *reader.store->Get(ids[0]) : JournalRecord {};
+    };
+    struct Point {
+        size_t framesSent; // the last of them not yet answered
+        std::string confirmed;
+        std::string stoppedAt;
+    };
+    const Point points[] {
+        { 1, "", "Установка разрешений..." },
+        { 2, "Установка разрешений...", "Запись для магнитной калибровки..." },
+        { 3, "Запись для магнитной калибровки...", "Запись порога №1..." },
+        { 4, "Запись порога №1...", "Запись порога №2..." },
+    };
+    form->ActWriteOptExecute();
+    for (const Point& p : points) {
+        SCOPED_TRACE(p.stoppedAt);
+        ASSERT_TRUE(loop.advanceUntil([&] { return sent.size() == p.framesSent; }, 5000));
+        const JournalRecord r = onDisk();
+        EXPECT_EQ(r.operation, "Запись параметров");
+        EXPECT_FALSE(r.finished);
+        EXPECT_EQ(journal::OutcomeText(r), "прервано");
+        EXPECT_EQ(r.result, "не завершено");
+        EXPECT_EQ(r.confirmed, p.confirmed);
+        EXPECT_EQ(r.stoppedAt, p.stoppedAt);
+        EXPECT_EQ(r.serial, 7000123);
+        const auto by = [&r](const std::string& name) {
+            for (const journal::Reading& x : r.readings)
+                if (x.name == name)
+                    return x;
+            return journal::Reading {};
+        };
+        EXPECT_EQ(by("Порог 1").found, "1,00");
+        EXPECT_EQ(by("Порог 1").target, "1,50");
+        EXPECT_EQ(by("Порог 2").target, "2,50");
+        EXPECT_EQ(by("Порог 2").left, "");
+        EXPECT_EQ(by("Концентрация").target, ""); // not written
+    }
+    // The record is complete when "Параметры изменены!" shows, before the
+    // values after are read.
+    JournalRecord atTheBox;
+    dialogs.whileOpen = [&] { atTheBox = onDisk(); };
+    Finish();
+    dialogs.whileOpen = nullptr;
+    ASSERT_EQ(dialogs.texts(), std::vector<std::string> { "Параметры изменены!" });
+    EXPECT_TRUE(atTheBox.finished);
+    EXPECT_TRUE(atTheBox.success);
+    EXPECT_EQ(atTheBox.result, "Параметры изменены!");
+    EXPECT_EQ(atTheBox.confirmed, "Закрытие разрешений...");
+    EXPECT_EQ(ValuesOf(atTheBox).at("Порог 1").second, "");
+    Settle();
+    EXPECT_EQ(ValuesOf(onDisk()).at("Порог 1"), std::make_pair(std::string("1,00"), std::string("1,50")));
+    EXPECT_EQ(store->Count(), 1);
+}
+
+// Each step a calibration sends is confirmed in the record by its echo,
+// the command word too (a reset's is the number the chain starts from).
+struct ConfirmedCase {
+    const char* name;
+    std::function<void(TFormMain&)> act;
+    std::string command;
+};
+
+class CalibrationSteps : public JournalTest, public ::testing::WithParamInterface<ConfirmedCase> { };
+
+TEST_P(CalibrationSteps, AreConfirmedInTurn)
+{
+    const ConfirmedCase& c = GetParam();
+    SimDetector& d = Open();
+    d.applyTestGas(40);
+    Read();
+    c.act(*form);
+    // The permission opened, the command sent and echoed, the closing sent.
+    ASSERT_TRUE(loop.advanceUntil([&] { return sent.size() == 3; }, 5000));
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u) << dialogs.texts().size();
+    const JournalRecord& r = records[0];
+    EXPECT_FALSE(r.finished);
+    EXPECT_EQ(r.confirmed, c.command);
+    EXPECT_EQ(r.stoppedAt, "Закрытие разрешений...");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalibrationSteps,
+    ::testing::Values(ConfirmedCase { "Zero", [](TFormMain& f) { f.ActZeroExecute(); }, "Установка 0..." },
+        ConfirmedCase { "Reset", [](TFormMain& f) { f.ActInitExecute(); }, "Сброс градуировки..." }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The next read of a detector that an interrupted write left with its write
+// permission open offers to close it, once; the closing write is recorded.
+struct LeftOpenCase {
+    const char* name;
+    bool lastRecordFinished;
+    bool permissionOpen;
+    std::optional<forms::Answer> answer; // none: not asked
+};
+
+class LeftOpen : public JournalTest, public ::testing::WithParamInterface<LeftOpenCase> { };
+
+TEST_P(LeftOpen, IsOfferedTheClosingWriteOnce)
+{
+    const LeftOpenCase& c = GetParam();
+    SimDetector& d = Open();
+    JournalRecord earlier;
+    earlier.serial = 7000123;
+    earlier.model = "ZOR-10";
+    earlier.operation = "Запись параметров";
+    earlier.kind = static_cast<int>(journal::Operation::Options);
+    earlier.finished = c.lastRecordFinished;
+    earlier.success = c.lastRecordFinished;
+    earlier.confirmed = "Запись порога №1...";
+    ASSERT_GT(store->Append(earlier), 0);
+    if (c.permissionOpen)
+        d.writeHolding(1, 0x0080);
+    MakeForm();
+    form->Journal().Attach(store.get(), &clock);
+    SearchUpTo(5);
+    Select(5);
+    if (c.answer)
+        dialogs.answers = { *c.answer };
+    form->ActRenewExecute(); // reading automatically: the offer is made once
+    loop.advance(8000);
+    form->ActReadStopExecute();
+    Settle();
+
+    const std::string question = "Прибор № 7000123 оставлен в режиме записи. Закрыть режим записи?";
+    const auto texts = dialogs.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), question), c.answer ? 1 : 0);
+    if (c.answer) {
+        EXPECT_EQ(dialogs.shown[0].buttons, forms::MessageButtons::YesNo);
+    }
+    const bool closed = c.answer == forms::Answer::Yes;
+    EXPECT_EQ(WritesSent(), closed ? std::vector<Frame> { Write6(5, 1, 0) } : std::vector<Frame> {});
+    EXPECT_EQ(d.writePermission(), c.permissionOpen && !closed);
+    const auto records = Records();
+    ASSERT_EQ(records.size(), closed ? 2u : 1u);
+    if (closed) {
+        const JournalRecord& r = records[0];
+        EXPECT_EQ(r.operation, "Закрытие режима записи");
+        EXPECT_TRUE(r.finished);
+        EXPECT_TRUE(r.success);
+        EXPECT_EQ(r.result, "Режим записи закрыт");
+        const Values v = ValuesOf(r);
+        EXPECT_EQ(v.at("Состояние").first, "0x0081");
+        EXPECT_EQ(v.at("Состояние").second, "0x0001");
+        for (const journal::Reading& x : r.readings) {
+            if (x.name == "Состояние") {
+                EXPECT_EQ(x.target, "0x0000");
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftOpen,
+    ::testing::Values(LeftOpenCase { "ClosedOnYes", false, true, forms::Answer::Yes },
+        LeftOpenCase { "LeftOnNo", false, true, forms::Answer::No },
+        LeftOpenCase { "NotAskedAfterAFinishedRecord", true, true, std::nullopt },
+        LeftOpenCase { "NotAskedWhenClosed", false, false, std::nullopt }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// While the journal cannot record, each operation that changes a detector
+// asks first, "Нет" by default, and the window is told; a technician who
+// says "Да" writes without a record.
+struct UnrecordedCase {
+    const char* name;
+    test::FaultyDisk::Fault fault;
+    std::string brief;
+    std::function<void(JournalTest&, TFormMain&)> act;
+    forms::DialogOwner owner;
+    Frame firstWrite;
+};
+
+class Unrecorded : public JournalTest, public ::testing::WithParamInterface<UnrecordedCase> {
+protected:
+    // Made the default before the fixture's store opens its file.
+    test::FaultyDisk disk;
+};
+
+TEST_P(Unrecorded, AnOperationAsksFirstAndNothingGoesOutOnNo)
+{
+    const UnrecordedCase& c = GetParam();
+    SimDetector& d = Open();
+    d.writeHolding(1, 0x0400); // current-output adjust mode, for the trim
+    int told = 0;
+    for (const forms::Answer answer : { forms::Answer::No, forms::Answer::Yes }) {
+        SCOPED_TRACE(answer == forms::Answer::Yes ? "Да" : "Нет");
+        disk.fault = test::FaultyDisk::Fault::None;
+        store->Probe();
+        Read();
+        form->Journal().OnRecordingChanged = [&told] { ++told; };
+        ASSERT_TRUE(form->Journal().NotRecording().empty());
+        disk.fault = c.fault;
+        if (answer == forms::Answer::Yes)
+            dialogs.answers = { forms::Answer::Yes, forms::Answer::Yes };
+        told = 0;
+        c.act(*this, *form);
+        Finish();
+        Settle();
+        const std::string question = "Журнал не ведётся (" + c.brief + "). Записать в прибор без записи в журнал?";
+        const auto texts = dialogs.texts();
+        ASSERT_EQ(std::count(texts.begin(), texts.end(), question), 1);
+        for (const auto& shown : dialogs.shown) {
+            if (shown.text == question) {
+                EXPECT_EQ(shown.buttons, forms::MessageButtons::YesNoDefaultNo);
+                EXPECT_EQ(shown.owner, c.owner);
+            }
+        }
+        EXPECT_EQ(form->Journal().NotRecording().brief, c.brief);
+        EXPECT_GE(told, 1);
+        const auto writes = WritesSent();
+        if (answer == forms::Answer::No) {
+            EXPECT_TRUE(writes.empty());
+        } else {
+            ASSERT_FALSE(writes.empty());
+            EXPECT_EQ(writes[0], c.firstWrite);
+        }
+        disk.fault = test::FaultyDisk::Fault::None;
+        EXPECT_EQ(store->Count(), 0);
+        form.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Unrecorded,
+    ::testing::Values(UnrecordedCase { "ParameterWriteOnAFullDisk", test::FaultyDisk::Fault::Full, "нет места на диске",
+                          [](JournalTest&, TFormMain& f) { f.ActWriteOptExecute(); }, forms::DialogOwner::Main,
+                          Write6(5, 1, 0x0080) },
+        UnrecordedCase { "ZeroOnAReadOnlyJournal", test::FaultyDisk::Fault::ReadOnly, "нет прав на запись в журнал",
+            [](JournalTest&, TFormMain& f) { f.ActZeroExecute(); }, forms::DialogOwner::Main, Write6(5, 1, 0x0080) },
+        UnrecordedCase { "TrimOnAFullDisk", test::FaultyDisk::Fault::Full, "нет места на диске",
+            [](JournalTest&, TFormMain& f) {
+                f.Panel.EditCurr.setValue(19.87);
+                f.ActWriteCurrExecute();
+            },
+            forms::DialogOwner::Main, Write6(5, 11, 1987) }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// No journal at all where one was to be kept: the same question, with the
+// reason the open gave.
+TEST_F(JournalTest, AJournalThatDidNotOpenAsksToo)
+{
+    Open();
+    Read();
+    form->Journal().Attach(nullptr, &clock);
+    form->Journal().Unavailable({ "файл журнала не открывается", "Журнал недоступен: не удалось открыть файл x." });
+    form->Panel.EditLimit1.setValue(1.5);
+    form->ActWriteOptExecute();
+    Finish();
+    EXPECT_EQ(dialogs.texts(),
+        std::vector<std::string> {
+            "Журнал не ведётся (файл журнала не открывается). Записать в прибор без записи в журнал?" });
+    EXPECT_TRUE(WritesSent().empty());
+}
+
+// Space given back: the next operation asks nothing and is recorded.
+TEST_F(JournalTest, AJournalThatCanWriteAgainRecordsWithoutAsking)
+{
+    test::FaultyDisk disk;
+    store.reset();
+    store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
+    Open();
+    disk.fault = test::FaultyDisk::Fault::Full;
+    Read();
+    ASSERT_TRUE(form->Journal().Proceed(forms::DialogOwner::Main) == false);
+    ASSERT_EQ(form->Journal().NotRecording().brief, "нет места на диске");
+    disk.fault = test::FaultyDisk::Fault::None;
+    dialogs.shown.clear();
+    form->Panel.EditLimit1.setValue(1.5);
+    form->ActWriteOptExecute();
+    Finish();
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string> { "Параметры изменены!" });
+    EXPECT_TRUE(form->Journal().NotRecording().empty());
+    EXPECT_EQ(OnlyRecord().operation, "Запись параметров");
+    form.reset();
+    store.reset();
 }
 
 } // namespace

@@ -33,8 +33,47 @@ TEST(JournalCsvTest, BomSemicolonsAndQuotedFieldsOneRecordALine)
     const std::string row = csv.substr(headerEnd + 2);
     EXPECT_EQ(row,
         "2026-12-11 12:00:00 +01:00;\"Петров; П.П.\";\"Цех \"\"А\"\"\";ZOR-10;100123;2.04;5;CH4;%об.;5,00;"
-        "Установка нуля (Уст. 0);ошибка;Ошибка записи параметров!;Установка 0...;Концентрация ПГС, %об.: 3,00;"
+        "Установка нуля (Уст. 0);ошибка;Ошибка записи параметров!;Установка 0...;;Концентрация ПГС, %об.: 3,00;"
         "\"Порог 1: 1,00 → 1,50 *\nПорог 2: 2,00 → —\"\r\n");
+}
+
+// The outcome and result columns of a record: as it ended, or interrupted
+// with the last step the detector confirmed; and what it was to write.
+TEST(JournalCsvTest, OutcomeOfEachRecordAndWhatItWasToWrite)
+{
+    struct Case {
+        const char* name;
+        bool finished;
+        bool success;
+        std::string confirmed;
+        std::string fields; // Итог … Последний подтверждённый шаг
+    };
+    const Case cases[] {
+        { "Completed", true, true, "", "успешно;Параметры изменены!;;" },
+        { "Failed", true, false, "Запись порога №1...",
+            "ошибка;Ошибка записи параметров!;Запись порога №2...;Запись порога №1..." },
+        { "Interrupted", false, false, "Запись порога №1...",
+            "прервано;Прервано — последний подтверждённый шаг: Запись порога №1...;Запись порога №2...;"
+            "Запись порога №1..." },
+        { "InterruptedBeforeAnyStep", false, false, "",
+            "прервано;Прервано до подтверждения первого шага;Запись порога №2...;" },
+    };
+    for (const Case& c : cases) {
+        JournalRecord r;
+        r.operation = "Запись параметров";
+        r.finished = c.finished;
+        r.success = c.success;
+        r.result = !c.finished ? "не завершено" : c.success ? "Параметры изменены!" : "Ошибка записи параметров!";
+        r.stoppedAt = c.success ? "" : "Запись порога №2...";
+        r.confirmed = c.confirmed;
+        r.readings = { { "Порог 1", "1,00", "", "1,50" }, { "Порог 2", "2,00", "", "" } };
+        const std::string csv = JournalCsv({ r });
+        const std::string row = csv.substr(csv.find("\r\n") + 2);
+        EXPECT_NE(row.find(";Запись параметров;" + c.fields + ";"), std::string::npos) << c.name << "\n" << row;
+        EXPECT_NE(row.find("\"Порог 1: 1,00 → — (задано 1,50)\nПорог 2: 2,00 → —\"\r\n"), std::string::npos)
+            << c.name << "\n"
+            << row;
+    }
 }
 
 } // namespace

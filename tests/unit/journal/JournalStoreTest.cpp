@@ -1,5 +1,7 @@
 #include "journal/JournalStore.h"
 
+#include "FaultyDisk.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -160,7 +162,8 @@ TEST_F(JournalStoreTest, NoJournalWhereNoFileCanBeMadeYetNoFailure)
     std::ofstream(dir_ + "/plain") << "x";
     auto opened = JournalStore::Open(dir_ + "/plain/journal.sqlite", clock_);
     EXPECT_FALSE(opened.store);
-    EXPECT_NE(opened.message.find("Журнал недоступен"), std::string::npos);
+    EXPECT_NE(opened.problem.text.find("Журнал недоступен"), std::string::npos);
+    EXPECT_EQ(opened.problem.brief, "файл журнала не открывается");
     EXPECT_EQ(std::ifstream(dir_ + "/plain").get(), 'x');
 }
 
@@ -174,6 +177,161 @@ TEST_F(JournalStoreTest, FileIsInWriteAheadLogMode)
     // Bytes 18 and 19 of the header are 2 in a WAL database.
     EXPECT_EQ(header[18], 2);
     EXPECT_EQ(header[19], 2);
+}
+
+// A record written when its operation starts and brought up to date as it
+// goes on comes back as last written, an unfinished one as such.
+TEST_F(JournalStoreTest, ARecordIsBroughtUpToDateInPlace)
+{
+    auto opened = JournalStore::Open(path_, clock_);
+    JournalStore& j = *opened.store;
+    JournalRecord r = Sample(120001, "Запись параметров");
+    r.finished = false;
+    r.success = false;
+    r.result = "не завершено";
+    r.readings = { { "Порог 1", "10", "", "12" } };
+    r.id = j.Append(r);
+    ASSERT_GT(r.id, 0);
+    EXPECT_FALSE(j.Get(r.id)->finished);
+    EXPECT_EQ(j.Get(r.id)->readings[0].target, "12");
+    EXPECT_EQ(j.Find({ std::nullopt, "прервано" }), std::vector<int64_t> { r.id });
+
+    r.confirmed = "Запись порога №1...";
+    ASSERT_TRUE(j.Update(r));
+    EXPECT_EQ(j.Get(r.id)->confirmed, "Запись порога №1...");
+    r.finished = true;
+    r.success = true;
+    r.result = "Параметры изменены!";
+    r.readings[0].left = "12";
+    ASSERT_TRUE(j.Update(r));
+    const auto back = j.Get(r.id);
+    EXPECT_TRUE(back->finished);
+    EXPECT_TRUE(back->success);
+    EXPECT_EQ(back->result, "Параметры изменены!");
+    EXPECT_EQ(back->readings[0].left, "12");
+    EXPECT_EQ(j.Count(), 1);
+    EXPECT_TRUE(j.Find({ std::nullopt, "прервано" }).empty());
+    EXPECT_EQ(j.Newest(120001)->id, r.id);
+    EXPECT_FALSE(j.Newest(999));
+}
+
+// A journal of the program before records were written as they go: opened,
+// it takes the new columns; read-only, it is read as it is. Its records are
+// finished either way.
+TEST_F(JournalStoreTest, AnOlderJournalIsReadAndUpgraded)
+{
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                      "CREATE TABLE records (id INTEGER PRIMARY KEY, unix_time INTEGER NOT NULL, local_text TEXT NOT "
+                      "NULL, technician TEXT, site TEXT, model TEXT, serial INTEGER NOT NULL, firmware TEXT, address "
+                      "INTEGER, gas TEXT, unit TEXT, range_text TEXT, operation TEXT NOT NULL, kind INTEGER NOT NULL, "
+                      "success INTEGER NOT NULL, result TEXT, stopped_at TEXT, details TEXT, readings TEXT, search "
+                      "TEXT); CREATE INDEX records_serial ON records(serial, kind, success); CREATE TABLE sites "
+                      "(serial INTEGER PRIMARY KEY, site TEXT NOT NULL); "
+                      "INSERT INTO records (unix_time, local_text, serial, operation, kind, success, readings) "
+                      "VALUES (1, 'x', 120001, 'Запись параметров', 1, 1, "
+                      "'Порог 1' || char(31) || '10' || char(31) || '12' || char(30));",
+                      nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    for (const auto fault : { test::FaultyDisk::Fault::ReadOnly, test::FaultyDisk::Fault::None }) {
+        test::FaultyDisk disk;
+        disk.fault = fault;
+        auto opened = JournalStore::Open(path_, clock_);
+        ASSERT_TRUE(opened.store);
+        EXPECT_EQ(opened.problem.empty(), fault == test::FaultyDisk::Fault::None);
+        const std::vector<int64_t> ids = opened.store->Find({});
+        ASSERT_EQ(ids.size(), 1u);
+        const auto r = opened.store->Get(ids[0]);
+        ASSERT_TRUE(r);
+        EXPECT_TRUE(r->finished);
+        ASSERT_EQ(r->readings.size(), 1u);
+        EXPECT_EQ(r->readings[0].left, "12");
+        EXPECT_EQ(r->readings[0].target, "");
+        EXPECT_EQ(opened.store->Append(Sample(2, "Запись параметров")) > 0, fault == test::FaultyDisk::Fault::None);
+    }
+}
+
+// A healthy journal on a disk that is full or may not be written stays where
+// it is, whole: its records are read, none is written, and the technician is
+// told what is wrong and what to do. Once the disk takes writes again, so
+// does the journal.
+TEST_F(JournalStoreTest, AJournalThatCannotBeWrittenIsKeptReadAndToldWhy)
+{
+    struct Case {
+        test::FaultyDisk::Fault fault;
+        std::string brief;
+        std::string text;
+    };
+    const Case cases[] {
+        { test::FaultyDisk::Fault::Full, "нет места на диске", "Нет места на диске для журнала " },
+        { test::FaultyDisk::Fault::ReadOnly, "нет прав на запись в журнал", "Нет прав на запись в журнал " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.brief);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        test::FaultyDisk disk;
+        {
+            auto opened = JournalStore::Open(path_, clock_);
+            for (int i = 0; i < 3; ++i)
+                ASSERT_GT(opened.store->Append(Sample(120000 + i, "Запись параметров")), 0);
+        }
+        disk.fault = c.fault;
+        auto opened = JournalStore::Open(path_, clock_);
+        ASSERT_TRUE(opened.store);
+        EXPECT_EQ(opened.message, "");
+        EXPECT_EQ(opened.problem.brief, c.brief);
+        EXPECT_TRUE(opened.problem.text.starts_with(c.text + path_)) << opened.problem.text;
+        EXPECT_EQ(opened.store->Problem().text, opened.problem.text);
+        EXPECT_EQ(opened.store->Count(), 3);
+        EXPECT_EQ(opened.store->Get(opened.store->Find({}).back())->serial, 120000);
+        for (const auto& entry : fs::directory_iterator(dir_))
+            EXPECT_EQ(entry.path().string().find("damaged"), std::string::npos) << entry.path();
+        EXPECT_EQ(opened.store->Append(Sample(7, "Запись параметров")), 0);
+        EXPECT_EQ(opened.store->Problem().brief, c.brief);
+        EXPECT_FALSE(opened.store->Probe());
+
+        disk.fault = test::FaultyDisk::Fault::None;
+        if (c.fault == test::FaultyDisk::Fault::Full) {
+            // The file was open for writing all along: freed space is used.
+            EXPECT_TRUE(opened.store->Probe());
+            EXPECT_TRUE(opened.store->Problem().empty());
+            EXPECT_GT(opened.store->Append(Sample(7, "Запись параметров")), 0);
+        }
+        opened.store.reset();
+        auto again = JournalStore::Open(path_, clock_);
+        EXPECT_TRUE(again.problem.empty()) << again.problem.text;
+        EXPECT_GE(again.store->Count(), 3);
+    }
+}
+
+// The disk fills while the journal is open: the write that fails says so,
+// the record is not half there, and the first write after space is freed
+// goes in.
+TEST_F(JournalStoreTest, AWriteOnADiskThatFilledUpIsToldAndLaterOnesGoIn)
+{
+    test::FaultyDisk disk;
+    auto opened = JournalStore::Open(path_, clock_);
+    JournalStore& j = *opened.store;
+    JournalRecord r = Sample(120001, "Запись параметров");
+    r.id = j.Append(r);
+    ASSERT_GT(r.id, 0);
+    disk.fault = test::FaultyDisk::Fault::Full;
+    EXPECT_EQ(j.Append(Sample(120002, "Запись параметров")), 0);
+    EXPECT_EQ(j.Problem().brief, "нет места на диске");
+    EXPECT_EQ(j.LastError(), "database or disk is full");
+    r.result = "изменено";
+    EXPECT_FALSE(j.Update(r));
+    EXPECT_EQ(j.Get(r.id)->result, "Параметры изменены!");
+    EXPECT_EQ(j.Count(), 1);
+    disk.fault = test::FaultyDisk::Fault::None;
+    EXPECT_TRUE(j.Update(r));
+    EXPECT_TRUE(j.Problem().empty());
+    EXPECT_EQ(j.Get(r.id)->result, "изменено");
 }
 
 TEST(FoldCaseTest, LatinAndCyrillicLetters)

@@ -1,0 +1,55 @@
+#include "app/LeftOpenOffer.h"
+
+#include "device/Registers.h"
+
+#include <string>
+
+namespace zor {
+
+namespace {
+constexpr uint16_t kTimeoutMs = 1500;
+} // namespace
+
+LeftOpenOffer::LeftOpenOffer(Parts parts)
+    : p_(std::move(parts))
+    , timer_(p_.loop.createTimer())
+{
+    timer_->setInterval(1);
+    timer_->setHandler([this] { Ask(); });
+}
+
+void LeftOpenOffer::Decoded(uint8_t address)
+{
+    const TDevice* dev = p_.devices.at(address);
+    if (!dev)
+        return;
+    if (dev->Serial != serial_) {
+        serial_ = dev->Serial;
+        asked_ = false;
+    }
+    if (asked_ || !(dev->Regs[RegState] & WritePermissionOpen) || !p_.leftUnfinished(dev->Serial))
+        return;
+    asked_ = true;
+    address_ = address;
+    timer_->setEnabled(true);
+}
+
+void LeftOpenOffer::Ask()
+{
+    timer_->setEnabled(false);
+    const TDevice* dev = p_.devices.at(address_);
+    if (!dev || dev->Serial != serial_ || p_.window.SelAddr() != address_ || !p_.window.PanelRead())
+        return;
+    if (p_.dialogs.message(forms::DialogOwner::Main, forms::MessageKind::Confirmation,
+            "Прибор № " + std::to_string(serial_) + " оставлен в режиме записи. Закрыть режим записи?",
+            forms::MessageButtons::YesNo)
+            != forms::Answer::Yes
+        || !p_.recorder.Proceed(forms::DialogOwner::Main) || p_.window.SelAddr() != address_)
+        return;
+    if (!p_.bus.WriteRegister(address_, RegState, std::string(kStep), kTimeoutMs, WritePermissionClosed))
+        return;
+    p_.recorder.Began(journal::Operation::ClosePermission, address_, { { RegState, WritePermissionClosed } });
+    p_.recorder.Stepped(kStep);
+}
+
+} // namespace zor

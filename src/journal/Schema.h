@@ -1,0 +1,33 @@
+#pragma once
+// The journal's tables, and the version its files carry: 2 since records
+// are written as their operations go on (the columns finished and
+// confirmed). Setting the version is also the smallest write there is, the
+// one that finds whether the file can be written.
+
+namespace zor::journal {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS records (
+  id INTEGER PRIMARY KEY,
+  unix_time INTEGER NOT NULL,
+  local_text TEXT NOT NULL,
+  technician TEXT, site TEXT, model TEXT,
+  serial INTEGER NOT NULL,
+  firmware TEXT, address INTEGER, gas TEXT, unit TEXT, range_text TEXT,
+  operation TEXT NOT NULL, kind INTEGER NOT NULL,
+  success INTEGER NOT NULL, result TEXT, stopped_at TEXT,
+  details TEXT, readings TEXT, search TEXT,
+  finished INTEGER NOT NULL DEFAULT 1, confirmed TEXT);
+CREATE INDEX IF NOT EXISTS records_serial ON records(serial, kind, success);
+CREATE TABLE IF NOT EXISTS sites (serial INTEGER PRIMARY KEY, site TEXT NOT NULL);
+)";
+
+// What a journal of version 1 lacks.
+constexpr const char* kUpgrade = R"(
+ALTER TABLE records ADD COLUMN finished INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE records ADD COLUMN confirmed TEXT;
+)";
+
+constexpr const char* kSchemaVersion = "PRAGMA user_version = 2";
+
+} // namespace zor::journal
