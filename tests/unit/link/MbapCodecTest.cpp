@@ -34,14 +34,14 @@ Bytes Part(const Bytes& b, size_t from, size_t to)
     return Bytes(b.begin() + static_cast<ptrdiff_t>(from), b.begin() + static_cast<ptrdiff_t>(to));
 }
 
-struct Step {
+struct RequestStep {
     std::vector<Bytes> writes;
     std::vector<Bytes> segments;
 };
 
 struct Exchange {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<RequestStep> steps;
     Bytes sent; // everything that went over TCP
     Bytes read; // everything the master gets
 };
@@ -113,7 +113,7 @@ TEST(MbapCodec, ConvertsEachExchange)
         MbapCodec codec;
         Bytes sent;
         Bytes read;
-        for (const Step& step : e.steps) {
+        for (const RequestStep& step : e.steps) {
             for (const Bytes& part : step.writes)
                 codec.fromMaster(part.data(), part.size(), sent);
             for (const Bytes& segment : step.segments)
