@@ -17,7 +17,7 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   exit 0
 fi
 BUILD_DIR=$BUILD_DIR BUILD_TARGETS="test_win32 test_wine_bus" scripts/build.sh \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DZOR_WERROR=ON
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DZOR_WERROR=ON -DZOR_UNITY=ON
 
 if ! command -v wine >/dev/null; then
   echo "skipped: no wine in PATH; the Windows tests were built but not run"

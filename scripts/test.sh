@@ -3,14 +3,16 @@
 # offscreen window tests and the checks of layers and formatting; the
 # Debian package, unpacked and run, and lintian over it; the Windows serial
 # backend and port catalogue, cross-built and run under Wine (against
-# zor-sim on a mapped port); the Qt-free tests once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer; and each fuzz target for a
-# bounded time. Exits non-zero when anything fails.
+# zor-sim on a mapped port); and, alongside these, the Qt-free tests once
+# more under AddressSanitizer and UndefinedBehaviorSanitizer and each fuzz
+# target for a bounded time (scripts/test-sanitizers.sh). Each step is
+# headed "== step" and followed by its time (wall, then CPU: user+system);
+# a failure exits non-zero after a "FAILED: " line naming the step.
 #
 # The builds go to build/ (which the package is made of), build-win/,
 # build-asan/ and build-fuzz/ and reuse what an earlier run left there; with
 # --fresh (what CI runs) the four folders are removed first and everything
-# is built from scratch.
+# is built from scratch. All are unity builds (ZOR_UNITY).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = "--fresh" ]; then
@@ -23,32 +25,56 @@ scripts/setup.sh
 
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
+TIMEFORMAT="-- %0R s, CPU %0U+%0S s"
+step=
+lane=
+lane_log=$(mktemp)
+finish() {
+  local status=$?
+  if [ -n "$lane" ]; then
+    kill -- -"$lane" 2>/dev/null || true
+    echo "(the sanitizer and fuzz steps were stopped)" >&2
+  fi
+  rm -f "$lane_log"
+  [ "$status" -eq 0 ] || echo "FAILED: $step" >&2
+}
+trap finish EXIT
 
-echo "== build and test"
-BUILD_DIR=build scripts/build.sh -DZOR_WERROR=ON
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+# The sanitizer and fuzz steps need nothing from the others: they run
+# alongside from the start, in a process group of their own, their builds
+# taking what the main build, the real-time tests and Wine leave of the
+# cores. Their output is shown when they are done.
+set -m
+scripts/test-sanitizers.sh >"$lane_log" 2>&1 &
+lane=$!
+set +m
 
-echo "== Debian package"
-BUILD_DIR=build scripts/check-package.sh
+# Configured for the package from the start, so that packaging it later
+# builds nothing more.
+step="build"
+echo "== $step"
+time BUILD_DIR=build scripts/build.sh -DZOR_WERROR=ON -DZOR_UNITY=ON \
+  -DZOR_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr
 
-echo "== windows (mingw-w64, wine)"
-scripts/test-windows.sh
+# The window and pseudo-terminal tests mostly wait on real time, so more of
+# them run at once than there are cores.
+step="tests"
+echo "== $step"
+time ctest --test-dir build --output-on-failure -j "$((4 * jobs))" --timeout 300
 
-echo "== sanitizers"
-BUILD_DIR=build-asan BUILD_TYPE=Debug scripts/build.sh -DZOR_SANITIZE=ON -DZOR_BUILD_UI=OFF -DZOR_BENCH=OFF
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 -LE integration
+step="Debian package"
+echo "== $step"
+time BUILD_DIR=build scripts/check-package.sh
 
-echo "== fuzz"
-BUILD_DIR=build-fuzz BUILD_TYPE=RelWithDebInfo CC=clang CXX=clang++ scripts/build.sh \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZOR_FUZZ=ON -DZOR_BUILD_UI=OFF -DZOR_BENCH=OFF -DZOR_TESTS=OFF \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined"
-fuzz_seconds=${FUZZ_SECONDS:-15}
-for target in build-fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  echo "-- $(basename "$target") for ${fuzz_seconds}s"
-  corpus=$(mktemp -d)
-  "$target" -max_total_time="$fuzz_seconds" -max_len=512 -timeout=10 "$corpus" 2>&1 | tail -n 3
-  rm -rf "$corpus"
-done
+step="windows (mingw-w64, wine)"
+echo "== $step"
+time scripts/test-windows.sh
+
+step="sanitizers and fuzzing"
+echo "== $step (scripts/test-sanitizers.sh, alongside the steps above)"
+lane_status=0
+wait "$lane" || lane_status=$?
+lane=
+cat "$lane_log"
+[ "$lane_status" -eq 0 ]
 echo "All tests passed."

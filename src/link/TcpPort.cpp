@@ -19,7 +19,7 @@ namespace {
 
 // The longest single block of an open or a wait, like the serial port's;
 // the driver's loops carry the longer waits.
-constexpr int kMaxBlockMs = 10;
+constexpr int kMaxSocketBlockMs = 10;
 // More than this waiting for the socket means the far end takes nothing.
 constexpr size_t kMostQueued = 8192;
 // A far end gone without a word (a gateway switched off, a cable cut) is
@@ -129,7 +129,7 @@ bool TcpPort::open(const std::string& name)
     fd_ = fd;
     connecting_ = done != 0;
     deadlineMs_ = clock_() + kConnectTimeoutMs;
-    if (settle(kMaxBlockMs) == Connect::Failed) {
+    if (settle(kMaxSocketBlockMs) == Connect::Failed) {
         close();
         ResolvedNames().erase(key);
         return fail(ConnectErrorFromErrno(connectError_));
@@ -304,7 +304,7 @@ void TcpPort::wait(short events, uint32_t ms)
     if (!isOpen())
         return;
     pollfd p { fd_, events, 0 };
-    ::poll(&p, 1, static_cast<int>(std::min<uint32_t>(ms, kMaxBlockMs)));
+    ::poll(&p, 1, static_cast<int>(std::min<uint32_t>(ms, kMaxSocketBlockMs)));
 }
 
 void TcpPort::waitWritable(uint32_t ms)

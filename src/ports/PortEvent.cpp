@@ -6,7 +6,7 @@ namespace zor::ports {
 
 namespace {
 
-std::string get(const PropertySet& p, const char* key)
+std::string property(const PropertySet& p, const char* key)
 {
     auto it = p.find(key);
     return it == p.end() ? std::string() : it->second;
@@ -30,10 +30,10 @@ std::optional<PortEvent> PortEventFromUdev(const std::string& action, const Prop
         return std::nullopt;
     PortEvent event;
     event.change = *change;
-    event.node = get(device, "DEVNAME");
+    event.node = property(device, "DEVNAME");
     event.stableName = StableNameFromUdev(device);
-    const std::string vendor = get(device, "ID_VENDOR_ID");
-    const std::string model = get(device, "ID_MODEL_ID");
+    const std::string vendor = property(device, "ID_VENDOR_ID");
+    const std::string model = property(device, "ID_MODEL_ID");
     for (const Spoiled& s : kBrlttyClaims)
         if (vendor == s.vendor && model == s.model)
             event.adapter = s.chip;

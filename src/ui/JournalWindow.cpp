@@ -4,6 +4,7 @@
 #include "journal/CalibrationDue.h"
 #include "journal/JournalCsv.h"
 #include "journal/Operation.h"
+#include "ui/Bind.h"
 #include "ui/Certificate.h"
 
 #include <QComboBox>
@@ -26,11 +27,6 @@
 namespace zor::ui {
 
 namespace {
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 const char* const kColumns[] { "Дата и время", "Зав. номер", "Модель", "Объект", "Операция", "Итог" };
 constexpr int kColumnCount = 6;

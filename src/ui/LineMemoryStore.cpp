@@ -6,12 +6,12 @@ namespace zor::ui {
 
 namespace {
 // One settings file per user, the same for every way the program starts.
-constexpr const char* kOwner = "zor-tool";
+constexpr const char* kMemoryOwner = "zor-tool";
 } // namespace
 
 void StoreLineMemory(const LineMemory& line)
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, kOwner, kOwner);
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, kMemoryOwner, kMemoryOwner);
     s.beginGroup("line");
     s.setValue("port", QString::fromStdString(line.port));
     s.setValue("baud", line.baud);
@@ -25,7 +25,7 @@ void StoreLineMemory(const LineMemory& line)
 
 std::optional<LineMemory> LoadLineMemory()
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, kOwner, kOwner);
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, kMemoryOwner, kMemoryOwner);
     s.beginGroup("line");
     if (!s.contains("baud"))
         return std::nullopt;

@@ -75,6 +75,10 @@ TEST(JournalKillTest, CommittedRecordsSurviveAKillMidWrite)
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    // The writer goes on while the kill is on its way (on a busy machine for
+    // many records); what it reported before it died is still in the pipe.
+    while (read(pipeFd[0], &n, sizeof n) == sizeof n)
+        committed = n;
     close(pipeFd[0]);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
 

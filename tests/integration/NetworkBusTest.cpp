@@ -26,7 +26,7 @@
 namespace zor::test {
 namespace {
 
-constexpr uint32_t kWaitMs = 8000;
+constexpr uint32_t kBusWaitMs = 8000;
 constexpr const char* kDetector = "ZOR-10 address=1 serial=6100001 gas=1 version=204";
 
 // zor-sim's options for each way of reaching its bus.
@@ -50,7 +50,7 @@ protected:
         form->FormCreate();
         form->UsePort(far->path(), "");
     }
-    bool waitFor(const std::function<bool()>& done) { return loop.waitUntil(done, kWaitMs); }
+    bool waitFor(const std::function<bool()>& done) { return loop.waitUntil(done, kBusWaitMs); }
     bool logged(const std::string& line) const { return form->Log.Text().find(line) != std::string::npos; }
     // A fast search of addresses 1..3.
     void searchFirstThree()

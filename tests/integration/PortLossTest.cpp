@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 // Generous bounds for a loaded machine; the exchange itself takes a few
 // polling periods.
-constexpr uint32_t kWaitMs = 8000;
+constexpr uint32_t kLossWaitMs = 8000;
 
 // A simulated bus on its own pseudo-terminal, reached through a link at a
 // fixed path, as a --port path or a by-id link is.
@@ -79,7 +79,7 @@ protected:
         far.reset();
         fs::remove_all(dir);
     }
-    bool waitFor(const std::function<bool()>& done) { return loop.waitUntil(done, kWaitMs); }
+    bool waitFor(const std::function<bool()>& done) { return loop.waitUntil(done, kLossWaitMs); }
     bool logged(const std::string& line) const { return form->Log.Text().find(line) != std::string::npos; }
 
     PollLoop loop;

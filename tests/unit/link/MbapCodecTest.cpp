@@ -23,14 +23,14 @@ constexpr auto Rtu = test::WithCrc;
 
 // One request as the master writes it (in one or more writes), then what
 // comes back, segment by segment, before the next request.
-struct Step {
+struct RequestStep {
     std::vector<Bytes> writes;
     std::vector<Bytes> segments;
 };
 
 struct Exchange {
     const char* name;
-    std::vector<Step> steps;
+    std::vector<RequestStep> steps;
     Bytes sent; // everything that went over TCP
     Bytes read; // everything the master gets
 };
@@ -102,7 +102,7 @@ TEST(MbapCodec, ConvertsEachExchange)
         MbapCodec codec;
         Bytes sent;
         Bytes read;
-        for (const Step& step : e.steps) {
+        for (const RequestStep& step : e.steps) {
             for (const Bytes& part : step.writes)
                 codec.fromMaster(part.data(), part.size(), sent);
             for (const Bytes& segment : step.segments)
