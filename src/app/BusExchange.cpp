@@ -6,25 +6,16 @@
 
 namespace zor {
 
-namespace {
-
-uint16_t Word(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
-} // namespace
-
 uint16_t BusRequest::First() const
 {
-    return data.size() >= 2 ? Word(data.data()) : 0;
+    return data.size() >= 2 ? FrameWord(data.data()) : 0;
 }
 
 uint16_t BusRequest::Count() const
 {
     if (function == FnWriteRegister)
         return 1;
-    return data.size() >= 4 ? Word(data.data() + 2) : 0;
+    return data.size() >= 4 ? FrameWord(data.data() + 2) : 0;
 }
 
 void BusExchange::Sent(BusRequest request)

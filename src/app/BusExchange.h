@@ -33,6 +33,12 @@ enum class Asker : uint8_t {
     Overview, // a turn of the bus overview
 };
 
+// A two-byte field of a frame, high byte first.
+inline uint16_t FrameWord(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
 struct BusRequest {
     uint8_t address = 0;
     uint8_t function = 0;

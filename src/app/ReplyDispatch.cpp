@@ -26,11 +26,6 @@ std::string LogLine(uint8_t address, uint8_t function, int reg, uint16_t value)
     return "Прибор:" + std::to_string(address) + buf;
 }
 
-uint16_t Word(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
 } // namespace
 
 void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, uint16_t size)
@@ -106,16 +101,16 @@ int TFormMain::LogValues(const uint8_t* data, uint16_t size, int32_t tag, uint16
     const uint8_t function = data[1];
     int count = 0;
     if (function == FnWriteRegister) {
-        values[count++] = Word(data + 4);
+        values[count++] = FrameWord(data + 4);
     } else if (function == FnWriteRegisters) {
         // The echo carries the start register and the quantity; both are
         // logged, numbered from the tag.
-        values[count++] = Word(data + 2);
-        values[count++] = Word(data + 4);
+        values[count++] = FrameWord(data + 2);
+        values[count++] = FrameWord(data + 4);
     } else {
         count = std::min((size - 3) / 2, kMaxValues);
         for (int i = 0; i < count; ++i)
-            values[i] = Word(data + 3 + 2 * i);
+            values[i] = FrameWord(data + 3 + 2 * i);
     }
     std::string lines;
     for (int i = 0; i < count; ++i)

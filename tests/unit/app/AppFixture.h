@@ -36,6 +36,15 @@ namespace zor::test {
 
 using Frame = std::vector<uint8_t>;
 
+// How often piece stands in text.
+inline size_t Count(const std::string& text, const std::string& piece)
+{
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++n;
+    return n;
+}
+
 // A request as it goes on the wire: address, function, data and CRC.
 inline Frame Request(uint8_t address, uint8_t function, const std::vector<uint8_t>& data)
 {

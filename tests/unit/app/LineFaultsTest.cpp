@@ -15,14 +15,6 @@ namespace {
 
 constexpr const char* kEchoText = "Адаптер возвращает переданные кадры (эхо); эхо отбрасывается";
 
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
-}
-
 class LineFaults : public AppFixture {
 protected:
     // Carbon monoxide in млн-1 at address 1: the echo of the gas read, taken

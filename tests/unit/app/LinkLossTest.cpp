@@ -14,14 +14,6 @@
 namespace zor::test {
 namespace {
 
-size_t Count(const std::string& text, const std::string& piece)
-{
-    size_t n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
-        ++n;
-    return n;
-}
-
 constexpr const char* kLostLine = "Порт COM1 потерян: адаптер отключён или не отвечает.";
 constexpr const char* kOpenLine = "Порт COM1 снова открыт.";
 constexpr const char* kBackLine = "Порт COM1: прибор отвечает, связь восстановлена.";
