@@ -210,8 +210,14 @@ TEST(JournalKillTest, AToolKilledInAWriteLeavesTheRecordOfWhatReachedTheDetector
         { KillPoint::AtTheBox, true, "Закрытие разрешений...", true, false },
         { KillPoint::AfterTheBox, true, "Закрытие разрешений...", true, false },
     };
+    // The journals go with the test, however it ends.
+    struct Scratch {
+        std::string dir;
+        ~Scratch() { std::filesystem::remove_all(dir); }
+    };
     char tmpl[] = "/tmp/zor-journal-tool-kill-XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    const Scratch scratch { mkdtemp(tmpl) };
+    const std::string& dir = scratch.dir;
     // Each point on a bus and in a journal of its own, all at once.
     struct Run {
         std::unique_ptr<test::Simulator> sim;
@@ -304,7 +310,6 @@ TEST(JournalKillTest, AToolKilledInAWriteLeavesTheRecordOfWhatReachedTheDetector
         EXPECT_EQ(std::count(texts.begin(), texts.end(), question), c.leftOpen ? 1 : 0);
         form.FormClose();
     }
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace
