@@ -73,7 +73,9 @@ Attempt Try(const std::string& path, Way way)
         if (found == Found::Damaged && a.code == SQLITE_OK)
             a.code = SQLITE_CORRUPT;
         a.found = found;
-        sqlite3_close(a.db);
+        // A statement of the caller may still be open on it: the connection
+        // goes once that statement is finalized.
+        sqlite3_close_v2(a.db);
         a.db = nullptr;
         return a;
     };
