@@ -102,7 +102,6 @@ struct LinkFigures {
     uint64_t totalMs = 0;
 
     uint32_t MeanMs() const { return answers ? static_cast<uint32_t>(totalMs / answers) : 0; }
-    uint32_t Dropped() const { return echoes + otherAddress + mismatched + late; }
 };
 
 // The figures in words, for a tooltip or the log; empty before any request.
