@@ -39,10 +39,22 @@ bool Run(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// The columns an older journal lacks are added all together or not at all,
+// each one only where it is missing: a file whose upgrade stopped half-way
+// (a program killed, a disk full) is upgraded whole the next time.
 bool Upgraded(sqlite3* db)
 {
-    Statement columns(db, "SELECT 1 FROM pragma_table_info('records') WHERE name = 'finished'");
-    return columns.step() == SQLITE_ROW || Run(db, kUpgrade);
+    if (HasEveryColumn(db))
+        return true;
+    if (!Run(db, "BEGIN IMMEDIATE"))
+        return false;
+    bool ok = true;
+    for (const AddedColumn& c : kUpgrade)
+        ok = ok && (HasColumn(db, c.name) || Run(db, c.add));
+    if (ok && Run(db, "COMMIT"))
+        return true;
+    Run(db, "ROLLBACK");
+    return false;
 }
 
 // The path as an SQLite URI, its reserved characters escaped.

@@ -98,8 +98,7 @@ JournalStore::JournalStore(sqlite3* db, std::string path, WriteProblem problem)
     , path_(std::move(path))
     , problem_(std::move(problem))
 {
-    Statement columns(db_, "SELECT 1 FROM pragma_table_info('records') WHERE name = 'finished'");
-    progress_ = columns.step() == SQLITE_ROW;
+    progress_ = HasEveryColumn(db_);
 }
 
 JournalStore::~JournalStore()

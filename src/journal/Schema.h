@@ -4,6 +4,10 @@
 // confirmed). Setting the version is also the smallest write there is, the
 // one that finds whether the file can be written.
 
+#include "journal/Statement.h"
+
+#include <string>
+
 namespace zor::journal {
 
 constexpr const char* kSchema = R"(
@@ -22,11 +26,31 @@ CREATE INDEX IF NOT EXISTS records_serial ON records(serial, kind, success);
 CREATE TABLE IF NOT EXISTS sites (serial INTEGER PRIMARY KEY, site TEXT NOT NULL);
 )";
 
-// What a journal of version 1 lacks.
-constexpr const char* kUpgrade = R"(
-ALTER TABLE records ADD COLUMN finished INTEGER NOT NULL DEFAULT 1;
-ALTER TABLE records ADD COLUMN confirmed TEXT;
-)";
+// What a journal of version 1 lacks: each column, and how it is added.
+struct AddedColumn {
+    const char* name;
+    const char* add;
+};
+constexpr AddedColumn kUpgrade[] {
+    { "finished", "ALTER TABLE records ADD COLUMN finished INTEGER NOT NULL DEFAULT 1" },
+    { "confirmed", "ALTER TABLE records ADD COLUMN confirmed TEXT" },
+};
+
+inline bool HasColumn(sqlite3* db, const char* name)
+{
+    Statement column(db, "SELECT 1 FROM pragma_table_info('records') WHERE name = ?1");
+    column.bind(1, std::string(name));
+    return column.step() == SQLITE_ROW;
+}
+
+// Whether the records table has every column of this version.
+inline bool HasEveryColumn(sqlite3* db)
+{
+    for (const AddedColumn& c : kUpgrade)
+        if (!HasColumn(db, c.name))
+            return false;
+    return true;
+}
 
 constexpr const char* kSchemaVersion = "PRAGMA user_version = 2";
 

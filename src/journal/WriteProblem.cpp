@@ -1,9 +1,10 @@
 #include "journal/WriteProblem.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -24,15 +25,15 @@ Cause FromErrno(int e)
 
 // A file SQLite could not create (its write-ahead log beside the journal)
 // comes back as "unable to open" with the cause lost: a file made and taken
-// away again in the folder tells it.
+// away again in the folder tells it. Made new or not at all: never a file
+// or link that is already there (another user's, in a shared folder).
 Cause AskFolder(const std::filesystem::path& folder)
 {
-    const std::filesystem::path probe = folder / ".zor-journal-probe";
-    errno = 0;
-    if (std::FILE* f = std::fopen(probe.string().c_str(), "wb")) {
-        std::fclose(f);
-        std::error_code ec;
-        std::filesystem::remove(probe, ec);
+    const std::string probe = (folder / ".zor-journal-probe").string();
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
     } else if (const Cause c = FromErrno(errno); c != Cause::Other) {
         return c;
     }

@@ -217,41 +217,58 @@ TEST_F(JournalStoreTest, ARecordIsBroughtUpToDateInPlace)
 
 // A journal of the program before records were written as they go: opened,
 // it takes the new columns; read-only, it is read as it is. Its records are
-// finished either way.
+// finished either way. One whose upgrade stopped half-way (one column added)
+// is upgraded whole.
 TEST_F(JournalStoreTest, AnOlderJournalIsReadAndUpgraded)
 {
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                      "CREATE TABLE records (id INTEGER PRIMARY KEY, unix_time INTEGER NOT NULL, local_text TEXT NOT "
-                      "NULL, technician TEXT, site TEXT, model TEXT, serial INTEGER NOT NULL, firmware TEXT, address "
-                      "INTEGER, gas TEXT, unit TEXT, range_text TEXT, operation TEXT NOT NULL, kind INTEGER NOT NULL, "
-                      "success INTEGER NOT NULL, result TEXT, stopped_at TEXT, details TEXT, readings TEXT, search "
-                      "TEXT); CREATE INDEX records_serial ON records(serial, kind, success); CREATE TABLE sites "
-                      "(serial INTEGER PRIMARY KEY, site TEXT NOT NULL); "
-                      "INSERT INTO records (unix_time, local_text, serial, operation, kind, success, readings) "
-                      "VALUES (1, 'x', 120001, 'Запись параметров', 1, 1, "
-                      "'Порог 1' || char(31) || '10' || char(31) || '12' || char(30));",
-                      nullptr, nullptr, nullptr),
-            SQLITE_OK);
-        sqlite3_close(db);
-    }
-    for (const auto fault : { test::FaultyDisk::Fault::ReadOnly, test::FaultyDisk::Fault::None }) {
-        test::FaultyDisk disk;
-        disk.fault = fault;
-        auto opened = JournalStore::Open(path_, clock_);
-        ASSERT_TRUE(opened.store);
-        EXPECT_EQ(opened.problem.empty(), fault == test::FaultyDisk::Fault::None);
-        const std::vector<int64_t> ids = opened.store->Find({});
-        ASSERT_EQ(ids.size(), 1u);
-        const auto r = opened.store->Get(ids[0]);
-        ASSERT_TRUE(r);
-        EXPECT_TRUE(r->finished);
-        ASSERT_EQ(r->readings.size(), 1u);
-        EXPECT_EQ(r->readings[0].left, "12");
-        EXPECT_EQ(r->readings[0].target, "");
-        EXPECT_EQ(opened.store->Append(Sample(2, "Запись параметров")) > 0, fault == test::FaultyDisk::Fault::None);
+    for (const char* extra : { "", ", finished INTEGER NOT NULL DEFAULT 1" }) {
+        SCOPED_TRACE(*extra ? "half-way" : "version 1");
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+            const std::string sql = std::string("CREATE TABLE records (id INTEGER PRIMARY KEY, unix_time INTEGER NOT "
+                                                "NULL, local_text TEXT NOT "
+                                                "NULL, technician TEXT, site TEXT, model TEXT, serial INTEGER NOT "
+                                                "NULL, firmware TEXT, address "
+                                                "INTEGER, gas TEXT, unit TEXT, range_text TEXT, operation TEXT NOT "
+                                                "NULL, kind INTEGER NOT NULL, "
+                                                "success INTEGER NOT NULL, result TEXT, stopped_at TEXT, details "
+                                                "TEXT, readings TEXT, search TEXT")
+                + extra
+                + "); CREATE INDEX records_serial ON records(serial, kind, success); CREATE TABLE sites "
+                  "(serial INTEGER PRIMARY KEY, site TEXT NOT NULL); "
+                  "INSERT INTO records (unix_time, local_text, serial, operation, kind, success, readings) "
+                  "VALUES (1, 'x', 120001, 'Запись параметров', 1, 1, "
+                  "'Порог 1' || char(31) || '10' || char(31) || '12' || char(30));";
+            ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        for (const auto fault : { test::FaultyDisk::Fault::ReadOnly, test::FaultyDisk::Fault::None }) {
+            test::FaultyDisk disk;
+            disk.fault = fault;
+            auto opened = JournalStore::Open(path_, clock_);
+            ASSERT_TRUE(opened.store);
+            EXPECT_EQ(opened.problem.empty(), fault == test::FaultyDisk::Fault::None);
+            const std::vector<int64_t> ids = opened.store->Find({});
+            ASSERT_EQ(ids.size(), 1u);
+            const auto r = opened.store->Get(ids[0]);
+            ASSERT_TRUE(r);
+            EXPECT_TRUE(r->finished);
+            ASSERT_EQ(r->readings.size(), 1u);
+            EXPECT_EQ(r->readings[0].left, "12");
+            EXPECT_EQ(r->readings[0].target, "");
+            JournalRecord running = Sample(2, "Запись параметров");
+            running.finished = false;
+            running.confirmed = "Запись порога №1...";
+            const int64_t id = opened.store->Append(running);
+            EXPECT_EQ(id > 0, fault == test::FaultyDisk::Fault::None);
+            if (id > 0) {
+                EXPECT_EQ(opened.store->Get(id)->confirmed, "Запись порога №1...");
+                EXPECT_FALSE(opened.store->Get(id)->finished);
+            }
+        }
     }
 }
 
