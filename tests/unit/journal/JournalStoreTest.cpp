@@ -1,8 +1,10 @@
 #include "journal/JournalStore.h"
+#include "journal/WriteProblem.h"
 
 #include "FaultyDisk.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -270,6 +272,23 @@ TEST_F(JournalStoreTest, AnOlderJournalIsReadAndUpgraded)
             }
         }
     }
+}
+
+// Finding why a file could not be made, the folder is tried with a file of
+// its own: one already there under that name (a link to another user's
+// file, in a shared folder) is neither followed nor emptied.
+TEST_F(JournalStoreTest, TheFolderIsTriedWithoutTouchingAFileAlreadyThere)
+{
+    const std::string other = dir_ + "/other.txt";
+    std::ofstream(other) << "kept";
+    fs::create_symlink(other, dir_ + "/.zor-journal-probe");
+    const WriteProblem why = ProblemOf(SQLITE_CANTOPEN, 0, path_, "unable to open database file", true);
+    EXPECT_EQ(why.brief, "файл журнала не открывается");
+    std::ifstream in(other);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "kept");
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/.zor-journal-probe"));
 }
 
 // A healthy journal on a disk that is full or may not be written stays where
