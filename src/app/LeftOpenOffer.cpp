@@ -27,7 +27,7 @@ void LeftOpenOffer::Decoded(uint8_t address)
         serial_ = dev->Serial;
         asked_ = false;
     }
-    if (asked_ || !(dev->Regs[RegState] & WritePermissionOpen) || !p_.leftUnfinished(dev->Serial))
+    if (asked_ || !(dev->Regs[RegState] & WritePermissionOpen))
         return;
     asked_ = true;
     address_ = address;
@@ -46,10 +46,13 @@ void LeftOpenOffer::Ask()
             != forms::Answer::Yes
         || !p_.recorder.Proceed(forms::DialogOwner::Main) || p_.window.SelAddr() != address_)
         return;
-    if (!p_.bus.WriteRegister(address_, RegState, std::string(kStep), kTimeoutMs, WritePermissionClosed))
-        return;
-    p_.recorder.Began(journal::Operation::ClosePermission, address_, { { RegState, WritePermissionClosed } });
-    p_.recorder.Stepped(kStep);
+    // Its record goes in just before the write goes out.
+    p_.bus.WriteRegister(address_, RegState, std::string(kStep), kTimeoutMs, WritePermissionClosed, [this] {
+        if (!p_.recorder.Began(journal::Operation::ClosePermission, address_, { { RegState, WritePermissionClosed } }))
+            return false;
+        p_.recorder.Stepped(kStep);
+        return true;
+    });
 }
 
 } // namespace zor

@@ -1,18 +1,17 @@
 #pragma once
-// A detector that an interrupted operation of this tool left with its write
-// permission open: its newest journal record unfinished, and its state word
-// read with the permission bit. Once the answer has been handled (nothing
-// modal opens inside it), the technician is asked once whether to close the
-// permission; "Да" sends the closing write (register 1 := 0) through the
-// window's guarded single write, recorded in the journal as an operation of
-// its own. Asked again only after another detector's panel has been read.
+// A detector read with its write permission open ("Специальный режим")
+// while no operation of this tool has it open was left half-written: by
+// this tool killed or cut off, by another tool, by hand. Once the answer has
+// been handled (nothing modal opens inside it), the technician is asked
+// whether to close the permission, once per selection; "Да" sends the
+// closing write (register 1 := 0) through the window's guarded single
+// write, recorded in the journal as an operation of its own.
 
 #include "commands/CommandHost.h"
 #include "device/DeviceTable.h"
 #include "runtime/EventLoop.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace zor {
@@ -26,8 +25,6 @@ public:
         CommandWindow& window;
         const DeviceTable& devices;
         OperationRecorder& recorder;
-        // The journal's newest record of a serial number was left unfinished.
-        std::function<bool(int32_t serial)> leftUnfinished;
     };
     explicit LeftOpenOffer(Parts parts);
     LeftOpenOffer(const LeftOpenOffer&) = delete;
@@ -36,6 +33,8 @@ public:
     // The panel block of the selected device at address has been decoded,
     // with no operation of this tool running on it.
     void Decoded(uint8_t address);
+    // Another device is selected: asked again when it is read open.
+    void Selected() { asked_ = false; }
 
     static constexpr const char* kStep = "Закрытие разрешений...";
 

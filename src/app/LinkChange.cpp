@@ -20,6 +20,8 @@ void TFormMain::LinkChanged()
     LoraRead_ = false;
     Overview.Unheard();
     toldDrops_.clear();
+    // A closing owed to a device on the old link is not sent on the new.
+    settingsWrite_.ForgetOwedClose();
     if (DevList_.count() > 0)
         Log.Add("Связь изменена: приборы в списке прочитаны через прежнюю связь, перед записью прочитайте прибор");
 }

@@ -177,6 +177,8 @@ void TFormMain::Regained(bool resumeReading)
     }
     const bool reading = link_.readingStopped;
     link_.readingStopped = false;
+    // A write that failed with the port is closed before anything else.
+    settingsWrite_.LinkBack();
     if (resumeReading && reading && SelNode_ && SelNode_->level() == 1)
         ActRenewExecute();
 }

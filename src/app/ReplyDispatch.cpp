@@ -60,6 +60,8 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
             return;
         }
         journal_.Refused(refusal);
+        if (request.asker == Asker::Write && request.data.size() >= 4)
+            settingsWrite_.Refused(request.First(), FrameWord(&request.data[2]));
         return;
     }
     uint16_t values[kMaxValues];

@@ -118,8 +118,8 @@ bool TFormMain::RefuseWhileWriting(forms::DialogOwner owner)
     return true;
 }
 
-bool TFormMain::WriteRegister(
-    uint8_t address, uint16_t reg, const std::optional<std::string>& status, uint16_t timeoutMs, uint16_t value)
+bool TFormMain::WriteRegister(uint8_t address, uint16_t reg, const std::optional<std::string>& status,
+    uint16_t timeoutMs, uint16_t value, const std::function<bool()>& beforeSend)
 {
     if (Finding_ || WriteOp_ != woNone || !SelNode_ || !LinkReady()) {
         Updating_ = false;
@@ -128,8 +128,9 @@ bool TFormMain::WriteRegister(
     const bool reading = TimerRead_->enabled();
     TimerRead_->setEnabled(false);
     WaitReadIdle();
-    // The port may have been lost while the read was waited for.
-    if (!VSModbus.Connected()) {
+    // The port may have been lost while the read was waited for, or a
+    // question asked before sending have been answered "Нет".
+    if (!VSModbus.Connected() || (beforeSend && !beforeSend())) {
         Updating_ = false;
         ResumeReading(reading);
         return false;
@@ -140,6 +141,24 @@ bool TFormMain::WriteRegister(
     ResumeReading(reading);
     ArmTimeOut(timeoutMs);
     return true;
+}
+
+std::optional<bool> TFormMain::WriteAwaited(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs)
+{
+    if (!VSModbus.Connected())
+        return std::nullopt;
+    // Automatic reading holds back while a write operation is on or the
+    // port is lost; the overview while an answer is waited for. The
+    // dispatch takes the echo and sets Answered.
+    WaitingForRead_ = true;
+    Answered_ = false;
+    IssueWrite(address, reg, value);
+    loop_.waitUntil([this] { return Answered_ || !exchange_.Outstanding() || !VSModbus.Connected(); }, timeoutMs);
+    WaitingForRead_ = false;
+    if (Answered_)
+        return true;
+    exchange_.GiveUp();
+    return false;
 }
 
 void TFormMain::SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs)

@@ -15,7 +15,7 @@ void TFormMain::SelectNode(forms::TreeNode* node)
     if (node == SelNode_)
         return;
     // The values after an operation on the device left will not be read.
-    journal_.Flush();
+    journal_.Selected();
     SelNode_ = node;
     StrangerTold_ = nullptr;
     Panel.OtherDevice.setOn(true);

@@ -27,10 +27,7 @@ bool IsSingleWrite(journal::Operation op)
 ServiceJournal::ServiceJournal(EventLoop& loop, Sources sources)
     : src_(std::move(sources))
     , wait_(loop.createTimer())
-    , offer_({ loop, src_.dialogs, src_.bus, src_.window, src_.devices, *this, [this](int32_t serial) {
-                  const auto newest = store_ ? store_->Newest(serial) : std::nullopt;
-                  return newest && !newest->finished;
-              } })
+    , offer_({ loop, src_.dialogs, src_.bus, src_.window, src_.devices, *this })
 {
     wait_->setInterval(kLeftWaitMs);
     wait_->setHandler([this] {
@@ -82,13 +79,18 @@ bool ServiceJournal::Proceed(forms::DialogOwner owner)
         store_->Probe();
         Notify();
     }
+    owner_ = owner;
     const journal::WriteProblem why = NotRecording();
-    if (why.empty())
-        return true;
+    asked_ = !why.empty();
+    return why.empty() || AskWithout(why);
+}
+
+bool ServiceJournal::AskWithout(const journal::WriteProblem& why)
+{
     // No read slips in while the box is open; the first write follows it.
     const bool reading = src_.window.Reading();
     src_.window.HoldReading();
-    const bool yes = src_.dialogs.message(owner, forms::MessageKind::Confirmation,
+    const bool yes = src_.dialogs.message(owner_, forms::MessageKind::Confirmation,
                          "Журнал не ведётся (" + why.brief + "). Записать в прибор без записи в журнал?",
                          forms::MessageButtons::YesNoDefaultNo)
         == forms::Answer::Yes;
@@ -97,14 +99,14 @@ bool ServiceJournal::Proceed(forms::DialogOwner owner)
     return yes;
 }
 
-void ServiceJournal::Began(journal::Operation op, uint8_t address, const std::vector<RegisterWrite>& plan)
+bool ServiceJournal::Began(journal::Operation op, uint8_t address, const std::vector<RegisterWrite>& plan)
 {
     // One that never told its end (a trim whose echo never came) ends here.
     Ended(false, kAbandoned);
     Flush();
     const TDevice* dev = src_.devices.at(address);
     if (!store_ || !clock_ || !dev)
-        return;
+        return true;
     phase_ = Phase::Running;
     op_ = op;
     address_ = address;
@@ -126,7 +128,16 @@ void ServiceJournal::Began(journal::Operation op, uint8_t address, const std::ve
     loraTarget_ = src_.lora;
     AddDetails();
     record_.readings = Readings(false);
-    Save();
+    endedResult_.clear();
+    // The record goes in before anything goes out. The disk may have filled
+    // since the journal last wrote: a record that cannot be written is asked
+    // about now, unless the technician has just been asked.
+    if (Save() || std::exchange(asked_, false))
+        return true;
+    phase_ = Phase::Idle;
+    record_ = {};
+    // The question lets reads and the selection go on meanwhile.
+    return AskWithout(NotRecording()) && src_.window.SelAddr() == address && src_.window.PanelRead();
 }
 
 void ServiceJournal::AddDetails()
@@ -197,8 +208,22 @@ void ServiceJournal::Ended(bool ok, std::string_view text)
     record_.result = !ok && !refusal_.empty() ? refusal_ : std::string(text);
     if (ok)
         record_.stoppedAt.clear();
+    endedResult_ = record_.result;
     phase_ = Phase::Ended;
     // Complete at once: the values after may never come.
+    Save();
+}
+
+void ServiceJournal::ClosedAfterFailure(std::optional<bool> closed)
+{
+    // Told after the end, or later still, when the lost port came back: the
+    // operation's record is brought up to date wherever it stands.
+    if (!store_ || !record_.id || record_.success || endedResult_.empty())
+        return;
+    record_.result = endedResult_
+        + (!closed  ? " — режим записи не закрыт: порт потерян"
+              : *closed ? " — режим записи закрыт"
+                        : " — режим записи не закрыт: прибор не ответил");
     Save();
 }
 
@@ -217,6 +242,12 @@ void ServiceJournal::Moved(uint8_t address)
 {
     if (phase_ != Phase::Idle)
         address_ = address;
+}
+
+void ServiceJournal::Selected()
+{
+    Flush();
+    offer_.Selected();
 }
 
 void ServiceJournal::PanelDecoded(uint8_t address)

@@ -65,10 +65,11 @@ public:
     JournalSettings Settings;
 
     bool Proceed(forms::DialogOwner owner) override;
-    void Began(journal::Operation op, uint8_t address, const std::vector<RegisterWrite>& plan) override;
+    bool Began(journal::Operation op, uint8_t address, const std::vector<RegisterWrite>& plan) override;
     void Stepped(std::string_view step) override;
     void Confirmed() override;
     void Ended(bool ok, std::string_view text) override;
+    void ClosedAfterFailure(std::optional<bool> closed) override;
     std::string SpanWarning() const override;
 
     // Why operations are not recorded now; empty while they are, and
@@ -87,6 +88,9 @@ public:
     // when the operation moved it.
     uint8_t Address() const { return address_; }
     void Moved(uint8_t address);
+    // Another device is selected: the values after an operation on the one
+    // left will not be read, and a detector left open is asked about anew.
+    void Selected();
     // A read has been decoded: values after, when they were awaited.
     void PanelDecoded(uint8_t address);
     void LoraDecoded(uint8_t address);
@@ -120,6 +124,9 @@ private:
     bool Save();
     // Tells OnRecordingChanged when NotRecording has changed.
     void Notify();
+    // Whether to write to the detector although the journal cannot record
+    // it (why); "Нет" by default.
+    bool AskWithout(const journal::WriteProblem& why);
 
     Sources src_;
     // Bounds the wait for the values after; goes with the journal.
@@ -134,6 +141,12 @@ private:
     uint8_t address_ = 0;
     journal::JournalRecord record_;
     std::string refusal_;
+    // The result as the operation ended, before what its closing after a
+    // failure added.
+    std::string endedResult_;
+    // Where the question before an operation is asked, and whether it was.
+    forms::DialogOwner owner_ = forms::DialogOwner::Main;
+    bool asked_ = false;
     TDevice found_;
     std::vector<RegisterWrite> plan_;
     std::optional<TLoraSettings> loraFound_;

@@ -12,6 +12,7 @@
 #include "link/TVSCOM.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,16 +36,22 @@ public:
     // asks the technician, once, whether to write to the detector without
     // it; false: nothing is to be sent.
     virtual bool Proceed(forms::DialogOwner owner) = 0;
-    // The operation's first request to the device at address goes out now;
+    // The operation's first request to the device at address goes out next;
     // plan: the registers it is to write and their values, where it knows
-    // them beforehand.
-    virtual void Began(journal::Operation op, uint8_t address, const std::vector<RegisterWrite>& plan) = 0;
+    // them beforehand. Its record is written first: when that write fails
+    // and the technician has not been asked yet, asks now; false: nothing is
+    // to be sent.
+    virtual bool Began(journal::Operation op, uint8_t address, const std::vector<RegisterWrite>& plan) = 0;
     // The step that goes out now; a chain that fails stopped at it.
     virtual void Stepped(std::string_view step) = 0;
     // The device confirmed the step that went out last.
     virtual void Confirmed() = 0;
     // The completion text, or the error text.
     virtual void Ended(bool ok, std::string_view text) = 0;
+    // An operation that failed after opening the write permission closes it
+    // as best it can: the closing write confirmed, unanswered, or waiting
+    // for the lost port's return (nullopt).
+    virtual void ClosedAfterFailure(std::optional<bool> closed) = 0;
     // What the technician is told before a span goes out (the test-gas
     // cylinder past its day); empty for nothing. Told, never refused.
     virtual std::string SpanWarning() const = 0;
@@ -57,9 +64,16 @@ public:
     // and returns false.
     virtual bool LinkReady() = 0;
     // A single write outside any write operation; false when refused.
-    virtual bool WriteRegister(
-        uint8_t address, uint16_t reg, const std::optional<std::string>& status, uint16_t timeoutMs, uint16_t value)
+    // beforeSend runs just before the frame goes out (reading held, the
+    // line free); false from it sends nothing.
+    virtual bool WriteRegister(uint8_t address, uint16_t reg, const std::optional<std::string>& status,
+        uint16_t timeoutMs, uint16_t value, const std::function<bool()>& beforeSend = {})
         = 0;
+    // A single write whose echo is waited for here, within timeoutMs, with
+    // everything else held (an operation's own closing after it failed):
+    // true when the device echoed it, false when not, nothing when it could
+    // not go out (the link closed).
+    virtual std::optional<bool> WriteAwaited(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) = 0;
     // A step of a write operation: one register, with its own time-out.
     virtual void SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) = 0;
     // A block of registers, with its own time-out; the queues are not purged.

@@ -28,10 +28,11 @@ bool LoraWrite::WriteBlock(uint8_t address, uint8_t start, const uint16_t* data,
     const bool first = op_ == woNone;
     if ((first && !window_.Recorder().Proceed(forms::DialogOwner::Lora)) || !bus_.LinkReady())
         return false;
+    if (first
+        && !window_.Recorder().Began(
+            start == RegAppSKey ? journal::Operation::LoraKeys : journal::Operation::LoraRadio, address, {}))
+        return false;
     window_.SetStatus("Запись настроек LoRa...");
-    if (first)
-        window_.Recorder().Began(
-            start == RegAppSKey ? journal::Operation::LoraKeys : journal::Operation::LoraRadio, address, {});
     window_.Recorder().Stepped(
         "Запись настроек LoRa... (регистры " + std::to_string(start) + ".." + std::to_string(start + count - 1) + ")");
     op_ = woLoraWrite;

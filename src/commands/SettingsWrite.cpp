@@ -82,12 +82,23 @@ SettingsWrite::SettingsWrite(CommandBus& bus, CommandWindow& window, Models mode
 
 void SettingsWrite::Start(TWriteOp op)
 {
+    const forms::TreeNode* node = window_.SelNode();
     if (!window_.Recorder().Proceed(forms::DialogOwner::Main) || !bus_.LinkReady())
         return;
+    // The journal's question lets reads, the selection and the link go on
+    // meanwhile: the device is still to be the one read on this link.
+    if (window_.SelNode() != node || op_ != woNone || window_.RefuseUnread(window_.PanelRead()))
+        return;
     op_ = op;
-    window_.Recorder().Began(Recorded(op), window_.SelAddr(), Plan(window_.SelAddr()));
+    if (!window_.Recorder().Began(Recorded(op), window_.SelAddr(), Plan(window_.SelAddr()))) {
+        op_ = woNone;
+        return;
+    }
     WriteNode_ = window_.SelNode();
     sent_.clear();
+    mayBeOpen_ = false;
+    // A closing still owed to a device is the new chain's to do.
+    owedClose_.reset();
     Advance(window_.SelAddr(), kStartEcho, RegState);
 }
 
@@ -232,6 +243,9 @@ WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t re
     // The chain never writes the gas register or above.
     if (reg >= RegGas)
         return WriteAdvance::NotTheChains;
+    // The closing after a failure waits for its echo itself.
+    if (closing_)
+        return WriteAdvance::Taken;
     bus_.StopTimeOut();
     if (op_ == woNone) {
         window_.Recorder().Confirmed();
@@ -265,8 +279,11 @@ WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t re
         FollowLine(address, value);
     window_.SetStatus(std::string(next->status));
     window_.Recorder().Stepped(next->status);
-    if (op_ != woNone)
+    if (op_ != woNone) {
+        address_ = address;
+        mayBeOpen_ = mayBeOpen_ || next->reg == RegState;
         bus_.SendStep(address, next->reg, next->value, kStepTimeoutMs);
+    }
     return WriteAdvance::Taken;
 }
 
@@ -299,6 +316,7 @@ void SettingsWrite::FollowLine(uint8_t& address, uint16_t lineWord)
 
 WriteAdvance SettingsWrite::End(uint8_t address)
 {
+    mayBeOpen_ = false;
     window_.SetStatus("");
     const TWriteOp op = op_;
     const bool calibration = op == woZero || op == woSpan || op == woReset;
@@ -326,13 +344,48 @@ WriteAdvance SettingsWrite::End(uint8_t address)
 
 void SettingsWrite::TimedOut()
 {
+    // A port lost while the closing is waited for ends nothing twice.
+    if (closing_)
+        return;
     window_.SetStatus("");
     window_.Recorder().Ended(false, kWriteFailed);
+    // The device answers the closing at the line settings it was last
+    // written with: the bus line comes back after it.
+    if (std::exchange(mayBeOpen_, false))
+        CloseAfterFailure(address_);
     window_.Message(std::string(kWriteFailed));
     if (LineChanged_) {
         LineChanged_ = false;
         bus_.ReopenBusLine();
     }
+}
+
+void SettingsWrite::Refused(uint16_t reg, uint16_t value)
+{
+    if (op_ != woNone && reg == RegState && value == WritePermissionOpen)
+        mayBeOpen_ = false;
+}
+
+void SettingsWrite::CloseAfterFailure(uint8_t address)
+{
+    closing_ = true;
+    const std::optional<bool> closed = bus_.WriteAwaited(address, RegState, WritePermissionClosed, kStepTimeoutMs);
+    closing_ = false;
+    owedClose_.reset();
+    const std::string device = "Прибор:" + std::to_string(address) + "  ";
+    if (!closed) {
+        owedClose_ = address;
+        bus_.AddLog(device + "режим записи не закрыт: порт потерян; закрытие будет отправлено, когда порт вернётся");
+    } else {
+        bus_.AddLog(device + (*closed ? "режим записи закрыт после ошибки записи" : "режим записи не закрыт: прибор не ответил"));
+    }
+    window_.Recorder().ClosedAfterFailure(closed);
+}
+
+void SettingsWrite::LinkBack()
+{
+    if (owedClose_ && op_ == woNone)
+        CloseAfterFailure(*owedClose_);
 }
 
 void SettingsWrite::Forget(const forms::TreeNode* node)

@@ -55,10 +55,22 @@ public:
     // ends, and the link goes back to the bus settings if it had followed
     // the device's new ones.
     void TimedOut();
+    // The device refused a step (an exception answer): a refused opening
+    // of the permission left nothing open.
+    void Refused(uint16_t reg, uint16_t value);
+    // The lost port is back: a closing write a failed operation could not
+    // send goes out now.
+    void LinkBack();
     // A node that leaves the tree is no longer written to; a new search
     // forgets them all.
     void Forget(const forms::TreeNode* node);
-    void ForgetAll() { WriteNode_ = nullptr; }
+    void ForgetAll()
+    {
+        WriteNode_ = nullptr;
+        owedClose_.reset();
+    }
+    // Another port or line: a closing owed on the old one is not sent.
+    void ForgetOwedClose() { owedClose_.reset(); }
 
     // ---- Calibration (Calibration.cpp) ----
     void Zero();
@@ -109,6 +121,9 @@ private:
     }
     // Zero and reset: the same checks and question, different command.
     void RunCalibration(TWriteOp op, const std::string& question);
+    // A failed operation that may have opened the permission closes it as
+    // best it can, at once, or when the lost port is back.
+    void CloseAfterFailure(uint8_t address);
 
     CommandBus& bus_;
     CommandWindow& window_;
@@ -120,6 +135,15 @@ private:
     bool LineChanged_ = false;
     std::vector<std::function<void()>> sent_;
     bool planning_ = false;
+    // The device the chain's last step went to (its address follows the
+    // device's), and whether the permission may be open on it.
+    uint8_t address_ = 0;
+    bool mayBeOpen_ = false;
+    // The closing write after a failure is out: its echo is its own.
+    bool closing_ = false;
+    // A closing write owed to the device at this address since the port
+    // was lost.
+    std::optional<uint8_t> owedClose_;
 };
 
 } // namespace zor

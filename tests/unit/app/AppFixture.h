@@ -87,6 +87,8 @@ public:
                 sent.push_back(framer_.frame());
                 lines.push_back(sentWith);
                 times.push_back(bus.loop().tickCount());
+                if (heard)
+                    heard(sent.back());
             }
             bus.receive(&byte, 1, HeardLine { sentWith, false });
         });
@@ -97,6 +99,10 @@ public:
     ~WireTap() { wire_.setSlaveReceiver(nullptr); }
     WireTap(const WireTap&) = delete;
     WireTap& operator=(const WireTap&) = delete;
+
+    // Told each request as it ends, before the detectors hear its last byte
+    // (a fault set here applies to it).
+    std::function<void(const Frame&)> heard;
 
 private:
     MemoryWire& wire_;

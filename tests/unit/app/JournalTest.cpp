@@ -230,10 +230,12 @@ TEST_P(FailedChain, LeavesAFailureRecordNamingTheStep)
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0].success);
-    EXPECT_EQ(records[0].result, "Ошибка записи параметров!");
+    EXPECT_EQ(records[0].result, "Ошибка записи параметров! — режим записи не закрыт: прибор не ответил");
     EXPECT_EQ(records[0].stoppedAt, c.stoppedAt);
-    // The journal asked for its one read, and the silent device left the
-    // values after unknown.
+    // The permission closed as best it could be, then the journal's one
+    // read; the silent device left the values after unknown.
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 2], Write6(5, 1, 0));
     EXPECT_EQ(sent.back(), Read3(5, 0, 19));
     EXPECT_NE(form->Log.Text().find("Прибор:5  чтение для журнала"), std::string::npos);
     for (const journal::Reading& x : records[0].readings)
@@ -246,6 +248,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedChain,
         FailureCase { "Magnet", [](TFormMain& f) { f.ActWriteOptExecute(); }, 1, "Запись для магнитной калибровки..." },
         FailureCase { "ZeroCommand", [](TFormMain& f) { f.ActZeroExecute(); }, 1, "Установка 0..." },
         FailureCase { "Closing", [](TFormMain& f) { f.ActZeroExecute(); }, 2, "Закрытие разрешений..." }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A chain that fails once the permission may be open closes it at once, as
+// best it can, and the record says whether it is closed. A refused opening
+// left nothing open and sends nothing more.
+struct CloseCase {
+    const char* name;
+    std::function<void(SimDetector&, WireTap&)> fault;
+    std::vector<Frame> writes;
+    std::string result;
+    bool leftOpen;
+    std::string logged; // empty: nothing about the permission
+};
+
+class CloseAfterFailure : public JournalTest, public ::testing::WithParamInterface<CloseCase> { };
+
+TEST_P(CloseAfterFailure, EndsTheChainAndIsRecorded)
+{
+    const CloseCase& c = GetParam();
+    SimDetector& d = Open();
+    Read();
+    c.fault(d, tap);
+    form->Panel.EditLimit1.setValue(1.5);
+    form->ActWriteOptExecute();
+    Finish();
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string> { "Ошибка записи параметров!" });
+    const JournalRecord r = OnlyRecord();
+    EXPECT_EQ(WritesSent(), c.writes);
+    EXPECT_EQ(d.writePermission(), c.leftOpen);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.result, c.result);
+    if (c.logged.empty())
+        EXPECT_EQ(form->Log.Text().find("режим записи"), std::string::npos);
+    else
+        EXPECT_NE(form->Log.Text().find(c.logged), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CloseAfterFailure,
+    ::testing::Values(
+        // The threshold written, its echo lost on the line: the detector
+        // was left at 0x0381 before.
+        CloseCase { "LostEchoOfAThreshold",
+            [](SimDetector& d, WireTap& tap) {
+                tap.heard = [&d](const Frame& f) {
+                    if (f == Write6(5, 9, 150))
+                        d.badCrc(true);
+                    if (f == Write6(5, 1, 0))
+                        d.badCrc(false);
+                };
+            },
+            { Write6(5, 1, 0x0080), Write6(5, 8, 85), Write6(5, 9, 150), Write6(5, 1, 0) },
+            "Ошибка записи параметров! — режим записи закрыт", false,
+            "Прибор:5  режим записи закрыт после ошибки записи" },
+        CloseCase { "RefusedThreshold", [](SimDetector& d, WireTap&) { d.exceptionOn(9, 3); },
+            { Write6(5, 1, 0x0080), Write6(5, 8, 85), Write6(5, 9, 150), Write6(5, 1, 0) },
+            "Ошибка #3 — режим записи закрыт", false, "Прибор:5  режим записи закрыт после ошибки записи" },
+        CloseCase { "RefusedOpening", [](SimDetector& d, WireTap&) { d.exceptionOn(1, 4); }, { Write6(5, 1, 0x0080) },
+            "Ошибка #4", false, "" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JournalTest, AWriteWithoutReadBackGetsOneReadOfTheJournalsOwn)
@@ -650,8 +710,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalibrationSteps,
         ConfirmedCase { "Reset", [](TFormMain& f) { f.ActInitExecute(); }, "Сброс градуировки..." }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The next read of a detector that an interrupted write left with its write
-// permission open offers to close it, once; the closing write is recorded.
+// The next read of a detector left with its write permission open offers to
+// close it, once, whatever the journal says of it (another tool, or this
+// one killed before its record); the closing write is recorded.
 struct LeftOpenCase {
     const char* name;
     bool lastRecordFinished;
@@ -718,9 +779,41 @@ TEST_P(LeftOpen, IsOfferedTheClosingWriteOnce)
 INSTANTIATE_TEST_SUITE_P(Cases, LeftOpen,
     ::testing::Values(LeftOpenCase { "ClosedOnYes", false, true, forms::Answer::Yes },
         LeftOpenCase { "LeftOnNo", false, true, forms::Answer::No },
-        LeftOpenCase { "NotAskedAfterAFinishedRecord", true, true, std::nullopt },
+        LeftOpenCase { "AskedAfterAFinishedRecord", true, true, forms::Answer::Yes },
         LeftOpenCase { "NotAskedWhenClosed", false, false, std::nullopt }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Without a journal too, a detector read open is asked about once per
+// selection: selected again, it is asked again.
+TEST_F(JournalTest, ADetectorLeftOpenIsAskedAboutOncePerSelectionWithoutAJournal)
+{
+    Open().writeHolding(1, 0x0080);
+    bus.add(SimModel::Zor10, 6);
+    MakeForm();
+    SearchUpTo(6);
+    const std::string question = "Прибор № 7000123 оставлен в режиме записи. Закрыть режим записи?";
+    const auto asked = [&] {
+        const auto texts = dialogs.texts();
+        return std::count(texts.begin(), texts.end(), question);
+    };
+    Select(5);
+    dialogs.answers = { forms::Answer::No };
+    form->ActRenewExecute();
+    loop.advance(8000);
+    EXPECT_EQ(asked(), 1);
+    form->ActReadStopExecute();
+    ReadPanel();
+    EXPECT_EQ(asked(), 1);
+    Select(6);
+    ReadPanel();
+    Select(5);
+    dialogs.answers = { forms::Answer::Yes };
+    ReadPanel();
+    loop.advance(3000);
+    EXPECT_EQ(asked(), 2);
+    EXPECT_EQ(WritesSent(), std::vector<Frame> { Write6(5, 1, 0) });
+    EXPECT_FALSE(bus.detector(5).writePermission());
+}
 
 // While the journal cannot record, each operation that changes a detector
 // asks first, "Нет" by default, and the window is told; a technician who
@@ -797,6 +890,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, Unrecorded,
             },
             forms::DialogOwner::Main, Write6(5, 11, 1987) }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The disk fills between the journal's look at it and the operation's
+// record: the record is what decides, and the question comes then, before
+// anything goes out; asked once per operation.
+class FillingDisk : public JournalTest {
+protected:
+    test::FaultyDisk disk;
+};
+
+TEST_F(FillingDisk, ARecordThatCannotBeWrittenIsAskedAboutBeforeAnythingGoesOut)
+{
+    Open();
+    Read();
+    ServiceJournal& journal = form->Journal();
+    const std::string question = "Журнал не ведётся (нет места на диске). Записать в прибор без записи в журнал?";
+    for (const forms::Answer answer : { forms::Answer::No, forms::Answer::Yes }) {
+        SCOPED_TRACE(answer == forms::Answer::Yes ? "Да" : "Нет");
+        disk.fault = test::FaultyDisk::Fault::None;
+        dialogs.shown.clear();
+        ASSERT_TRUE(journal.Proceed(forms::DialogOwner::Main));
+        EXPECT_TRUE(dialogs.shown.empty());
+        disk.fault = test::FaultyDisk::Fault::Full;
+        dialogs.answers = { answer };
+        EXPECT_EQ(journal.Began(journal::Operation::Options, 5, {}), answer == forms::Answer::Yes);
+        EXPECT_EQ(dialogs.texts(), std::vector<std::string> { question });
+        EXPECT_EQ(dialogs.shown.back().buttons, forms::MessageButtons::YesNoDefaultNo);
+        EXPECT_EQ(journal.OpenRecord(), 0);
+    }
+    // Asked before the operation, not again at its record.
+    dialogs.shown.clear();
+    dialogs.answers = { forms::Answer::Yes };
+    ASSERT_TRUE(journal.Proceed(forms::DialogOwner::Main));
+    EXPECT_TRUE(journal.Began(journal::Operation::Options, 5, {}));
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string> { question });
+    EXPECT_EQ(store->Count(), 0);
+}
 
 // No journal at all where one was to be kept: the same question, with the
 // reason the open gave.

@@ -183,8 +183,10 @@ TEST_F(LineFaults, AWriteStepAnsweredAfterItsTimeOutEndsThere)
     FoundAndRead(5);
     d.delayAnswer(1600);
     WriteSettings(5000);
-    EXPECT_EQ(sent.size(), 1u);
+    // The closing after the failure goes out at once; its echo is as late.
+    EXPECT_EQ(sent, (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 1, 0) }));
     EXPECT_EQ(Messages(), std::vector<std::string> { "Ошибка записи параметров!" });
+    EXPECT_NE(Log().find("Прибор:5  режим записи не закрыт: прибор не ответил"), std::string::npos);
     EXPECT_NE(Log().find("Прибор:5  Функция:0x06  ответ не на запрос: опоздал, запрос уже снят"), std::string::npos);
 }
 
@@ -210,7 +212,9 @@ TEST_F(LineFaults, AWriteAnsweredFromAnotherAddressFailsAtItsFirstStep)
     FoundAndRead(5);
     d.answerFrom(9);
     WriteSettings();
-    EXPECT_EQ(sent, std::vector<Frame> { Write6(5, 1, 0x0080) });
+    // The closing after the failure is answered from 9 as well: not taken.
+    EXPECT_EQ(sent, (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 1, 0) }));
+    EXPECT_FALSE(d.writePermission());
     EXPECT_EQ(Messages(), std::vector<std::string> { "Ошибка записи параметров!" });
 }
 

@@ -129,7 +129,11 @@ TEST_P(LostWrite, EndsAtOnceAsItsTimeOutWould)
     loop.advanceUntil([this] { return !form->TimerTimeOut().enabled(); }, 1500);
     EXPECT_LE(loop.now() - start, 500u);
     EXPECT_EQ(form->WriteOp(), woNone);
-    EXPECT_TRUE(form->Log.Text().ends_with(std::string(kLostLine) + "\r\nTimeout!\r\n"));
+    // A chain that opened the permission owes its closing to the port's return.
+    EXPECT_TRUE(form->Log.Text().ends_with(std::string(kLostLine) + "\r\nTimeout!\r\n"
+        + (c.operation ? "Прибор:1  режим записи не закрыт: порт потерян; закрытие будет отправлено, когда порт "
+                         "вернётся\r\n"
+                       : "")));
     if (c.operation)
         EXPECT_EQ(dialogs.texts(), std::vector<std::string> { "Ошибка записи параметров!" });
     else
@@ -142,6 +146,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, LostWrite,
         LostWriteCase { "Zero", [](TFormMain& f) { f.ActZeroExecute(); }, true },
         LostWriteCase { "TestCurrent", [](TFormMain& f) { f.RBt20mAClick(); }, false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A write cut by the lost port left the detector's permission open: the
+// closing is the first thing sent when the port is back, before reading
+// goes on; on another port it is not sent.
+TEST_F(LinkLossTest, AWriteCutByALostPortIsClosedWhenThePortIsBack)
+{
+    Select(1);
+    ReadPanel();
+    sent.clear();
+    form->Panel.EditLimit1.setValue(form->Panel.EditLimit1.value() + 1);
+    form->ActWriteOptExecute();
+    // The permission open and confirmed, the next step out: the port goes.
+    loop.advanceUntil([this] { return sent.size() == 2; }, 3000);
+    ASSERT_TRUE(bus.detector(1).writePermission());
+    wire.unplug();
+    loop.advance(500);
+    ASSERT_EQ(form->WriteOp(), woNone);
+    sent.clear();
+    wire.plugIn();
+    loop.advance(TFormMain::kRegainCheckMs + 500);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], Write6(1, 1, 0));
+    EXPECT_FALSE(bus.detector(1).writePermission());
+    EXPECT_NE(form->Log.Text().find("Прибор:1  режим записи закрыт после ошибки записи"), std::string::npos);
+    // Owed once: the next loss and return send nothing of it.
+    sent.clear();
+    wire.unplug();
+    loop.advance(500);
+    wire.plugIn();
+    loop.advance(TFormMain::kRegainCheckMs + 500);
+    for (const Frame& f : sent)
+        EXPECT_NE(f[1], 6);
+}
 
 // Every command that needs the port reopens a closed link first; when that
 // fails it says why, in a message box and the log, and sends nothing.

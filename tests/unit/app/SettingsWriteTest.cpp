@@ -194,8 +194,11 @@ TEST_F(SettingsWriteTest, AClosingWriteLostAfterALineChangeTakesTheLinkBackToThe
     loop.advanceUntil([this] { return sent.size() >= 2; }, 3000);
     d.silent();
     loop.advance(3000);
-    ASSERT_EQ(sent.size(), 3u);
+    // The closing is sent once more after the failure, still at 9600.
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[3], sent[2]);
     EXPECT_EQ(sentLines[2].baud, 9600u);
+    EXPECT_EQ(sentLines[3].baud, 9600u);
     EXPECT_EQ(Messages(), std::vector<std::string> { "Ошибка записи параметров!" });
     EXPECT_FALSE(form->LineChanged());
     EXPECT_EQ(form->WriteOp(), woNone);
@@ -270,8 +273,13 @@ TEST_F(SettingsWriteTest, ExceptionAnswerIsLoggedAndTheTimeOutEndsTheWrite)
     EXPECT_TRUE(Messages().empty());
     loop.advance(200);
 
-    EXPECT_EQ(sent, (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 8, 500), Write6(5, 9, 200) }));
-    EXPECT_TRUE(form->Log.Text().ends_with("Ошибка #4\r\nTimeout!\r\n"));
+    // The refused step leaves the permission open: it is closed after.
+    EXPECT_EQ(sent,
+        (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 8, 500), Write6(5, 9, 200), Write6(5, 1, 0) }));
+    EXPECT_NE(form->Log.Text().find("Ошибка #4\r\nTimeout!\r\n"), std::string::npos);
+    EXPECT_TRUE(form->Log.Text().ends_with("Прибор:5  режим записи закрыт после ошибки записи\r\n"))
+        << form->Log.Text();
+    EXPECT_FALSE(d.writePermission());
     EXPECT_EQ(Messages(), std::vector<std::string> { "Ошибка записи параметров!" });
     EXPECT_EQ(form->WriteOp(), woNone);
 }
