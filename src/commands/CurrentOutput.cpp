@@ -45,7 +45,9 @@ void CurrentOutput::Drive20mA()
 
 void CurrentOutput::WriteMeasured()
 {
-    if (window_.RefuseUnread(window_.PanelRead()) || !window_.Recorder().Proceed(forms::DialogOwner::Main))
+    // The journal's question lets reads and the selection go on meanwhile.
+    if (window_.RefuseUnread(window_.PanelRead()) || !window_.Recorder().Proceed(forms::DialogOwner::Main)
+        || window_.RefuseUnread(window_.PanelRead()))
         return;
     const std::string status = panel_.RBt04mA.checked() ? "Коррекция 4 мА"
         : panel_.RBt20mA.checked()                      ? "Коррекция 20 мА"
