@@ -221,9 +221,9 @@ void ServiceJournal::ClosedAfterFailure(std::optional<bool> closed)
     if (!store_ || !record_.id || record_.success || endedResult_.empty())
         return;
     record_.result = endedResult_
-        + (!closed  ? " — режим записи не закрыт: порт потерян"
-              : *closed ? " — режим записи закрыт"
-                        : " — режим записи не закрыт: прибор не ответил");
+        + (!closed        ? " — режим записи не закрыт: порт потерян"
+                : *closed ? " — режим записи закрыт"
+                          : " — режим записи не закрыт: прибор не ответил");
     Save();
 }
 

@@ -56,8 +56,8 @@ void CurrentOutput::WriteMeasured()
     const double hundredths = std::nearbyint(panel_.EditCurr.value() * static_cast<double>(100.0f));
     const uint8_t address = window_.SelAddr();
     // Its record goes in just before the write goes out.
-    if (bus_.WriteRegister(address, RegCurrent, status, kTimeoutMs, static_cast<uint16_t>(static_cast<int64_t>(hundredths)),
-            [&] {
+    if (bus_.WriteRegister(
+            address, RegCurrent, status, kTimeoutMs, static_cast<uint16_t>(static_cast<int64_t>(hundredths)), [&] {
                 if (!window_.Recorder().Began(journal::Operation::CurrentTrim, address, {}))
                     return false;
                 window_.Recorder().Stepped(status);

@@ -377,7 +377,8 @@ void SettingsWrite::CloseAfterFailure(uint8_t address)
         owedClose_ = address;
         bus_.AddLog(device + "режим записи не закрыт: порт потерян; закрытие будет отправлено, когда порт вернётся");
     } else {
-        bus_.AddLog(device + (*closed ? "режим записи закрыт после ошибки записи" : "режим записи не закрыт: прибор не ответил"));
+        bus_.AddLog(device
+            + (*closed ? "режим записи закрыт после ошибки записи" : "режим записи не закрыт: прибор не ответил"));
     }
     window_.Recorder().ClosedAfterFailure(closed);
 }

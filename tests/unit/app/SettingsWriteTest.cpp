@@ -274,8 +274,8 @@ TEST_F(SettingsWriteTest, ExceptionAnswerIsLoggedAndTheTimeOutEndsTheWrite)
     loop.advance(200);
 
     // The refused step leaves the permission open: it is closed after.
-    EXPECT_EQ(sent,
-        (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 8, 500), Write6(5, 9, 200), Write6(5, 1, 0) }));
+    EXPECT_EQ(
+        sent, (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 8, 500), Write6(5, 9, 200), Write6(5, 1, 0) }));
     EXPECT_NE(form->Log.Text().find("Ошибка #4\r\nTimeout!\r\n"), std::string::npos);
     EXPECT_TRUE(form->Log.Text().ends_with("Прибор:5  режим записи закрыт после ошибки записи\r\n"))
         << form->Log.Text();
