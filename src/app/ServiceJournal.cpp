@@ -113,6 +113,7 @@ bool ServiceJournal::Began(journal::Operation op, uint8_t address, const std::ve
     found_ = *dev;
     record_ = {};
     refusal_.clear();
+    expiredCylinder_ = false;
     const journal::WallTime now = clock_->now();
     record_.unixTime = now.unixTime;
     record_.when = journal::LocalText(now);
@@ -150,6 +151,7 @@ void ServiceJournal::AddDetails()
         const bool firstUnit = (found_.Regs[RegOptions] & OptSecondUnit) && found_.Regs[RegVersion] < 1552;
         details.push_back({ "Концентрация ПГС, " + UnitText(firstUnit ? gas.Unit1 : UnitInUse(found_)),
             Scaled(found_, src_.spanValue()) });
+        expiredCylinder_ = !Settings.cylinderLot.empty() && CylinderExpired();
         if (!Settings.cylinderLot.empty()) {
             details.push_back({ "Баллон ПГС, партия", Settings.cylinderLot });
             details.push_back({ "Баллон ПГС, аттестованная концентрация", Settings.cylinderConc });
@@ -206,6 +208,8 @@ void ServiceJournal::Ended(bool ok, std::string_view text)
     record_.finished = true;
     record_.success = ok;
     record_.result = !ok && !refusal_.empty() ? refusal_ : std::string(text);
+    if (ok && op_ == journal::Operation::Span && expiredCylinder_)
+        record_.result += " (баллоном ПГС с истёкшим сроком годности)";
     if (ok)
         record_.stoppedAt.clear();
     endedResult_ = record_.result;
@@ -289,9 +293,10 @@ void ServiceJournal::Flush()
         Write(false);
 }
 
-std::string ServiceJournal::SpanWarning() const
+std::string ServiceJournal::SpanQuestion() const
 {
-    return CylinderExpired() ? "Срок годности баллона ПГС истёк (" + journal::DateText(*Settings.cylinderExpiry) + ")!"
+    return CylinderExpired() ? "Срок годности баллона ПГС истёк (" + journal::DateText(*Settings.cylinderExpiry)
+            + "). Выполнить градуировку?"
                              : std::string();
 }
 

@@ -70,7 +70,8 @@ public:
     void Confirmed() override;
     void Ended(bool ok, std::string_view text) override;
     void ClosedAfterFailure(std::optional<bool> closed) override;
-    std::string SpanWarning() const override;
+    std::string SpanQuestion() const override;
+    std::string CylinderConc() const override { return Settings.cylinderLot.empty() ? "" : Settings.cylinderConc; }
 
     // Why operations are not recorded now; empty while they are, and
     // without a journal to keep.
@@ -141,6 +142,8 @@ private:
     uint8_t address_ = 0;
     journal::JournalRecord record_;
     std::string refusal_;
+    // A span with a cylinder past its day, done anyway.
+    bool expiredCylinder_ = false;
     // The result as the operation ended, before what its closing after a
     // failure added.
     std::string endedResult_;

@@ -25,7 +25,7 @@ TFormMain::TFormMain(Platform platform)
     , decoder_(DevList_, DevTree, SelNode_, Panel, separator_)
     , settingsWrite_(*this, *this, { Panel, DevList_, DevTree, dialogs_ }, WriteOp_)
     , currentOutput_(*this, *this, Panel, DevList_)
-    , formDlg_(std::make_unique<TFormDlg>(settingsWrite_, static_cast<CommandWindow&>(*this)))
+    , formDlg_(std::make_unique<TFormDlg>(settingsWrite_, static_cast<CommandWindow&>(*this), dialogs_))
     , formLora_(std::make_unique<TFormLora>(
           static_cast<CommandBus&>(*this), static_cast<CommandWindow&>(*this), dialogs_, WriteOp_))
     , aboutBox_(std::make_unique<TAboutBox>())

@@ -107,20 +107,23 @@ bool SettingsWrite::ApplySpan(float x)
         return false;
     }
     SpanValue_ = static_cast<uint16_t>(std::trunc(x));
-    const std::string warning = window_.Recorder().SpanWarning();
-    if (warning.empty()) {
+    const std::string question = window_.Recorder().SpanQuestion();
+    if (question.empty()) {
         Start(woSpan);
         return true;
     }
-    // The technician's call: told, not refused. No read slips in while the
+    // The technician's call, "Нет" by default. No read slips in while the
     // box is open.
     const bool reading = window_.Reading();
     window_.HoldReading();
-    m_.dialogs.message(forms::DialogOwner::Main, forms::MessageKind::Warning, warning, forms::MessageButtons::Ok);
+    const bool yes = m_.dialogs.message(forms::DialogOwner::Main, forms::MessageKind::Warning, question,
+                         forms::MessageButtons::YesNoDefaultNo)
+        == forms::Answer::Yes;
     window_.WaitReadIdle();
-    Start(woSpan);
+    if (yes)
+        Start(woSpan);
     window_.ResumeReading(reading);
-    return true;
+    return yes;
 }
 
 } // namespace zor

@@ -52,9 +52,12 @@ public:
     // as best it can: the closing write confirmed, unanswered, or waiting
     // for the lost port's return (nullopt).
     virtual void ClosedAfterFailure(std::optional<bool> closed) = 0;
-    // What the technician is told before a span goes out (the test-gas
-    // cylinder past its day); empty for nothing. Told, never refused.
-    virtual std::string SpanWarning() const = 0;
+    // What the technician is asked before a span goes out (the test-gas
+    // cylinder past its day), "Нет" the default; empty for nothing.
+    virtual std::string SpanQuestion() const = 0;
+    // The certified concentration of the test-gas cylinder set for the
+    // span, as typed; empty without one.
+    virtual std::string CylinderConc() const = 0;
 };
 
 class CommandBus {

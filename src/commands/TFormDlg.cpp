@@ -1,5 +1,7 @@
 #include "commands/TFormDlg.h"
 
+#include "commands/CylinderConc.h"
+
 #include "device/Registers.h"
 #include "device/Tables.h"
 
@@ -58,18 +60,48 @@ void TFormDlg::FormShow()
         EditConc.setMin(10);
         EditConc.setMax(upper);
         EditConc.setValue(upper * 0.25);
+    } else {
+        LConc.setText(UnitCaption(UnitCode));
+        const int d = gas.Decimals;
+        const float unitRange = RangeRaw / Power10(d);
+        const float upper = std::min(unitRange * 2, ceiling);
+        EditConc.setDecimals(d);
+        EditConc.setStep(1 / std::pow(10.0, d));
+        EditConc.setMin(unitRange * 0.05f);
+        EditConc.setMax(upper);
+        // The preset is rounded to the shown decimals, a half to the even one.
+        EditConc.setValue(std::nearbyint(upper * 0.25 * std::pow(10.0, d)) / std::pow(10.0, d));
+    }
+    FromCylinder();
+}
+
+std::optional<double> TFormDlg::CylinderValue() const
+{
+    const std::optional<CylinderConc> c = ParseCylinderConc(window_.Recorder().CylinderConc());
+    if (!c || (c->unitNamed && c->unit != UnitCode) || c->value < EditConc.min() || c->value > EditConc.max())
+        return std::nullopt;
+    return c->value;
+}
+
+void TFormDlg::FromCylinder()
+{
+    const std::string typed = window_.Recorder().CylinderConc();
+    if (!ParseCylinderConc(typed)) {
+        LCylinder.setText("");
         return;
     }
-    LConc.setText(UnitCaption(UnitCode));
-    const int d = gas.Decimals;
-    const float unitRange = RangeRaw / Power10(d);
-    const float upper = std::min(unitRange * 2, ceiling);
-    EditConc.setDecimals(d);
-    EditConc.setStep(1 / std::pow(10.0, d));
-    EditConc.setMin(unitRange * 0.05f);
-    EditConc.setMax(upper);
-    // The preset is rounded to the shown decimals, a half to the even one.
-    EditConc.setValue(std::nearbyint(upper * 0.25 * std::pow(10.0, d)) / std::pow(10.0, d));
+    if (const std::optional<double> v = CylinderValue()) {
+        EditConc.setValue(*v);
+        LCylinder.setText("Из баллона ПГС: " + typed);
+        return;
+    }
+    LCylinder.setText(
+        "Баллон ПГС: " + typed + " — не в единицах прибора или вне пределов; введите концентрацию в " + LConc.text());
+}
+
+void TFormDlg::CylinderChanged()
+{
+    FromCylinder();
 }
 
 void TFormDlg::BtOkClick()
@@ -86,7 +118,19 @@ void TFormDlg::BtOkClick()
         window_.Message("Данные прибора изменились!");
         return;
     }
-    const float x = static_cast<float>(EditConc.value() * std::pow(10.0, GasRow(GasCode).Decimals));
+    // A value that differs from the cylinder's certified concentration is
+    // the technician's call, "Нет" by default.
+    const int d = GasRow(GasCode).Decimals;
+    const std::optional<double> certified = CylinderValue();
+    if (certified && std::abs(*certified - EditConc.value()) >= 0.5 / std::pow(10.0, EditConc.decimals())
+        && dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Warning,
+               "Концентрация ПГС " + EditConc.text(',') + " " + LConc.text()
+                   + " не совпадает с аттестованной концентрацией баллона ПГС (" + window_.Recorder().CylinderConc()
+                   + "). Выполнить градуировку?",
+               forms::MessageButtons::YesNoDefaultNo)
+            != forms::Answer::Yes)
+        return;
+    const float x = static_cast<float>(EditConc.value() * std::pow(10.0, d));
     if (write_.ApplySpan(x))
         window_.CloseConcentrationDialog();
 }

@@ -7,14 +7,16 @@
 #include "forms/Controls.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace zor {
 
 class TFormDlg {
 public:
-    TFormDlg(SettingsWrite& write, CommandWindow& window)
+    TFormDlg(SettingsWrite& write, CommandWindow& window, forms::Dialogs& dialogs)
         : write_(write)
         , window_(window)
+        , dialogs_(dialogs)
     {
     }
 
@@ -27,6 +29,9 @@ public:
     forms::SpinEdit EditConc { 10, 100, 0.1, 1, 10 };
     forms::Label BtOk { "Задать" };
     forms::Label BtCancel { "Отмена" };
+    // What the test-gas cylinder set for the journal says of the value;
+    // empty without one.
+    forms::Label LCylinder { "" };
 
     uint16_t RangeRaw = 0;
     uint8_t UnitCode = 0;
@@ -46,10 +51,20 @@ public:
     void BtOkClick();
     void BtCancelClick();
     void EditConcKeyDown() { }
+    // The cylinder set for the journal changed ("Баллон..."): its certified
+    // concentration becomes the value, in the detector's unit.
+    void CylinderChanged();
 
 private:
+    // The cylinder's concentration when its unit is the detector's (or
+    // none is named) and the edit can take it.
+    std::optional<double> CylinderValue() const;
+    // Takes the cylinder's concentration, and says what it did.
+    void FromCylinder();
+
     SettingsWrite& write_;
     CommandWindow& window_;
+    forms::Dialogs& dialogs_;
 };
 
 } // namespace zor

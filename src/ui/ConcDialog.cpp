@@ -53,9 +53,20 @@ ConcDialog::ConcDialog(TFormDlg& model, QWidget* mainWindow)
             Guarded(onCylinder);
     });
 
+    auto* fromCylinder = new QLabel(this);
+    fromCylinder->setObjectName("LCylinder");
+    fromCylinder->setWordWrap(true);
+    fromCylinder->setMaximumWidth(260);
+    Watch(model_.LCylinder, fromCylinder, [this, fromCylinder] {
+        fromCylinder->setText(qs(model_.LCylinder.text()));
+        fromCylinder->setVisible(!model_.LCylinder.text().empty());
+        adjustSize();
+    });
+
     grid->addWidget(ok, 1, 0);
     grid->addWidget(cancel, 1, 1);
     grid->addWidget(cylinder, 2, 0, 1, 2);
+    grid->addWidget(fromCylinder, 3, 0, 1, 2);
 }
 
 void ConcDialog::showEvent(QShowEvent* event)

@@ -178,6 +178,7 @@ void DesktopApp::EditCylinder()
         return;
     dialog.store(form_->Journal().Settings);
     RememberJournal();
+    Guarded([this] { form_->FormDlg().CylinderChanged(); });
 }
 
 } // namespace zor::ui

@@ -196,7 +196,7 @@ TEST_F(JournalWindowTest, ADetectorWithoutARecordedCalibrationIsMarkedInTheTree)
     EXPECT_NE(marked->icon(0).pixmap(24, 24).toImage(), fine->icon(0).pixmap(24, 24).toImage());
 }
 
-TEST_F(JournalWindowTest, AnExpiredCylinderIsWarnedAboutAndTheSpanStillRecorded)
+TEST_F(JournalWindowTest, AnExpiredCylinderIsAskedAboutAndTheSpanDoneAnywayRecorded)
 {
     app.Bus()->detector(1).applyTestGas(500);
     searchUpTo(1);
@@ -209,6 +209,7 @@ TEST_F(JournalWindowTest, AnExpiredCylinderIsWarnedAboutAndTheSpanStillRecorded)
     s.cylinderExpiry = journal::Date { 2020, 1, 31 };
     click("BtClbConc");
     ASSERT_TRUE(app.Conc().isVisible());
+    boxes.answers = { "Да" };
     QTest::mouseClick(app.Conc().findChild<QPushButton*>("BtOk"), Qt::LeftButton);
     // The record is there from the start, finished at the end.
     ASSERT_TRUE(WaitFor(
@@ -218,12 +219,13 @@ TEST_F(JournalWindowTest, AnExpiredCylinderIsWarnedAboutAndTheSpanStillRecorded)
         },
         12000));
     ASSERT_GE(boxes.texts.size(), 2u) << (boxes.texts.empty() ? "" : boxes.texts[0]);
-    EXPECT_EQ(boxes.texts[0], "Срок годности баллона ПГС истёк (31.01.2020)!");
+    EXPECT_EQ(boxes.texts[0], "Срок годности баллона ПГС истёк (31.01.2020). Выполнить градуировку?");
     EXPECT_EQ(boxes.texts[1], "Градуировка произведена");
     const auto r = form().Journal().Store()->Get(form().Journal().Store()->Find({}).front());
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->success);
     EXPECT_EQ(r->operation, "Градуировка по ПГС (Град.)");
+    EXPECT_EQ(r->result, "Градуировка произведена (баллоном ПГС с истёкшим сроком годности)");
 }
 
 // A record its program never finished (killed, or the power gone) reads

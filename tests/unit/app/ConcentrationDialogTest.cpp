@@ -71,6 +71,67 @@ TEST_F(ConcentrationDialogTest, GradAgainOnAnOpenDialogSetsItUpForTheDeviceAsItI
     EXPECT_FLOAT_EQ(Dlg().EditConc.max(), 2000);
 }
 
+// The cylinder set for the journal fills the value when its unit is the
+// detector's (or it names none) and the edit can take it; the dialog says
+// what it did. The CO detector reads in млн-1, 10..400, preset 100.
+struct CylinderCase {
+    const char* name;
+    const char* lot;
+    const char* conc;
+    double value;
+    std::string note;
+};
+
+class CylinderFill : public ConcentrationDialogTest, public ::testing::WithParamInterface<CylinderCase> { };
+
+TEST_P(CylinderFill, TakesTheCertifiedConcentrationInTheDetectorsUnit)
+{
+    const CylinderCase& c = GetParam();
+    form->Journal().Settings.cylinderLot = c.lot;
+    form->Journal().Settings.cylinderConc = c.conc;
+    Dlg().CylinderChanged();
+    EXPECT_DOUBLE_EQ(Dlg().EditConc.value(), c.value);
+    EXPECT_EQ(Dlg().LCylinder.text(), c.note);
+    // Set up again ("Град." once more), the same.
+    form->ActCalbExecute();
+    EXPECT_DOUBLE_EQ(Dlg().EditConc.value(), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CylinderFill,
+    ::testing::Values(CylinderCase { "InPpm", "П-1", "50 ppm ±2", 50, "Из баллона ПГС: 50 ppm ±2" },
+        CylinderCase { "InTheDetectorsOwnText", "П-1", "55,0 млн-1", 55, "Из баллона ПГС: 55,0 млн-1" },
+        CylinderCase { "NoUnit", "П-1", "60", 60, "Из баллона ПГС: 60" },
+        CylinderCase { "OtherUnit", "П-1", "2,20 %об.", 100,
+            "Баллон ПГС: 2,20 %об. — не в единицах прибора или вне пределов; введите концентрацию в млн-1" },
+        CylinderCase { "BeyondTheLimits", "П-1", "1000 ppm", 100,
+            "Баллон ПГС: 1000 ppm — не в единицах прибора или вне пределов; введите концентрацию в млн-1" },
+        CylinderCase { "NoLot", "", "50 ppm", 100, "" }, CylinderCase { "NoNumber", "П-1", "см. паспорт", 100, "" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A value that differs from the cylinder's is asked about before the span,
+// "Нет" by default.
+TEST_F(ConcentrationDialogTest, AValueOtherThanTheCylindersIsAskedAbout)
+{
+    form->Journal().Settings.cylinderLot = "П-1";
+    form->Journal().Settings.cylinderConc = "50 ppm";
+    Dlg().CylinderChanged();
+    Dlg().EditConc.setValue(80);
+    const std::string question
+        = "Концентрация ПГС 80 млн-1 не совпадает с аттестованной концентрацией баллона ПГС (50 ppm). "
+          "Выполнить градуировку?";
+    dialogs.answers = { forms::Answer::No };
+    Dlg().BtOkClick();
+    loop.advance(3000);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string> { question });
+    EXPECT_EQ(dialogs.shown[0].buttons, forms::MessageButtons::YesNoDefaultNo);
+    EXPECT_TRUE(WritesSent().empty());
+    EXPECT_TRUE(windows.dialogOpen);
+    dialogs.answers = { forms::Answer::Yes };
+    Dlg().BtOkClick();
+    Finish();
+    EXPECT_EQ(WritesSent(), (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 3, 80), Write6(5, 1, 0) }));
+}
+
 struct Recheck {
     const char* name;
     std::function<void(ConcentrationDialogTest&, SimDetector&)> meanwhile;

@@ -335,7 +335,9 @@ TEST_F(JournalTest, AWriteWithoutReadBackGetsOneReadOfTheJournalsOwn)
     EXPECT_FALSE(ValuesOf(records[0]).at("Ток, мА").second.empty());
 }
 
-TEST_F(JournalTest, ASpanWithAnExpiredCylinderIsWarnedAboutAndStillSent)
+// A cylinder past its day is asked about, "Нет" by default: nothing goes
+// out on "Нет"; a span done anyway says so in its record.
+TEST_F(JournalTest, ASpanWithAnExpiredCylinderIsAskedAboutAndMarkedWhenDone)
 {
     SimDetector& d = Open();
     d.applyTestGas(250);
@@ -344,14 +346,24 @@ TEST_F(JournalTest, ASpanWithAnExpiredCylinderIsWarnedAboutAndStillSent)
     s.cylinderLot = "П-117";
     s.cylinderConc = "3,00 %об.";
     s.cylinderExpiry = journal::Date { 2026, 12, 10 };
+    const std::string question = "Срок годности баллона ПГС истёк (10.12.2026). Выполнить градуировку?";
+
+    dialogs.answers = { forms::Answer::No };
+    EXPECT_FALSE(form->ApplySpan(300));
+    ASSERT_EQ(dialogs.texts(), std::vector<std::string> { question });
+    EXPECT_EQ(dialogs.shown[0].buttons, forms::MessageButtons::YesNoDefaultNo);
+    loop.advance(3000);
+    EXPECT_TRUE(WritesSent().empty());
+    EXPECT_EQ(store->Count(), 0);
+
+    dialogs.answers = { forms::Answer::Yes };
     ASSERT_TRUE(form->ApplySpan(300));
-    ASSERT_FALSE(dialogs.shown.empty());
-    EXPECT_EQ(dialogs.shown[0].text, "Срок годности баллона ПГС истёк (10.12.2026)!");
     Finish();
     Settle();
     EXPECT_NE(std::find(sent.begin(), sent.end(), Write6(5, 3, 300)), sent.end());
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].result, "Градуировка произведена (баллоном ПГС с истёкшим сроком годности)");
     ASSERT_EQ(records[0].details.size(), 4u);
     EXPECT_EQ(records[0].details[1].text, "П-117");
     EXPECT_EQ(records[0].details[2].text, "3,00 %об.");

@@ -1,0 +1,83 @@
+#include "commands/CylinderConc.h"
+
+#include "device/Tables.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <string>
+#include <utility>
+
+namespace zor {
+
+namespace {
+
+// The ways a unit is written on a cylinder's certificate, lower case,
+// without dots and spaces.
+constexpr std::array<std::pair<std::string_view, uint8_t>, 9> kUnits { {
+    { "%об", UnitVol },
+    { "%vol", UnitVol },
+    { "%нкпр", UnitLel },
+    { "%lel", UnitLel },
+    { "ppm", UnitPpm },
+    { "млн-1", UnitPpm },
+    { "мг/м3", UnitMgM3 },
+    { "мгм/м3", UnitMgM3 },
+    { "мг/м³", UnitMgM3 },
+} };
+
+// Lower case for the letters used above (ASCII and the Cyrillic ones), dots
+// and spaces left out.
+std::string Folded(std::string_view text)
+{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kUpper { { { "О", "о" }, { "Б", "б" },
+        { "Н", "н" }, { "К", "к" }, { "П", "п" }, { "Р", "р" } } };
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        bool done = false;
+        for (const auto& [upper, lower] : kUpper) {
+            if (text.substr(i, upper.size()) == upper) {
+                out += lower;
+                i += upper.size();
+                done = true;
+                break;
+            }
+        }
+        if (done)
+            continue;
+        const char c = text[i++];
+        if (c != '.' && c != ' ')
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<CylinderConc> ParseCylinderConc(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    std::string number;
+    for (; i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == ',' || text[i] == '.');
+         ++i)
+        number += text[i] == ',' ? '.' : text[i];
+    double value = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (number.empty() || ec != std::errc() || end != number.data() + number.size())
+        return std::nullopt;
+    CylinderConc out;
+    out.value = value;
+    // The unit is what follows, up to a tolerance or the end.
+    std::string_view rest = text.substr(i);
+    rest = rest.substr(0, std::min(rest.find("±"), rest.find("+-")));
+    const std::string unit = Folded(rest);
+    out.unitNamed = !unit.empty();
+    for (const auto& [name, code] : kUnits)
+        if (unit == Folded(name))
+            out.unit = code;
+    return out;
+}
+
+} // namespace zor
