@@ -4,6 +4,7 @@
 #include "device/Device.h"
 #include "device/StateText.h"
 #include "device/Tables.h"
+#include "journal/JournalRecord.h"
 #include "runtime/NumberFormat.h"
 
 #include <algorithm>
@@ -168,7 +169,7 @@ RowTexts BusOverview::Texts(const OverviewRow& row, char separator) const
         ? std::string(ModelNames[static_cast<size_t>(row.model)])
         : std::string();
     // As the tree writes it.
-    c[ColSerial] = "0" + std::to_string(row.serial);
+    c[ColSerial] = journal::SerialText(row.serial);
     if (row.answeredAtMs)
         c[ColAnswered] = TimeText(*row.answeredAtMs, false).substr(11);
     const bool silent = row.missed >= kSilentAfter;
@@ -190,7 +191,8 @@ RowTexts BusOverview::Texts(const OverviewRow& row, char separator) const
         c[ColGas] = std::string(Gases[static_cast<size_t>(*row.gas)].Formula);
     }
     if (row.stranger) {
-        c[ColState] = "Другой прибор по адресу (зав. № 0" + std::to_string(*row.stranger) + "): найдите приборы заново";
+        c[ColState]
+            = "Другой прибор по адресу (зав. № " + journal::SerialText(*row.stranger) + "): найдите приборы заново";
         texts.mark = RowMark::Fault;
     }
     if (silent) {

@@ -10,6 +10,7 @@
 
 #include "device/Registers.h"
 #include "device/Tables.h"
+#include "journal/JournalRecord.h"
 
 namespace zor {
 
@@ -122,7 +123,7 @@ void TFormMain::SearchStatus()
 
 std::string TFormMain::NodeText(uint8_t address, int32_t serial) const
 {
-    return "#" + std::to_string(address) + " : 0" + std::to_string(serial);
+    return "#" + std::to_string(address) + " : " + journal::SerialText(serial);
 }
 
 void TFormMain::AddFoundDevice(uint8_t address, int32_t serial)

@@ -1,6 +1,7 @@
 #include "app/LeftOpenOffer.h"
 
 #include "device/Registers.h"
+#include "journal/JournalRecord.h"
 
 #include <string>
 
@@ -41,7 +42,7 @@ void LeftOpenOffer::Ask()
     if (!dev || dev->Serial != serial_ || p_.window.SelAddr() != address_ || !p_.window.PanelRead())
         return;
     if (p_.dialogs.message(forms::DialogOwner::Main, forms::MessageKind::Confirmation,
-            "Прибор № " + std::to_string(serial_) + " оставлен в режиме записи. Закрыть режим записи?",
+            "Прибор № " + journal::SerialText(serial_) + " оставлен в режиме записи. Закрыть режим записи?",
             forms::MessageButtons::YesNo)
             != forms::Answer::Yes
         || !p_.recorder.Proceed(forms::DialogOwner::Main) || p_.window.SelAddr() != address_)

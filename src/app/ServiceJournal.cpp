@@ -314,6 +314,19 @@ std::string ServiceJournal::CalibrationHint(int32_t serial) const
                                                                                               : std::string();
 }
 
+std::vector<journal::Present> ServiceJournal::Present() const
+{
+    std::vector<journal::Present> out;
+    for (int address = 1; address < DeviceTable::Size; ++address) {
+        if (const TDevice* dev = src_.devices.at(address)) {
+            journal::JournalRecord r;
+            Identify(r, static_cast<uint8_t>(address), *dev);
+            out.push_back({ r.serial, r.model });
+        }
+    }
+    return out;
+}
+
 std::vector<journal::Reading> ServiceJournal::Readings(bool withLeft) const
 {
     // A key write writes none of the radio settings.

@@ -109,6 +109,8 @@ public:
     // calibration overdue, or none recorded; empty otherwise or without a
     // journal.
     std::string CalibrationHint(int32_t serial) const;
+    // The detectors in the tree, for the list of calibrations due.
+    std::vector<journal::Present> Present() const;
 
     // After a record was completed (its id; 0 when its last write failed).
     std::function<void(int64_t id, const journal::JournalRecord& record)> OnRecord;

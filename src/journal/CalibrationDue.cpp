@@ -18,15 +18,29 @@ Due DueOf(std::optional<int64_t> lastSpan, WallTime now, int intervalMonths, int
     return d;
 }
 
-std::vector<Due> DueList(const JournalStore& store, WallTime now, int intervalMonths, int soonDays)
+std::vector<Due> DueList(
+    const JournalStore& store, WallTime now, int intervalMonths, const std::vector<Present>& present, int soonDays)
 {
     std::vector<Due> out;
+    std::vector<int32_t> known;
     for (const LastSpan& s : store.LastOfKind(static_cast<int>(Operation::Span))) {
+        known.push_back(s.serial);
         Due d = DueOf(s.unixTime, now, intervalMonths, soonDays);
         if (d.state == DueState::Fine)
             continue;
         d.serial = s.serial;
         d.model = s.model;
+        out.push_back(std::move(d));
+    }
+    // A detector on the bus the journal has no record of has no calibration
+    // recorded either.
+    for (const Present& p : present) {
+        if (std::find(known.begin(), known.end(), p.serial) != known.end())
+            continue;
+        known.push_back(p.serial);
+        Due d;
+        d.serial = p.serial;
+        d.model = p.model;
         out.push_back(std::move(d));
     }
     std::stable_sort(out.begin(), out.end(), [](const Due& a, const Due& b) {

@@ -31,9 +31,15 @@ struct Due {
 
 // The state of one detector whose last successful span was at lastSpan.
 Due DueOf(std::optional<int64_t> lastSpan, WallTime now, int intervalMonths, int soonDays = 30);
-// Every detector the journal knows that is overdue, unknown or due within
-// soonDays, soonest first (unknown last).
-std::vector<Due> DueList(const JournalStore& store, WallTime now, int intervalMonths, int soonDays = 30);
+// A detector found on the bus: its serial number and model.
+struct Present {
+    int32_t serial = 0;
+    std::string model;
+};
+// Every detector the journal knows, and every one present, that is overdue,
+// unknown or due within soonDays, soonest first (unknown last).
+std::vector<Due> DueList(const JournalStore& store, WallTime now, int intervalMonths,
+    const std::vector<Present>& present = {}, int soonDays = 30);
 // The state of one serial number.
 Due DueOfSerial(const JournalStore& store, int32_t serial, WallTime now, int intervalMonths);
 // "Калибровка просрочена с 11.06.2026", "Калибровка не записана в журнале";

@@ -61,7 +61,7 @@ std::string JournalCsv(const std::vector<JournalRecord>& records)
         "Единица", "Диапазон", "Операция", "Итог", "Результат", "Остановлено на шаге", "Последний подтверждённый шаг",
         "Сведения", "Значения (до → после, * изменено)" });
     for (const JournalRecord& r : records)
-        out += Line({ r.when, r.technician, r.site, r.model, std::to_string(r.serial), r.firmware,
+        out += Line({ r.when, r.technician, r.site, r.model, SerialText(r.serial), r.firmware,
             std::to_string(r.address), r.gas, r.unit, r.range, r.operation, OutcomeText(r), ResultText(r), r.stoppedAt,
             r.confirmed, Details(r), Values(r) });
     return out;

@@ -2,6 +2,11 @@
 
 namespace zor::journal {
 
+std::string SerialText(int32_t serial)
+{
+    return "0" + std::to_string(serial);
+}
+
 std::string OutcomeText(const JournalRecord& r)
 {
     return !r.finished ? "прервано" : r.success ? "успешно" : "ошибка";

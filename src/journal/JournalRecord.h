@@ -55,6 +55,9 @@ struct JournalRecord {
     std::vector<Reading> readings;
 };
 
+// A serial number as the device tree shows it, and so everywhere: a 0 before
+// its digits ("06000101").
+std::string SerialText(int32_t serial);
 // "успешно", "ошибка", or "прервано" for an operation whose end was never
 // recorded.
 std::string OutcomeText(const JournalRecord& record);

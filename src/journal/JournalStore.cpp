@@ -58,7 +58,7 @@ std::vector<std::vector<std::string>> DecodeRows(const std::string& text)
 
 std::string SearchText(const JournalRecord& r)
 {
-    std::string s = r.when + ' ' + r.technician + ' ' + r.site + ' ' + r.model + ' ' + std::to_string(r.serial) + ' '
+    std::string s = r.when + ' ' + r.technician + ' ' + r.site + ' ' + r.model + ' ' + SerialText(r.serial) + ' '
         + r.gas + ' ' + r.operation + ' ' + OutcomeText(r) + ' ' + r.result + ' ' + r.stoppedAt + ' ' + r.confirmed;
     for (const Detail& d : r.details)
         s += ' ' + d.text;

@@ -1,5 +1,6 @@
 #include "ui/Certificate.h"
 
+#include "journal/JournalRecord.h"
 #include "journal/Operation.h"
 
 #include <QFile>
@@ -44,7 +45,7 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
     html += QString("<p align='center'>№ %1 от %2</p>").arg(r.id).arg(Esc(r.when));
     html += "<h3>Прибор</h3><table width='100%' cellspacing='0' cellpadding='2' border='1'>";
     html += Row("Модель", Esc(r.model));
-    html += Row("Заводской номер", QString::number(r.serial));
+    html += Row("Заводской номер", QString::fromStdString(journal::SerialText(r.serial)));
     html += Row("Версия ПО", Esc(r.firmware));
     html += Row("Адрес на шине", QString::number(r.address));
     html += Row("Газ", Esc(r.gas));

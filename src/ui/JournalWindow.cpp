@@ -3,6 +3,7 @@
 #include "app/FileReplace.h"
 #include "journal/CalibrationDue.h"
 #include "journal/JournalCsv.h"
+#include "journal/JournalRecord.h"
 #include "journal/Operation.h"
 #include "ui/Bind.h"
 #include "ui/Certificate.h"
@@ -100,7 +101,7 @@ QVariant JournalListModel::data(const QModelIndex& index, int role) const
     case 0:
         return qs(r.when);
     case 1:
-        return QString::number(r.serial);
+        return qs(journal::SerialText(r.serial));
     case 2:
         return qs(r.model);
     case 3:
@@ -297,10 +298,10 @@ void JournalWindow::showRecord()
     const QString outcome = colour.isValid()
         ? QString("<font color='%1'>%2</font>").arg(colour.name(), Outcome(r, running))
         : Outcome(r, running);
-    QString text
-        = QString("<b>%1</b> — %2<br>%3 № %4, версия %5, адрес %6; %7, %8, диапазон %9")
-              .arg(qs(r.operation).toHtmlEscaped(), outcome, qs(r.model), QString::number(r.serial), qs(r.firmware),
-                  QString::number(r.address), qs(r.gas).toHtmlEscaped(), qs(r.unit).toHtmlEscaped(), qs(r.range));
+    QString text = QString("<b>%1</b> — %2<br>%3 № %4, версия %5, адрес %6; %7, %8, диапазон %9")
+                       .arg(qs(r.operation).toHtmlEscaped(), outcome, qs(r.model), qs(journal::SerialText(r.serial)),
+                           qs(r.firmware), QString::number(r.address), qs(r.gas).toHtmlEscaped(),
+                           qs(r.unit).toHtmlEscaped(), qs(r.range));
     text += "<br>" + qs(r.when) + (r.technician.empty() ? QString() : ", " + qs(r.technician).toHtmlEscaped());
     text += "<br>" + (running ? QString("Операция выполняется") : qs(journal::ResultText(r)).toHtmlEscaped());
     if (!r.success && !r.stoppedAt.empty())
@@ -351,9 +352,10 @@ void JournalWindow::showDue()
 {
     due_->clear();
     const journal::JournalStore& store = *journal_.Store();
-    for (const journal::Due& d : journal::DueList(store, journal_.Clock()->now(), journal_.Settings.intervalMonths)) {
+    for (const journal::Due& d :
+        journal::DueList(store, journal_.Clock()->now(), journal_.Settings.intervalMonths, journal_.Present())) {
         auto* item = new QListWidgetItem(
-            QString("%1 № %2 — %3").arg(qs(d.model), QString::number(d.serial), qs(journal::DueHint(d))), due_);
+            QString("%1 № %2 — %3").arg(qs(d.model), qs(journal::SerialText(d.serial)), qs(journal::DueHint(d))), due_);
         if (d.state != journal::DueState::Soon)
             item->setForeground(QColor(Qt::darkRed));
     }

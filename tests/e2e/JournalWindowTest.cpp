@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -133,7 +134,7 @@ TEST_F(JournalWindowTest, ListsNewestFirstFiltersAndExportsACertificateAndCsv)
     EXPECT_TRUE(boxes.texts.empty());
 
     const QString text = PdfText(dir.filePath("protocol.pdf"));
-    for (const char* expected : { "Протокол калибровки газоанализатора", "Градуировка по ПГС (Град.)", "7000456",
+    for (const char* expected : { "Протокол калибровки газоанализатора", "Градуировка по ПГС (Град.)", "07000456",
              "Сидоров С.С.", "Следующая калибровка до", "Концентрация ПГС, %НКПР", "П-117", "48,7", "50,0", "Подпись",
              "2026-12-02 10:30:00 +01:00" })
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
@@ -143,7 +144,8 @@ TEST_F(JournalWindowTest, ListsNewestFirstFiltersAndExportsACertificateAndCsv)
     const QByteArray bytes = csv.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(bytes.count("\r\n"), 4); // the header and three records
-    EXPECT_TRUE(bytes.contains(";7000456;"));
+    // The serial as the tree writes it.
+    EXPECT_TRUE(bytes.contains(";07000456;"));
 }
 
 TEST_F(JournalWindowTest, CylinderFromTheConcentrationDialogIsKept)
@@ -194,6 +196,20 @@ TEST_F(JournalWindowTest, ADetectorWithoutARecordedCalibrationIsMarkedInTheTree)
     EXPECT_EQ(fine->toolTip(0), "");
     // The mark is drawn over the image.
     EXPECT_NE(marked->icon(0).pixmap(24, 24).toImage(), fine->icon(0).pixmap(24, 24).toImage());
+    // The journal's list of calibrations due names it too, with the serial
+    // as the tree writes it, though the journal holds nothing of it.
+    std::string serial = deviceNode(2)->text(); // "#2 : 0…"
+    serial = serial.substr(serial.find(" : ") + 3);
+    serial = serial.substr(0, serial.find(' '));
+    QStringList due;
+    InJournalWindow([&](JournalWindow& w) {
+        auto* list = w.findChild<QListWidget*>("DueList");
+        for (int i = 0; i < list->count(); ++i)
+            due << list->item(i)->text();
+    });
+    ASSERT_EQ(due.size(), 1) << due.join("\n").toStdString();
+    EXPECT_TRUE(due[0].endsWith(QString::fromStdString(" № " + serial + " — Калибровка не записана в журнале")))
+        << due[0].toStdString();
 }
 
 TEST_F(JournalWindowTest, AnExpiredCylinderIsAskedAboutAndTheSpanDoneAnywayRecorded)

@@ -292,7 +292,7 @@ TEST(JournalKillTest, AToolKilledInAWriteLeavesTheRecordOfWhatReachedTheDetector
         if (held != kLimit1) {
             EXPECT_EQ(Scaled(*form.DevList().at(1), held), limit1->target);
         }
-        const std::string question = "Прибор № 6100001 оставлен в режиме записи. Закрыть режим записи?";
+        const std::string question = "Прибор № 06100001 оставлен в режиме записи. Закрыть режим записи?";
         if (c.leftOpen) {
             ASSERT_TRUE(loop.waitUntil(
                 [&] {

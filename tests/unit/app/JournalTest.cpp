@@ -760,7 +760,7 @@ TEST_P(LeftOpen, IsOfferedTheClosingWriteOnce)
     form->ActReadStopExecute();
     Settle();
 
-    const std::string question = "Прибор № 7000123 оставлен в режиме записи. Закрыть режим записи?";
+    const std::string question = "Прибор № 07000123 оставлен в режиме записи. Закрыть режим записи?";
     const auto texts = dialogs.texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), question), c.answer ? 1 : 0);
     if (c.answer) {
@@ -803,7 +803,7 @@ TEST_F(JournalTest, ADetectorLeftOpenIsAskedAboutOncePerSelectionWithoutAJournal
     bus.add(SimModel::Zor10, 6);
     MakeForm();
     SearchUpTo(6);
-    const std::string question = "Прибор № 7000123 оставлен в режиме записи. Закрыть режим записи?";
+    const std::string question = "Прибор № 07000123 оставлен в режиме записи. Закрыть режим записи?";
     const auto asked = [&] {
         const auto texts = dialogs.texts();
         return std::count(texts.begin(), texts.end(), question);
