@@ -268,5 +268,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandDuringTheClosing,
         DuringClosingCase { "Zero", [](TFormMain& f) { f.ActZeroExecute(); } }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Reading started while the closing owed to the port's return is awaited:
+// the detector never answers the closing, and the answer to the read is
+// not taken for its echo.
+TEST_F(WriteRecovery, AReadStartedWhileTheClosingIsAwaitedIsNotTakenForItsEcho)
+{
+    SimDetector& d = ReadDetector();
+    WriteThreshold();
+    loop.advanceUntil([this] { return sent.size() == 2; }, 3000);
+    wire.unplug();
+    loop.advance(500);
+    ASSERT_TRUE(d.writePermission());
+    dialogs.answers = { forms::Answer::No }; // were it asked about as left open
+
+    tap.heard = [this, &d](const Frame& f) {
+        if (f != Write6(5, 1, 0))
+            return;
+        d.silent(true);
+        loop.callLater(200, [this, &d] {
+            d.silent(false);
+            form->ActRenewExecute();
+        });
+    };
+    PortBack();
+    tap.heard = nullptr;
+    form->ActReadStopExecute();
+    loop.advance(1000);
+
+    ASSERT_TRUE(d.writePermission());
+    EXPECT_EQ(form->Log.Text().find("Прибор:5  режим записи закрыт после ошибки записи"), std::string::npos);
+    const auto records = Records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_NE(records[0].result, std::string(kWriteFailed) + " — режим записи закрыт");
+}
+
 } // namespace
 } // namespace zor::test
