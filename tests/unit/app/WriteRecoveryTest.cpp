@@ -233,6 +233,11 @@ struct DuringClosingCase {
     std::function<void(TFormMain&)> press;
 };
 
+void PrintTo(const DuringClosingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CommandDuringTheClosing : public WriteRecovery, public ::testing::WithParamInterface<DuringClosingCase> { };
 
 TEST_P(CommandDuringTheClosing, NeitherHangsNorIsLost)
