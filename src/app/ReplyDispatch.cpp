@@ -61,7 +61,7 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
         }
         journal_.Refused(refusal);
         if (request.asker == Asker::Write && request.data.size() >= 4)
-            settingsWrite_.Refused(request.First(), FrameWord(&request.data[2]));
+            settingsWrite_.Refused(request.First(), FrameWord(&request.data[2]), data[2]);
         return;
     }
     uint16_t values[kMaxValues];
@@ -239,12 +239,16 @@ void TFormMain::ModbusTimeout()
     ReadBusy_ = false;
     JournalLoraRead_ = false;
     journal_.TimedOut();
-    if (WriteOp_ == woLoraRestart)
+    if (WriteOp_ == woLoraRestart) {
         formLora_->Writer().RestartTimedOut();
-    else if (WriteOp_ != woNone)
+        WriteOp_ = woNone;
+    } else if (WriteOp_ != woNone) {
+        // It ends the operation, or sends the closing its failure needs
+        // first and ends with that.
         settingsWrite_.TimedOut();
-    WriteOp_ = woNone;
-    JournalRead(false);
+    }
+    if (WriteOp_ == woNone)
+        JournalRead(false);
 }
 
 } // namespace zor

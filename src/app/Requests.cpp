@@ -143,24 +143,6 @@ bool TFormMain::WriteRegister(uint8_t address, uint16_t reg, const std::optional
     return true;
 }
 
-std::optional<bool> TFormMain::WriteAwaited(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs)
-{
-    if (!VSModbus.Connected())
-        return std::nullopt;
-    // Automatic reading holds back while a write operation is on or the
-    // port is lost; the overview while an answer is waited for. The
-    // dispatch takes the echo and sets Answered.
-    WaitingForRead_ = true;
-    Answered_ = false;
-    IssueWrite(address, reg, value);
-    loop_.waitUntil([this] { return Answered_ || !exchange_.Outstanding() || !VSModbus.Connected(); }, timeoutMs);
-    WaitingForRead_ = false;
-    if (Answered_)
-        return true;
-    exchange_.GiveUp();
-    return false;
-}
-
 void TFormMain::SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs)
 {
     IssueWrite(address, reg, value);

@@ -218,16 +218,13 @@ void ServiceJournal::Ended(bool ok, std::string_view text)
     Save();
 }
 
-void ServiceJournal::ClosedAfterFailure(std::optional<bool> closed)
+void ServiceJournal::ClosedAfterFailure(std::string_view how)
 {
     // Told after the end, or later still, when the lost port came back: the
     // operation's record is brought up to date wherever it stands.
     if (!store_ || !record_.id || record_.success || endedResult_.empty())
         return;
-    record_.result = endedResult_
-        + (!closed        ? " — режим записи не закрыт: порт потерян"
-                : *closed ? " — режим записи закрыт"
-                          : " — режим записи не закрыт: прибор не ответил");
+    record_.result = endedResult_ + " — " + std::string(how);
     Save();
 }
 

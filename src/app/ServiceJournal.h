@@ -69,7 +69,7 @@ public:
     void Stepped(std::string_view step) override;
     void Confirmed() override;
     void Ended(bool ok, std::string_view text) override;
-    void ClosedAfterFailure(std::optional<bool> closed) override;
+    void ClosedAfterFailure(std::string_view how) override;
     std::string SpanQuestion() const override;
     std::string CylinderConc() const override { return Settings.cylinderLot.empty() ? "" : Settings.cylinderConc; }
 

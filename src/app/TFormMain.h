@@ -107,7 +107,7 @@ public:
     void ReadInput(uint8_t address, uint8_t offset, uint8_t count);
     bool WriteRegister(uint8_t address, uint16_t reg, const std::optional<std::string>& status, uint16_t timeoutMs,
         uint16_t value, const std::function<bool()>& beforeSend = {}) override;
-    std::optional<bool> WriteAwaited(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override;
+    bool LinkOpen() const override { return VSModbus.Connected(); }
 
     // ---- Replies and time-outs -------------------------------------------
     void VSModbusModbusPacketEvent(TVSModbusRTU& sender, const uint8_t* data, uint16_t size);

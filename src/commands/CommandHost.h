@@ -49,9 +49,9 @@ public:
     // The completion text, or the error text.
     virtual void Ended(bool ok, std::string_view text) = 0;
     // An operation that failed after opening the write permission closes it
-    // as best it can: the closing write confirmed, unanswered, or waiting
-    // for the lost port's return (nullopt).
-    virtual void ClosedAfterFailure(std::optional<bool> closed) = 0;
+    // as best it can; how that went ("режим записи закрыт", "режим записи
+    // не закрыт: …"), told again when it changes.
+    virtual void ClosedAfterFailure(std::string_view how) = 0;
     // What the technician is asked before a span goes out (the test-gas
     // cylinder past its day), "Нет" the default; empty for nothing.
     virtual std::string SpanQuestion() const = 0;
@@ -72,11 +72,8 @@ public:
     virtual bool WriteRegister(uint8_t address, uint16_t reg, const std::optional<std::string>& status,
         uint16_t timeoutMs, uint16_t value, const std::function<bool()>& beforeSend = {})
         = 0;
-    // A single write whose echo is waited for here, within timeoutMs, with
-    // everything else held (an operation's own closing after it failed):
-    // true when the device echoed it, false when not, nothing when it could
-    // not go out (the link closed).
-    virtual std::optional<bool> WriteAwaited(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) = 0;
+    // The link is open (a lost port is not).
+    virtual bool LinkOpen() const = 0;
     // A step of a write operation: one register, with its own time-out.
     virtual void SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) = 0;
     // A block of registers, with its own time-out; the queues are not purged.

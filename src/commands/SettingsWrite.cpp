@@ -15,9 +15,6 @@ namespace zor {
 namespace {
 
 constexpr uint16_t kStartEcho = 0xFFFF;
-constexpr uint16_t kStepTimeoutMs = 1500;
-constexpr std::string_view kClosing = "Закрытие разрешений...";
-constexpr std::string_view kWriteFailed = "Ошибка записи параметров!";
 
 // Item index of a list, 0 while it has no selection.
 int Item(const forms::ComboList& list)
@@ -98,7 +95,7 @@ void SettingsWrite::Start(TWriteOp op)
     sent_.clear();
     mayBeOpen_ = false;
     // A closing still owed to a device is the new chain's to do.
-    owedClose_.reset();
+    owed_.reset();
     Advance(window_.SelAddr(), kStartEcho, RegState);
 }
 
@@ -243,15 +240,18 @@ WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t re
     // The chain never writes the gas register or above.
     if (reg >= RegGas)
         return WriteAdvance::NotTheChains;
-    // The closing after a failure waits for its echo itself.
-    if (closing_)
-        return WriteAdvance::Taken;
     bus_.StopTimeOut();
+    // The closing after a failure: its echo ends it, nothing else does.
+    if (closing_)
+        return ClosingEcho(reg, value);
     if (op_ == woNone) {
         window_.Recorder().Confirmed();
         // The single writes of the current output: nothing follows them.
         if (reg == RegConc)
             window_.SetStatus(std::string(kClosing));
+        // The closing of a permission left open is done.
+        if (reg == RegState && value == WritePermissionClosed)
+            window_.SetStatus("");
         // The measured current is the trim's one write.
         if (reg == RegCurrent)
             window_.Recorder().Ended(true, "Значение тока принято прибором");
@@ -281,7 +281,7 @@ WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t re
     window_.Recorder().Stepped(next->status);
     if (op_ != woNone) {
         address_ = address;
-        mayBeOpen_ = mayBeOpen_ || next->reg == RegState;
+        mayBeOpen_ = mayBeOpen_ || (next->reg == RegState && bus_.LinkOpen());
         bus_.SendStep(address, next->reg, next->value, kStepTimeoutMs);
     }
     return WriteAdvance::Taken;
@@ -305,13 +305,18 @@ void SettingsWrite::FollowLine(uint8_t& address, uint16_t lineWord)
             window_.Message("Критическая ошибка");
         }
     }
-    if (LineChanged_ && static_cast<size_t>(LineBaudCode(lineWord)) < BaudRates.size()) {
-        // The device answers the closing write at its new line settings.
+    // The device answers the closing write at its new line settings.
+    if (LineChanged_)
+        ReopenAt(lineWord);
+    address = n;
+}
+
+void SettingsWrite::ReopenAt(uint16_t lineWord)
+{
+    if (static_cast<size_t>(LineBaudCode(lineWord)) < BaudRates.size())
         bus_.ReopenLink(static_cast<uint32_t>(BaudRates[static_cast<size_t>(LineBaudCode(lineWord))]),
             static_cast<TParity>(ParityCodes[static_cast<size_t>(LineParityCode(lineWord))]),
             static_cast<TStopBits>(StopBitCodes[static_cast<size_t>(LineStopCode(lineWord))]));
-    }
-    address = n;
 }
 
 WriteAdvance SettingsWrite::End(uint8_t address)
@@ -340,53 +345,6 @@ WriteAdvance SettingsWrite::End(uint8_t address)
     }
     return m_.panel.CBoxGas.enabled() && WriteNode_ && window_.SelNode() == WriteNode_ ? WriteAdvance::ReadBack
                                                                                        : WriteAdvance::Taken;
-}
-
-void SettingsWrite::TimedOut()
-{
-    // A port lost while the closing is waited for ends nothing twice.
-    if (closing_)
-        return;
-    window_.SetStatus("");
-    window_.Recorder().Ended(false, kWriteFailed);
-    // The device answers the closing at the line settings it was last
-    // written with: the bus line comes back after it.
-    if (std::exchange(mayBeOpen_, false))
-        CloseAfterFailure(address_);
-    window_.Message(std::string(kWriteFailed));
-    if (LineChanged_) {
-        LineChanged_ = false;
-        bus_.ReopenBusLine();
-    }
-}
-
-void SettingsWrite::Refused(uint16_t reg, uint16_t value)
-{
-    if (op_ != woNone && reg == RegState && value == WritePermissionOpen)
-        mayBeOpen_ = false;
-}
-
-void SettingsWrite::CloseAfterFailure(uint8_t address)
-{
-    closing_ = true;
-    const std::optional<bool> closed = bus_.WriteAwaited(address, RegState, WritePermissionClosed, kStepTimeoutMs);
-    closing_ = false;
-    owedClose_.reset();
-    const std::string device = "Прибор:" + std::to_string(address) + "  ";
-    if (!closed) {
-        owedClose_ = address;
-        bus_.AddLog(device + "режим записи не закрыт: порт потерян; закрытие будет отправлено, когда порт вернётся");
-    } else {
-        bus_.AddLog(device
-            + (*closed ? "режим записи закрыт после ошибки записи" : "режим записи не закрыт: прибор не ответил"));
-    }
-    window_.Recorder().ClosedAfterFailure(closed);
-}
-
-void SettingsWrite::LinkBack()
-{
-    if (owedClose_ && op_ == woNone)
-        CloseAfterFailure(*owedClose_);
 }
 
 void SettingsWrite::Forget(const forms::TreeNode* node)

@@ -52,14 +52,15 @@ public:
     // each of their echoes here.
     WriteAdvance Advance(uint8_t address, uint16_t value, uint16_t reg);
     // The time-out of a write operation (a LoRa block write's too): it
-    // ends, and the link goes back to the bus settings if it had followed
-    // the device's new ones.
+    // ends (WriteOp back to none), and the link goes back to the bus
+    // settings if it had followed the device's new ones. A chain that may
+    // have opened the permission sends its closing first and ends with it.
     void TimedOut();
-    // The device refused a step (an exception answer): a refused opening
-    // of the permission left nothing open.
-    void Refused(uint16_t reg, uint16_t value);
+    // The device refused a step (an exception answer, code): a refused
+    // opening of the permission left nothing open.
+    void Refused(uint16_t reg, uint16_t value, uint8_t code);
     // The lost port is back: a closing write a failed operation could not
-    // send goes out now.
+    // send goes out now, or once the operation's box is closed.
     void LinkBack();
     // A node that leaves the tree is no longer written to; a new search
     // forgets them all.
@@ -67,10 +68,10 @@ public:
     void ForgetAll()
     {
         WriteNode_ = nullptr;
-        owedClose_.reset();
+        owed_.reset();
     }
     // Another port or line: a closing owed on the old one is not sent.
-    void ForgetOwedClose() { owedClose_.reset(); }
+    void ForgetOwedClose() { owed_.reset(); }
 
     // ---- Calibration (Calibration.cpp) ----
     void Zero();
@@ -86,6 +87,10 @@ public:
     uint16_t SpanValue() const { return SpanValue_; }
 
 private:
+    static constexpr uint16_t kStepTimeoutMs = 1500;
+    static constexpr std::string_view kClosing = "Закрытие разрешений...";
+    static constexpr std::string_view kWriteFailed = "Ошибка записи параметров!";
+
     struct Step {
         uint16_t reg;
         uint16_t value;
@@ -100,6 +105,7 @@ private:
     // words of the calibrations are no values.
     std::vector<RegisterWrite> Plan(uint8_t address);
     void FollowLine(uint8_t& address, uint16_t lineWord);
+    void ReopenAt(uint16_t lineWord);
     WriteAdvance End(uint8_t address);
     uint16_t Scaled(uint8_t address, double value) const;
     // What an edit writes to reg: the device's own value while the edit shows
@@ -121,9 +127,17 @@ private:
     }
     // Zero and reset: the same checks and question, different command.
     void RunCalibration(TWriteOp op, const std::string& question);
+    // ---- The closing after a failure (FailureClosing.cpp) ----
     // A failed operation that may have opened the permission closes it as
-    // best it can, at once, or when the lost port is back.
-    void CloseAfterFailure(uint8_t address);
+    // best it can: the closing goes out now as the operation's last step
+    // (true), or is owed to the lost port's return.
+    bool SendClosing(uint8_t address, std::optional<uint16_t> lineWord);
+    WriteAdvance ClosingEcho(uint16_t reg, uint16_t value);
+    // The closing ended (how: what the journal adds to the failure); the
+    // operation with it.
+    void ClosingEnded(const std::string& how, const std::string& logged);
+    // The failed operation's end: its box, the bus line back, no operation.
+    void Failed();
 
     CommandBus& bus_;
     CommandWindow& window_;
@@ -139,11 +153,20 @@ private:
     // device's), and whether the permission may be open on it.
     uint8_t address_ = 0;
     bool mayBeOpen_ = false;
-    // The closing write after a failure is out: its echo is its own.
+    // The closing after a failure is out (the failed operation's last step;
+    // owed: its box was shown before), and refused with this code.
     bool closing_ = false;
-    // A closing write owed to the device at this address since the port
-    // was lost.
-    std::optional<uint8_t> owedClose_;
+    bool closingOwed_ = false;
+    std::optional<uint8_t> closingRefused_;
+    // A closing owed since the port was lost: the device, the line word it
+    // speaks when the chain had moved it off the bus settings, and the
+    // operation that failed.
+    struct Owed {
+        uint8_t address;
+        std::optional<uint16_t> lineWord;
+        TWriteOp op;
+    };
+    std::optional<Owed> owed_;
 };
 
 } // namespace zor

@@ -193,8 +193,11 @@ TEST_F(SettingsWriteTest, AClosingWriteLostAfterALineChangeTakesTheLinkBackToThe
     form->ActWriteAddrExecute();
     loop.advanceUntil([this] { return sent.size() >= 2; }, 3000);
     d.silent();
-    loop.advance(3000);
-    // The closing is sent once more after the failure, still at 9600.
+    // The closing unanswered, sent once more after the failure, still at
+    // 9600, unanswered again: then the box.
+    loop.advance(1600);
+    EXPECT_TRUE(Messages().empty());
+    Finish();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[3], sent[2]);
     EXPECT_EQ(sentLines[2].baud, 9600u);
@@ -271,9 +274,9 @@ TEST_F(SettingsWriteTest, ExceptionAnswerIsLoggedAndTheTimeOutEndsTheWrite)
     loop.advance(1400);
     EXPECT_TRUE(form->Log.Text().ends_with("Ошибка #4\r\n"));
     EXPECT_TRUE(Messages().empty());
-    loop.advance(200);
-
-    // The refused step leaves the permission open: it is closed after.
+    // The refused step leaves the permission open: it is closed after, and
+    // the box shows once the closing is echoed.
+    Finish();
     EXPECT_EQ(
         sent, (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 8, 500), Write6(5, 9, 200), Write6(5, 1, 0) }));
     EXPECT_NE(form->Log.Text().find("Ошибка #4\r\nTimeout!\r\n"), std::string::npos);
@@ -296,6 +299,9 @@ TEST_F(SettingsWriteTest, AnEchoFromAnotherAddressIsDroppedAndTheEndLeftToTheTim
     EXPECT_TRUE(form->Log.Text().ends_with("Прибор:9  Функция:0x06  ответ не на запрос: ожидался ответ прибора 5\r\n"));
     EXPECT_EQ(sent.size(), 1u);
 
+    // The failure's closing is unanswered too: then the box.
+    loop.advance(1600);
+    EXPECT_TRUE(Messages().empty());
     loop.advance(1600);
     EXPECT_EQ(Messages(), std::vector<std::string> { "Ошибка записи параметров!" });
     EXPECT_EQ(form->WriteOp(), woNone);
