@@ -1,5 +1,6 @@
 #include "app/JournalReadings.h"
 
+#include "device/StateText.h"
 #include "device/Tables.h"
 #include "device/ValueText.h"
 #include "runtime/NumberFormat.h"
@@ -58,7 +59,11 @@ const std::vector<RegisterRow>& Rows()
                     + (baud < BaudRates.size() ? ", " + std::to_string(BaudRates[baud]) + " бит/с" : std::string())
                     + " (" + Hex(w) + ")";
             } },
-        { "Состояние", RegState, [](const TDevice& d) { return Hex(d.Regs[RegState]); } },
+        { "Состояние", RegState,
+            [](const TDevice& d) {
+                return FullStateText(d.Regs[RegState], d.Regs[RegOptions], GasCode(d)) + " (" + Hex(d.Regs[RegState])
+                    + ")";
+            } },
         { "Параметры", RegOptions, [](const TDevice& d) { return Hex(d.Regs[RegOptions]); } },
         { "Концентрация", RegConc, scaled(RegConc) },
         { "Температура, °C", RegTemp,
@@ -116,8 +121,11 @@ std::vector<journal::Reading> RegisterReadings(
     for (const RegisterRow& row : Rows()) {
         const bool planned
             = std::any_of(plan.begin(), plan.end(), [&row](const RegisterWrite& w) { return w.reg == row.reg; });
-        out.push_back({ row.name, row.text(found), left ? row.text(*left) : std::string(),
-            planned ? row.text(target) : std::string() });
+        // What goes to the state register is a command word, not a state.
+        const std::string set = !planned ? std::string()
+            : row.reg == RegState        ? Hex(target.Regs[RegState])
+                                         : row.text(target);
+        out.push_back({ row.name, row.text(found), left ? row.text(*left) : std::string(), set });
     }
     return out;
 }

@@ -36,7 +36,7 @@ std::string Values(const JournalRecord& r)
         if (!out.empty())
             out += '\n';
         out += x.name + ": " + (x.found.empty() ? "—" : x.found) + " → " + (x.left.empty() ? "—" : x.left)
-            + (x.changed() ? " *" : "") + (x.target.empty() ? "" : " (задано " + x.target + ")");
+            + (MarkedChanged(r, x) ? " *" : "") + (x.target.empty() ? "" : " (задано " + x.target + ")");
     }
     return out;
 }

@@ -1,6 +1,19 @@
 #include "journal/JournalRecord.h"
 
+#include "journal/Operation.h"
+
 namespace zor::journal {
+
+bool MarkedChanged(const JournalRecord& record, const Reading& x)
+{
+    if (x.found.empty() || x.left.empty() || x.found == x.left)
+        return false;
+    const bool measured
+        = x.name == "Концентрация" || x.name == "Температура, °C" || x.name == "Ток, мА" || x.name == "Состояние";
+    const bool calibration = record.kind == static_cast<int>(Operation::Zero)
+        || record.kind == static_cast<int>(Operation::Span) || record.kind == static_cast<int>(Operation::Reset);
+    return !measured || !x.target.empty() || (calibration && x.name == "Концентрация");
+}
 
 std::string SerialText(int32_t serial)
 {

@@ -17,7 +17,6 @@ struct Reading {
     std::string found;
     std::string left;
     std::string target {};
-    bool changed() const { return !found.empty() && !left.empty() && found != left; }
 };
 
 // What the operation took besides the registers (the test gas, the measured
@@ -55,6 +54,12 @@ struct JournalRecord {
     std::vector<Reading> readings;
 };
 
+// Whether a value is marked as changed by the record's operation: found and
+// left known and different, and a setting, or a value the operation wrote,
+// or the concentration a calibration set. The detector's own measurements
+// (concentration, temperature, current, state) move by themselves and are
+// not marked otherwise.
+bool MarkedChanged(const JournalRecord& record, const Reading& reading);
 // A serial number as the device tree shows it, and so everywhere: a 0 before
 // its digits ("06000101").
 std::string SerialText(int32_t serial);

@@ -83,10 +83,10 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
         return "<td>" + (change ? "<b>" + Esc(x.target) + "</b>" : Esc(x.target)) + "</td>";
     };
     for (const journal::Reading& x : r.readings) {
-        const QString mark = x.changed() ? " style='background-color: #ffe9a8'" : "";
+        const QString mark = journal::MarkedChanged(r, x) ? " style='background-color: #ffe9a8'" : "";
         html += QString("<tr%1><td>%2</td><td>%3</td>%4<td>%5%6</td></tr>")
                     .arg(mark, Esc(x.name), cell(x.found), targets ? target(x) : QString(), cell(x.left),
-                        x.changed() ? QString(" *") : QString());
+                        journal::MarkedChanged(r, x) ? QString(" *") : QString());
     }
     html += "</table><p style='font-size: 8pt'>* — значение изменилось; «—» — не прочитано.</p>";
     html += "<br><table width='100%'><tr><td>Выполнил: " + Esc(r.technician.empty() ? "" : r.technician)

@@ -335,7 +335,7 @@ void JournalWindow::showRecord()
                 bold.setBold(true);
                 item->setFont(bold);
             }
-            if (x.changed()) {
+            if (journal::MarkedChanged(r, x)) {
                 QFont bold = item->font();
                 bold.setBold(true);
                 item->setFont(bold);

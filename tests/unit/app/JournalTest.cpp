@@ -778,8 +778,9 @@ TEST_P(LeftOpen, IsOfferedTheClosingWriteOnce)
         EXPECT_TRUE(r.success);
         EXPECT_EQ(r.result, "Режим записи закрыт");
         const Values v = ValuesOf(r);
-        EXPECT_EQ(v.at("Состояние").first, "0x0081");
-        EXPECT_EQ(v.at("Состояние").second, "0x0001");
+        // States in words, with their code.
+        EXPECT_EQ(v.at("Состояние").first, "Специальный режим (0x0081)");
+        EXPECT_EQ(v.at("Состояние").second, "Рабочий режим (0x0001)");
         for (const journal::Reading& x : r.readings) {
             if (x.name == "Состояние") {
                 EXPECT_EQ(x.target, "0x0000");

@@ -1,4 +1,5 @@
 #include "journal/JournalCsv.h"
+#include "journal/Operation.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,39 @@ TEST(JournalCsvTest, OutcomeOfEachRecordAndWhatItWasToWrite)
         EXPECT_NE(row.find("\"Порог 1: 1,00 → — (задано 1,50)\nПорог 2: 2,00 → —\"\r\n"), std::string::npos)
             << c.name << "\n"
             << row;
+    }
+}
+
+// Reading noise is no change: only settings, values the operation wrote and
+// the concentration a calibration set are marked, in the CSV as on screen.
+TEST(JournalCsvTest, OnlySettingsAndWhatTheOperationSetAreMarkedChanged)
+{
+    struct Case {
+        Operation op;
+        Reading reading;
+        bool marked;
+    };
+    const Case cases[] {
+        { Operation::Options, { "Порог 1", "10,0", "12,0", "12,0" }, true },
+        { Operation::Options, { "Гистерезис", "1,0", "2,0" }, true }, // changed though not written
+        { Operation::Options, { "Порог 2", "20,0", "20,0", "20,0" }, false },
+        { Operation::Options, { "Концентрация", "50,0", "49,9" }, false },
+        { Operation::Options, { "Температура, °C", "21,5", "21,7" }, false },
+        { Operation::CurrentTrim, { "Ток, мА", "19,80", "19,87" }, false },
+        { Operation::Options, { "Состояние", "Рабочий режим (0x0001)", "Превышен порог №1 (0x0101)" }, false },
+        { Operation::ClosePermission, { "Состояние", "Специальный режим (0x0081)", "Рабочий режим (0x0001)", "0x0000" },
+            true },
+        { Operation::Zero, { "Концентрация", "0,30", "0,00" }, true },
+        { Operation::Span, { "Концентрация", "2,50", "3,00" }, true },
+        { Operation::Options, { "Порог 1", "", "12,0" }, false }, // after not known
+    };
+    for (const Case& c : cases) {
+        JournalRecord r;
+        r.kind = static_cast<int>(c.op);
+        r.readings = { c.reading };
+        EXPECT_EQ(MarkedChanged(r, c.reading), c.marked) << c.reading.name << " " << c.reading.found;
+        const std::string csv = JournalCsv({ r });
+        EXPECT_EQ(csv.find(c.reading.left + " *") != std::string::npos, c.marked) << csv;
     }
 }
 

@@ -76,9 +76,9 @@ TEST_F(JournalStoreTest, RecordComesBackWholeAndListsNewestFirst)
     ASSERT_EQ(back->details.size(), 1u);
     EXPECT_EQ(back->details[0].label, "ПГС, %НКПР");
     ASSERT_EQ(back->readings.size(), 3u);
-    EXPECT_TRUE(back->readings[0].changed());
-    EXPECT_FALSE(back->readings[1].changed());
-    EXPECT_FALSE(back->readings[2].changed()); // nothing known before: not marked
+    EXPECT_TRUE(MarkedChanged(*back, back->readings[0]));
+    EXPECT_FALSE(MarkedChanged(*back, back->readings[1]));
+    EXPECT_FALSE(MarkedChanged(*back, back->readings[2])); // nothing known before: not marked
     EXPECT_EQ(back->readings[2].left, "0");
 
     EXPECT_EQ(j.Find({}), (std::vector<int64_t> { second, first }));
