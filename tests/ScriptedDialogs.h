@@ -42,6 +42,20 @@ public:
             : buttons == forms::MessageButtons::YesNoDefaultNo ? forms::Answer::No
                                                                : forms::Answer::Ok;
     }
+    // Lines of text asked for: their prompts, and the answers in turn (else
+    // the text the line starts with, as OK without typing); nothing: cancel.
+    std::vector<std::string> prompts;
+    std::deque<std::optional<std::string>> typed;
+    std::optional<std::string> inputText(
+        forms::DialogOwner, const std::string&, const std::string& prompt, const std::string& text) override
+    {
+        prompts.push_back(prompt);
+        if (typed.empty())
+            return text;
+        const std::optional<std::string> t = typed.front();
+        typed.pop_front();
+        return t;
+    }
     // The save dialog: what it was shown, and the path it returns.
     std::optional<std::string> savePath;
     std::string saveFilter;

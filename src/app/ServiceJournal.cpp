@@ -82,7 +82,27 @@ bool ServiceJournal::Proceed(forms::DialogOwner owner)
     owner_ = owner;
     const journal::WriteProblem why = NotRecording();
     asked_ = !why.empty();
-    return why.empty() || AskWithout(why);
+    if (!why.empty())
+        return AskWithout(why);
+    if (store_ && Settings.technician.empty() && !std::exchange(technicianAsked_, true))
+        AskTechnician();
+    return true;
+}
+
+void ServiceJournal::AskTechnician()
+{
+    // No read slips in while the window is open.
+    const bool reading = src_.window.Reading();
+    src_.window.HoldReading();
+    const std::optional<std::string> name = src_.dialogs.inputText(owner_, "Журнал",
+        "Кто выполняет работы? Фамилия И.О. попадёт в журнал и в протокол (можно оставить пустым):", "");
+    src_.window.WaitReadIdle();
+    src_.window.ResumeReading(reading);
+    if (name && !name->empty()) {
+        Settings.technician = *name;
+        if (OnSettingsChanged)
+            OnSettingsChanged();
+    }
 }
 
 bool ServiceJournal::AskWithout(const journal::WriteProblem& why)

@@ -78,6 +78,8 @@ public:
     journal::WriteProblem NotRecording() const;
     // Told whenever NotRecording changes.
     std::function<void()> OnRecordingChanged;
+    // Told when Settings changed here (the technician's name asked for).
+    std::function<void()> OnSettingsChanged;
     // The id of the record of the operation running now; 0 when none.
     int64_t OpenRecord() const;
 
@@ -130,6 +132,9 @@ private:
     // Whether to write to the detector although the journal cannot record
     // it (why); "Нет" by default.
     bool AskWithout(const journal::WriteProblem& why);
+    // Before the first operation recorded while no technician is set: who
+    // does the work, asked once (left empty on purpose, not again).
+    void AskTechnician();
 
     Sources src_;
     // Bounds the wait for the values after; goes with the journal.
@@ -152,6 +157,7 @@ private:
     // Where the question before an operation is asked, and whether it was.
     forms::DialogOwner owner_ = forms::DialogOwner::Main;
     bool asked_ = false;
+    bool technicianAsked_ = false;
     TDevice found_;
     std::vector<RegisterWrite> plan_;
     std::optional<TLoraSettings> loraFound_;

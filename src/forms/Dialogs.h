@@ -31,6 +31,12 @@ public:
     // the user cancels.
     virtual std::optional<std::string> saveFileName(const std::string& filter, const std::string& defaultExt) = 0;
 
+    // A line of text to type, at the owner's position: the window's caption,
+    // the prompt and the text it starts with. Nothing when cancelled.
+    virtual std::optional<std::string> inputText(
+        DialogOwner owner, const std::string& caption, const std::string& prompt, const std::string& text)
+        = 0;
+
     // Shorthand for an information box with OK at the owner's position.
     void inform(DialogOwner owner, const std::string& text)
     {

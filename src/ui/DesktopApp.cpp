@@ -60,6 +60,7 @@ DesktopApp::DesktopApp(char separator)
     main_->onJournal = [this] { ShowJournal(); };
     // Told in the status bar and the log, never in a box of its own: each
     // operation asks before it writes.
+    form_->Journal().OnSettingsChanged = [this] { RememberJournal(); };
     form_->Journal().OnRecordingChanged = [this] {
         const std::string problem = form_->Journal().NotRecording().text;
         main_->showJournalMark(problem);

@@ -4,6 +4,7 @@
 #include "ui/FileDialogText.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -90,6 +91,21 @@ Answer QtDialogs::message(DialogOwner owner, MessageKind kind, const std::string
     return buttons == MessageButtons::Ok                                                ? Answer::Ok
         : buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoDefaultNo ? Answer::No
                                                                                         : Answer::Cancel;
+}
+
+std::optional<std::string> QtDialogs::inputText(
+    forms::DialogOwner owner, const std::string& caption, const std::string& prompt, const std::string& text)
+{
+    QInputDialog dialog(ownerWindow(owner));
+    dialog.setObjectName("InputText");
+    dialog.setWindowTitle(QString::fromStdString(caption));
+    dialog.setLabelText(QString::fromStdString(prompt));
+    dialog.setTextValue(QString::fromStdString(text));
+    dialog.adjustSize();
+    dialog.move(boxPosition(owner));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue().trimmed().toStdString();
 }
 
 std::optional<std::string> QtDialogs::saveFileName(const std::string& filter, const std::string& defaultExt)

@@ -226,6 +226,9 @@ TEST_F(JournalWindowTest, AnExpiredCylinderIsAskedAboutAndTheSpanDoneAnywayRecor
     click("BtClbConc");
     ASSERT_TRUE(app.Conc().isVisible());
     boxes.answers = { "Да" };
+    // No technician set: the first operation asks who does the work.
+    s.technician.clear();
+    boxes.typed = { "Сидоров С.С." };
     QTest::mouseClick(app.Conc().findChild<QPushButton*>("BtOk"), Qt::LeftButton);
     // The record is there from the start, finished at the end.
     ASSERT_TRUE(WaitFor(
@@ -242,6 +245,8 @@ TEST_F(JournalWindowTest, AnExpiredCylinderIsAskedAboutAndTheSpanDoneAnywayRecor
     EXPECT_TRUE(r->success);
     EXPECT_EQ(r->operation, "Градуировка по ПГС (Град.)");
     EXPECT_EQ(r->result, "Градуировка произведена (баллоном ПГС с истёкшим сроком годности)");
+    ASSERT_EQ(boxes.prompts.size(), 1u);
+    EXPECT_EQ(r->technician, "Сидоров С.С.");
 }
 
 // A record its program never finished (killed, or the power gone) reads

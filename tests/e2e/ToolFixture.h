@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -53,11 +54,24 @@ public:
     std::vector<QPoint> positions;
     std::vector<QString> answers; // captions to press, in order
     std::function<void(QMessageBox&)> onBox; // runs before the press
+    // Lines of text asked for (their prompts), and what is typed in them in
+    // turn before OK; none left: OK on the text as it is.
+    std::vector<std::string> prompts;
+    std::vector<QString> typed;
 
 private:
     void poll()
     {
         for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* input = qobject_cast<QInputDialog*>(w); input && input->isVisible()) {
+                prompts.push_back(input->labelText().toStdString());
+                if (!typed.empty()) {
+                    input->setTextValue(typed.front());
+                    typed.erase(typed.begin());
+                }
+                input->accept();
+                continue;
+            }
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box || !box->isVisible())
                 continue;

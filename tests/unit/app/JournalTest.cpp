@@ -722,6 +722,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, CalibrationSteps,
         ConfirmedCase { "Reset", [](TFormMain& f) { f.ActInitExecute(); }, "Сброс градуировки..." }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// No technician set: the first operation recorded asks who does the work,
+// once; the name goes into its record and the next; left empty on purpose
+// (or cancelled), it is not asked again.
+struct TechnicianCase {
+    const char* name;
+    std::optional<std::string> typed;
+};
+
+class TechnicianAsked : public JournalTest, public ::testing::WithParamInterface<TechnicianCase> { };
+
+TEST_P(TechnicianAsked, OnceBeforeTheFirstRecordedOperation)
+{
+    const TechnicianCase& c = GetParam();
+    Open();
+    Read();
+    form->Journal().Settings.technician.clear();
+    int remembered = 0;
+    form->Journal().OnSettingsChanged = [&remembered] { ++remembered; };
+    dialogs.typed = { c.typed };
+    for (const double limit : { 1.5, 1.6 }) {
+        form->Panel.EditLimit1.setValue(limit);
+        form->ActWriteOptExecute();
+        Finish();
+        Settle();
+    }
+    ASSERT_EQ(dialogs.prompts,
+        std::vector<std::string> {
+            "Кто выполняет работы? Фамилия И.О. попадёт в журнал и в протокол (можно оставить пустым):" });
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 2u);
+    const std::string name = c.typed.value_or("");
+    EXPECT_EQ(records[0].technician, name);
+    EXPECT_EQ(records[1].technician, name);
+    EXPECT_EQ(form->Journal().Settings.technician, name);
+    EXPECT_EQ(remembered, name.empty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TechnicianAsked,
+    ::testing::Values(TechnicianCase { "Named", "Сидоров С.С." }, TechnicianCase { "LeftEmpty", "" },
+        TechnicianCase { "Cancelled", std::nullopt }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The next read of a detector left with its write permission open offers to
 // close it, once, whatever the journal says of it (another tool, or this
 // one killed before its record); the closing write is recorded.
