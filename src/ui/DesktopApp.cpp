@@ -81,7 +81,7 @@ void DesktopApp::Recall()
 {
     if (const std::optional<LineMemory> line = LoadLineMemory())
         Guarded([&] { form_->RecallLine(*line); });
-    main_->recallPlace();
+    main_->recall();
 }
 
 void DesktopApp::UsePort(const std::string& path, const std::string& description)

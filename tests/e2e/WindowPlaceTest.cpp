@@ -2,13 +2,19 @@
 // with a title bar and a task bar, what it is made larger goes to the log
 // and the trend, and it opens where the technician left it.
 
+#include "ToolFixture.h"
+
 #include "ui/DesktopApp.h"
 #include "ui/DevicePanelView.h"
+#include "ui/LineMemoryStore.h"
 #include "ui/LogPane.h"
 #include "ui/MainWindow.h"
+#include "ui/PortSettingsDialog.h"
 #include "ui/TrendView.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -70,6 +76,30 @@ TEST(WindowPlace, TheSizeAndPlaceOfTheLastRunComeBackUnlessNotRecalled)
     demo->Main().close();
     demo.reset();
     EXPECT_EQ(StartTool(true)->Main().geometry(), left);
+}
+
+// As with --demo, the port and line settings confirmed in "..." are not kept
+// for the next run: the demonstration bus's pseudo-terminal would be.
+TEST(WindowPlace, ARunNotRecalledKeepsNoLineSettings)
+{
+    const std::optional<LineMemory> before = LoadLineMemory();
+    auto demo = StartTool(false);
+    std::string error;
+    ASSERT_TRUE(demo->StartSimBus("ZOR-10 address=1 serial=7000123\n", "Тестовая шина", error)) << error;
+    e2e::Script ok({ { [] { return qobject_cast<PortSettingsDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                       [] {
+                           QApplication::activeModalWidget()
+                               ->findChild<QDialogButtonBox*>()
+                               ->button(QDialogButtonBox::Ok)
+                               ->click();
+                       } } },
+        5000, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+    QTest::mouseClick(demo->Main().findChild<QAbstractButton*>("bCfg"), Qt::LeftButton);
+    ASSERT_TRUE(ok.done());
+    EXPECT_EQ(LoadLineMemory(), before);
 }
 
 } // namespace
