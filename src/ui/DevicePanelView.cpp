@@ -2,6 +2,7 @@
 
 #include "app/TFormMain.h"
 #include "ui/Bind.h"
+#include "ui/BoundedSpinBox.h"
 #include "ui/LogPane.h"
 
 #include <QCheckBox>
@@ -55,7 +56,7 @@ public:
     }
     QDoubleSpinBox* spin(forms::SpinEdit& model, int row, int column)
     {
-        auto* w = new QDoubleSpinBox(grid_->parentWidget());
+        auto* w = new BoundedSpinBox(grid_->parentWidget());
         w->setObjectName(QString::fromUtf8(name_));
         w->setFixedWidth(w->fontMetrics().horizontalAdvance("00000,00") + 30);
         BindSpin(model, w);
