@@ -205,6 +205,9 @@ QWidget* DevicePanelView::parameterSection()
     for (const auto& r : relays) {
         rows.label(r.label, row, 3);
         QComboBox* box = rows.name(r.name).combo(r.box, row, 4, {}, 2);
+        // The longest mode ("Нормально разомкнутое") whole, whatever the
+        // window's size.
+        box->setMinimumWidth(box->sizeHint().width());
         box->setToolTip(
             QString::fromUtf8(DevicePanel::RelayHint.data(), static_cast<int>(DevicePanel::RelayHint.size())));
         ++row;
@@ -212,9 +215,11 @@ QWidget* DevicePanelView::parameterSection()
     auto* block = new QCheckBox(w);
     block->setObjectName("CBoxBlock");
     BindCheck(p.CBoxBlock, block);
-    rows.grid()->addWidget(block, 5, 0, 1, 4);
+    // The button under the relays, the check box on a row of its own:
+    // beside the button its caption was cut.
     rows.grid()->addWidget(WriteButton(p.SpBtSetOptions, "SpBtSetOptions", w, [this] { form_.ActWriteOptExecute(); }),
-        5, 4, 1, 2, Qt::AlignRight);
+        4, 4, 1, 2, Qt::AlignRight);
+    rows.grid()->addWidget(block, 5, 0, 1, 6);
     rows.grid()->setColumnStretch(6, 1);
     return w;
 }

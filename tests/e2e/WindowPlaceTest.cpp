@@ -46,6 +46,22 @@ TEST(WindowPlace, TheLeastSizeFitsASmallScreenAndMoreRoomGoesToTheLogAndTheTrend
     EXPECT_EQ(w.panel()->width(), panel.width()) << "the device panel keeps its width";
 }
 
+// At the least size the panel's texts are whole: the blocking check box and
+// the relay modes ("Нормально разомкнутое") get the width they ask for.
+TEST(WindowPlace, AtTheLeastSizeThePanelsTextsAreWhole)
+{
+    DesktopApp app(',');
+    app.Show();
+    MainWindow& w = app.Main();
+    w.resize(w.minimumSizeHint());
+    QApplication::processEvents();
+    for (const char* name : { "CBoxBlock", "CBoxRelay1", "CBoxRelay2", "CBoxRelayD" }) {
+        auto* widget = w.findChild<QWidget*>(name);
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_GE(widget->width(), widget->sizeHint().width()) << name;
+    }
+}
+
 // A run of the program, shown; recall: as without --demo.
 std::unique_ptr<DesktopApp> StartTool(bool recall)
 {
