@@ -44,6 +44,18 @@ MainWindow::MainWindow(
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
     column->addWidget(buttonBar());
+    // Plain, across the window, for as long as a detector's current output
+    // is fixed: the alarm system is not getting its readings.
+    auto* banner = new QLabel(central);
+    banner->setObjectName("CurrFixBanner");
+    banner->setTextFormat(Qt::PlainText);
+    banner->setWordWrap(true);
+    banner->setStyleSheet("QLabel { color: black; background-color: #ffd34d; padding: 4px 8px; }");
+    Watch(form_.CurrFixBanner(), banner, [this, banner] {
+        banner->setText(qs(form_.CurrFixBanner().text()));
+        banner->setVisible(!form_.CurrFixBanner().text().empty());
+    });
+    column->addWidget(banner);
     panels_ = new QHBoxLayout;
     panels_->setSpacing(2);
     panels_->addWidget(findPanel());
