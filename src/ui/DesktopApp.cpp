@@ -52,6 +52,8 @@ DesktopApp::DesktopApp(char separator)
     trend_ = new TrendView(form_->Trend, dialogs_, main_.get());
     main_->setViews(new OverviewView(*form_, main_.get()), trend_);
     lora_->setLocale(main_->locale());
+    // The trend's CSV writes numbers as the journal and the log do.
+    trend_->setLocale(main_->locale());
     conc_->setLocale(main_->locale());
 
     dialogs_.setWindows(main_.get(), lora_);
