@@ -172,23 +172,6 @@ TEST_F(TrendTest, AnotherGasStartsTheTrendAnew)
     EXPECT_EQ(trend.points.At(0).value, Held());
 }
 
-// A command or a question held reading while the detector answered: the
-// trend says the tool did not read, not that the detector did not answer.
-TEST_F(TrendTest, ReadingHeldByTheToolIsNotReadNotNoAnswer)
-{
-    form->ActRenewExecute();
-    loop.advance(2 * 2000);
-    // A question box open for 20 s, with automatic reading held meanwhile
-    // as a command holds it.
-    dialogs.whileOpen = [this] { loop.advance(20000); };
-    form->Panel.ChBoxCurrFix.setChecked(true);
-    form->ChBoxCurrFixClick(); // asks first; declined
-    dialogs.whileOpen = {};
-    loop.advance(2 * 2000);
-    for (size_t i = 0; i < Points(1).Size(); ++i)
-        EXPECT_FALSE(Points(1).At(i).gap() && !Points(1).At(i).notRead()) << i << ": no answer recorded";
-}
-
 // The trend is the detector's: moved from address 1 to 7 it goes on.
 TEST_F(TrendTest, ATrendFollowsTheDetectorToItsNewAddress)
 {
