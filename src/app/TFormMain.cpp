@@ -59,6 +59,7 @@ TFormMain::TFormMain(Platform platform)
     });
     VSModbus.SetOnPortLost([this](TVSCOM&) { PortLost(); });
     link_.proc = platform.proc;
+    link_.sys = platform.sys;
     link_.regain = loop_.createTimer();
     link_.regain->setInterval(kRegainCheckMs);
     link_.regain->setHandler([this] { TryRegain(); });

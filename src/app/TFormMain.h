@@ -66,6 +66,8 @@ public:
         // Where the running programs are seen (brltty, ModemManager, the
         // holder of a busy port).
         std::string proc = "/proc";
+        // Where the adapters' latency timers are seen.
+        std::string sys = "/sys";
         // The service journal and the clock its records are stamped by;
         // without them no journal is kept.
         journal::JournalStore* journal = nullptr;
