@@ -11,6 +11,7 @@
 #include "device/Registers.h"
 #include "device/Tables.h"
 #include "journal/JournalRecord.h"
+#include "link/PortFacts.h"
 
 namespace zor {
 
@@ -48,7 +49,7 @@ void TFormMain::FindOptionsClick(SearchOptionsDialog& dialog)
     if (Finding_)
         return;
     SearchPlan plan = FindPlan_;
-    if (!dialog.edit(plan, VSModbus.Line()))
+    if (!dialog.edit(plan, VSModbus.Line(), LatencyTimerMs(VSModbus.PortName(), link_.sys)))
         return;
     FindPlan_ = Bounded(plan, VSModbus.Line());
     Log.Add(PlanText(FindPlan_));

@@ -14,6 +14,8 @@ void TFormMain::DevTreeMouseDown(MouseButton button, forms::TreeNode* node)
     ClickNode_ = node;
     if (node->level() == 0)
         return;
+    if (node != SelNode_)
+        currentOutput_.Leaving();
     SelectNode(node);
     if (button == MouseButton::Right)
         windows_.PopupMenuLora();

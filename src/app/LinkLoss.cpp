@@ -44,6 +44,7 @@ void TFormMain::PortLost()
     link_.onTrial = false;
     link_.lost = port;
     OverviewLinkLost();
+    currentOutput_.LinkLost();
     link_.readingStopped = BtRead.action() == &ActReadStop;
     if (Finding_)
         ActStopExecute();
@@ -181,6 +182,7 @@ void TFormMain::Regained(bool resumeReading)
     settingsWrite_.LinkBack();
     if (resumeReading && reading && SelNode_ && SelNode_->level() == 1)
         ActRenewExecute();
+    currentOutput_.LinkBack();
 }
 
 void TFormMain::LinkAnswered()

@@ -166,6 +166,12 @@ void TFormMain::StopTimeOut()
     TimerTimeOut_->setEnabled(false);
 }
 
+void TFormMain::WaitWriteEnded()
+{
+    // The answer stops the time-out; so does its end.
+    loop_.waitUntil([this] { return !TimerTimeOut_->enabled(); }, TimerTimeOut_->interval() + kReadWaitMs);
+}
+
 void TFormMain::KeepWaiting()
 {
     // The dispatch has taken the echo for an answer and stopped the timer;

@@ -5,13 +5,17 @@
 
 #include "app/SearchPlan.h"
 
+#include <optional>
+
 namespace zor {
 
 class SearchOptionsDialog {
 public:
     virtual ~SearchOptionsDialog() = default;
-    // bus: the line settings of the bus, which bound the time per address.
-    virtual bool edit(SearchPlan& plan, const LineSettings& bus) = 0;
+    // bus: the line settings of the bus, which bound the time per address;
+    // latencyMs: the adapter's latency timer, which the default step
+    // follows, where it has one.
+    virtual bool edit(SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs) = 0;
 };
 
 } // namespace zor

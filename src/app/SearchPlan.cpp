@@ -34,6 +34,25 @@ uint16_t FastPollingMs(const LineSettings& line)
     return static_cast<uint16_t>(std::max<uint32_t>(kFastestPollingMs, CharactersMs(2, line)));
 }
 
+uint32_t FastProbeMs(const LineSettings& line, std::optional<int> latencyMs)
+{
+    const uint32_t shortest = ShortestProbeMs(line);
+    if (!latencyMs)
+        return std::max(kFastProbeMs, shortest);
+    return std::max(shortest, 18 + 2 * static_cast<uint32_t>(std::max(0, *latencyMs)));
+}
+
+std::string FastProbeReason(const LineSettings& line, std::optional<int> latencyMs)
+{
+    if (!latencyMs)
+        return {};
+    std::string text = "Задержка передачи адаптера (latency_timer) " + std::to_string(*latencyMs) + " мс: шаг "
+        + std::to_string(FastProbeMs(line, latencyMs)) + " мс.";
+    if (*latencyMs > 1)
+        text += " С задержкой 1 мс (правило udev из пакета программы ставит её адаптерам FTDI) поиск быстрее.";
+    return text;
+}
+
 SearchPlan Bounded(SearchPlan plan, const LineSettings& line)
 {
     plan.first = std::clamp<uint8_t>(plan.first, 1, 247);

@@ -57,6 +57,17 @@ constexpr uint32_t kStandardStepMs = 1100;
 // The time a fast search offers by default.
 constexpr uint32_t kFastProbeMs = 50;
 
+// The time a fast search offers by default on an adapter whose latency
+// timer is latencyMs: a short answer waits in the adapter up to that long
+// before it is handed on, so the step allows for it twice (the request's
+// echo on a two-wire adapter waits too) over 18 ms of line and turnaround,
+// never below the shortest: 50 ms at FTDI's default of 16 ms, the shortest
+// at 1 ms. Unknown (not such an adapter): kFastProbeMs.
+uint32_t FastProbeMs(const LineSettings& line, std::optional<int> latencyMs);
+// Why the fast step offered is what it is, for the search options window;
+// empty when the adapter has no latency timer.
+std::string FastProbeReason(const LineSettings& line, std::optional<int> latencyMs);
+
 // The shortest time a fast probe may be given at these line settings: a
 // probe of 8 characters and an answer of 9, 10 ms for the detector's
 // turnaround, and one period of the fast polling that takes the answer in.

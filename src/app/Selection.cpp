@@ -37,6 +37,8 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
         Panel.OtherDevice.setOn(false);
     if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count)
         journal_.PanelDecoded(SelAddr());
+    if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && PanelRead())
+        currentOutput_.Decoded(SelAddr());
     // What automatic reading shows goes into the detector's trend.
     if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && PanelRead()
         && TimerRead_->enabled())

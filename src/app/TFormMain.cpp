@@ -59,6 +59,7 @@ TFormMain::TFormMain(Platform platform)
     });
     VSModbus.SetOnPortLost([this](TVSCOM&) { PortLost(); });
     link_.proc = platform.proc;
+    link_.sys = platform.sys;
     link_.regain = loop_.createTimer();
     link_.regain->setInterval(kRegainCheckMs);
     link_.regain->setHandler([this] { TryRegain(); });
@@ -93,7 +94,6 @@ TFormMain::TFormMain(Platform platform)
     TimerHint_->setHandler([this] { TimerHintTimer(); });
 
     Panel.DevPanel.setEnabled(false);
-    Panel.ChBoxCurrFix.setEnabled(false);
     ActRenew.setEnabled(false);
     Panel.ActZero.setEnabled(false);
     Panel.ActCalb.setEnabled(false);
@@ -187,8 +187,12 @@ void TFormMain::ReopenBusLine()
 
 void TFormMain::FormClose()
 {
-    // Nothing is offered to a window that closes; what the journal waits
-    // for will not come.
+    // A detector left with its output fixed would hold the alarm system on
+    // a test current after the tool is gone: asked while the link is there.
+    if (!Finding_ && WriteOp_ == woNone && VSModbus.Connected())
+        currentOutput_.Closing();
+    // Nothing else is offered to a window that closes; what the journal
+    // waits for will not come.
     Sweep_.reset();
     journal_.Ended(false, "Операция прервана: программа закрыта");
     journal_.Flush();
@@ -207,6 +211,12 @@ uint8_t TFormMain::SelAddr() const
 void TFormMain::Message(const std::string& text)
 {
     dialogs_.inform(forms::DialogOwner::Main, text);
+}
+
+bool TFormMain::Ask(const std::string& text, forms::MessageButtons buttons)
+{
+    return dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Confirmation, text, buttons)
+        == forms::Answer::Yes;
 }
 
 void TFormMain::BtFindClick()

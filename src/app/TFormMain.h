@@ -66,6 +66,8 @@ public:
         // Where the running programs are seen (brltty, ModemManager, the
         // holder of a busy port).
         std::string proc = "/proc";
+        // Where the adapters' latency timers are seen.
+        std::string sys = "/sys";
         // The service journal and the clock its records are stamped by;
         // without them no journal is kept.
         journal::JournalStore* journal = nullptr;
@@ -247,6 +249,8 @@ public:
     forms::Action ActOverviewStop { "Стоп", "Остановить обзор шины" };
     forms::ActionButton BtOverview { &ActOverview };
     BusOverview Overview;
+    // The window's banner while a detector's current output is fixed.
+    forms::Label& CurrFixBanner() { return currentOutput_.Banner; }
 
     ports::TPortHolder ComPort;
     ports::TPortBox ComBox;
@@ -304,6 +308,7 @@ private:
     // kReadWaitMs; a read that never got its answer is then given up.
     void WaitReadIdle() override;
     void Message(const std::string& text) override;
+    bool Ask(const std::string& text, forms::MessageButtons buttons) override;
     void SetStatus(const std::string& text) override { StatBar.setText(3, text); }
     std::string NodeText(uint8_t address, int32_t serial) const;
     void RemoveAllDevices();
@@ -322,6 +327,7 @@ private:
     void SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override;
     void SendBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs) override;
     void StopTimeOut() override;
+    void WaitWriteEnded() override;
     void KeepWaiting() override;
     void AddLog(const std::string& text) override { Log.Add(text); }
     // The link back at the bus settings held by ComPort.

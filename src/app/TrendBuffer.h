@@ -1,23 +1,29 @@
 #pragma once
 // The concentration of one detector over time: a ring buffer of the last
 // 43,200 points (a day of automatic reading, one cycle every 2 s), so that
-// reading overnight never grows it. A point is a reading or a gap (NaN),
-// the mark of a cycle that went unanswered. Times are milliseconds since
+// reading overnight never grows it. A point is a reading or a gap: a cycle
+// the detector did not answer (NaN), or a time the tool did not read it
+// (infinity: reading stopped, held for a command or a question). Times are milliseconds since
 // the Unix epoch (UTC), kept as tenths of a second from the first point so
 // that a point takes 8 bytes.
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
 namespace zor {
 
 struct TrendPoint {
+    static constexpr float kNoAnswer = std::numeric_limits<float>::quiet_NaN();
+    static constexpr float kNotRead = std::numeric_limits<float>::infinity();
+
     int64_t timeMs;
-    float value; // NaN: no answer
-    bool gap() const { return std::isnan(value); }
+    float value;
+    bool gap() const { return !std::isfinite(value); }
+    bool notRead() const { return std::isinf(value); }
 };
 
 class TrendBuffer {

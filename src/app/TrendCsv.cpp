@@ -2,6 +2,7 @@
 
 #include "runtime/NumberFormat.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace zor {
@@ -20,14 +21,29 @@ std::string TimeText(int64_t timeMs, bool utc)
     return text;
 }
 
+std::string TrendPeriod(const TrendOf& trend, size_t first, size_t last)
+{
+    last = std::min(last, trend.points.Size());
+    if (first >= last)
+        return {};
+    return TimeText(trend.points.At(first).timeMs, false) + " — " + TimeText(trend.points.At(last - 1).timeMs, false);
+}
+
 std::string TrendCsv(const TrendOf& trend, size_t first, size_t last, char separator)
 {
     std::string csv = "\xEF\xBB\xBF";
+    csv += "Прибор;" + trend.detector + "\r\n";
+    csv += "Газ;" + trend.gas + "\r\n";
+    csv += "Единица;" + trend.unit + "\r\n";
+    csv += "Период;" + TrendPeriod(trend, first, last) + "\r\n";
+    csv += "\r\n";
     csv += "Местное время;Время UTC;Концентрация, " + trend.unit + ";Примечание\r\n";
     for (size_t i = first; i < last && i < trend.points.Size(); ++i) {
         const TrendPoint p = trend.points.At(i);
         csv += TimeText(p.timeMs, false) + ";" + TimeText(p.timeMs, true) + ";";
-        csv += p.gap() ? std::string(";нет ответа") : FormatFixed(p.value, 7, trend.decimals, separator) + ";";
+        csv += p.notRead() ? std::string(";не читался")
+            : p.gap()      ? std::string(";нет ответа")
+                           : FormatFixed(p.value, 7, trend.decimals, separator) + ";";
         csv += "\r\n";
     }
     return csv;

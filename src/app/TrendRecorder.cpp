@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <limits>
 
 namespace zor {
 
@@ -34,18 +33,20 @@ int64_t TrendRecorder::TimeOf(uint32_t tick)
     return baseMs_ + elapsedMs_;
 }
 
-void TrendRecorder::Add(uint8_t address, int64_t timeMs, float value)
+void TrendRecorder::Add(int32_t serial, int64_t timeMs, float value)
 {
-    TrendBuffer& points = trends_[address].points;
-    if (!std::isnan(value) && points.Size() > 0) {
+    TrendBuffer& points = trends_[serial].points;
+    if (points.Size() > 0) {
+        // The tool did not read meanwhile; the detector may well have
+        // answered.
         const TrendPoint last = points.At(points.Size() - 1);
-        if (!last.gap() && timeMs - last.timeMs > kPauseMs)
-            points.Add(last.timeMs + 1, std::numeric_limits<float>::quiet_NaN());
+        if (!last.notRead() && timeMs - last.timeMs > kPauseMs)
+            points.Add(last.timeMs + 1, TrendPoint::kNotRead);
     }
     points.Add(timeMs, value);
-    current_ = address;
+    current_ = serial;
     if (observer_)
-        observer_(address);
+        observer_(serial);
 }
 
 void TrendRecorder::Reading(uint8_t address, uint32_t tick, const TDevice& device)
@@ -55,7 +56,11 @@ void TrendRecorder::Reading(uint8_t address, uint32_t tick, const TDevice& devic
     // The registers hold the unit in use; a trend is of one unit and one
     // scale, so a detector switched to another unit or gas starts anew.
     const std::string unit = UnitText(device.Regs[RegOptions] & OptSecondUnit ? gas.Unit2 : gas.Unit1);
-    TrendOf& trend = trends_[address];
+    TrendOf& trend = trends_[device.Serial];
+    const auto model = ClassifyModel(device.Serial);
+    trend.detector = (model ? std::string(ModelNames[static_cast<size_t>(*model)]) + " " : std::string()) + "№ 0"
+        + std::to_string(device.Serial) + ", адрес " + std::to_string(address);
+    trend.gas = std::string(gas.Name) + " (" + std::string(gas.Formula) + ")";
     if (trend.unit != unit || trend.decimals != gas.Decimals) {
         trend.points = TrendBuffer();
         trend.unit = unit;
@@ -65,18 +70,18 @@ void TrendRecorder::Reading(uint8_t address, uint32_t tick, const TDevice& devic
     trend.limit2 = static_cast<float>(device.Regs[RegLimit2]) / scale;
     const uint16_t conc = device.Regs[RegConc];
     // A reading the device marks as no concentration is no point of the line.
-    const float value = conc < ConcInvalid ? static_cast<float>(conc) / scale : std::numeric_limits<float>::quiet_NaN();
-    Add(address, TimeOf(tick), value);
+    const float value = conc < ConcInvalid ? static_cast<float>(conc) / scale : TrendPoint::kNoAnswer;
+    Add(device.Serial, TimeOf(tick), value);
 }
 
-void TrendRecorder::Missed(uint8_t address, uint32_t tick)
+void TrendRecorder::Missed(int32_t serial, uint32_t tick)
 {
-    Add(address, TimeOf(tick), std::numeric_limits<float>::quiet_NaN());
+    Add(serial, TimeOf(tick), TrendPoint::kNoAnswer);
 }
 
-const TrendOf* TrendRecorder::Of(uint8_t address) const
+const TrendOf* TrendRecorder::Of(int32_t serial) const
 {
-    const auto it = trends_.find(address);
+    const auto it = trends_.find(serial);
     return it == trends_.end() ? nullptr : &it->second;
 }
 

@@ -79,6 +79,9 @@ public:
     // A block of registers, with its own time-out; the queues are not purged.
     virtual void SendBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs) = 0;
     virtual void StopTimeOut() = 0;
+    // Waits, within bounds, until the single write just sent is answered or
+    // its time-out has run out.
+    virtual void WaitWriteEnded() = 0;
     // An echo that continues nothing: the write's time-out goes on running
     // and ends the operation if nothing better comes.
     virtual void KeepWaiting() = 0;
@@ -122,6 +125,8 @@ public:
     virtual void SetStatus(const std::string& text) = 0;
     // An information box over the main window.
     virtual void Message(const std::string& text) = 0;
+    // A question over the main window; true for "Да".
+    virtual bool Ask(const std::string& text, forms::MessageButtons buttons) = 0;
     // A device whose address changed keeps its node, renamed; one that no
     // longer speaks the bus settings leaves the tree.
     virtual void RenameNode(forms::TreeNode* node, uint8_t address, int32_t serial) = 0;

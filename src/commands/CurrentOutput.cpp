@@ -4,6 +4,7 @@
 #include "device/Registers.h"
 
 #include <cmath>
+#include <utility>
 
 namespace zor {
 
@@ -78,15 +79,94 @@ void CurrentOutput::FixChanged()
     // it) nothing is sent.
     if (on == static_cast<bool>(c & StateCurrentFixed) || window_.RefuseUnread(window_.PanelRead()))
         return;
+    // The alarm system takes a fixed current for the gas: never without a
+    // word. Declined, the box shows the device's mode again.
+    if (on && !window_.Ask(TextEnter, forms::MessageButtons::YesNoDefaultNo)) {
+        panel_.ChBoxCurrFix.setChecked(false);
+        return;
+    }
     const uint16_t value
         = on ? static_cast<uint16_t>(c | StateCurrentFixed) : static_cast<uint16_t>(c & ~StateCurrentFixed);
-    if (!bus_.WriteRegister(window_.SelAddr(), RegState, " ", kTimeoutMs, value))
+    if (!bus_.WriteRegister(window_.SelAddr(), RegState, " ", kTimeoutMs, value)) {
+        panel_.ChBoxCurrFix.setChecked(!on);
         return;
+    }
+    Fixed(window_.SelAddr(), node->text(), on);
     window_.SetUpdating(true);
     panel_.RBt04mA.setChecked(true);
     // The device starts at 4 mA: a measured value typed before goes.
     panel_.EditCurr.show(4.0);
     panel_.EditCurr.revert();
+}
+
+void CurrentOutput::Decoded(uint8_t address)
+{
+    panel_.ChBoxCurrFix.setEnabled(true);
+    const TDevice* dev = devices_.at(address);
+    const forms::TreeNode* node = window_.SelNode();
+    if (dev && node)
+        Fixed(address, node->text(), dev->Regs[RegState] & StateCurrentFixed);
+}
+
+void CurrentOutput::Fixed(uint8_t address, const std::string& name, bool on)
+{
+    if (on)
+        fixed_[address] = name;
+    else
+        fixed_.erase(address);
+    std::string names;
+    for (const auto& [a, n] : fixed_)
+        names += (names.empty() ? "" : ", ") + n;
+    Banner.setText(names.empty() ? std::string()
+                                 : "Токовый выход зафиксирован: " + names
+                + ". Система сигнализации получает испытательный ток, а не показания.");
+}
+
+bool CurrentOutput::OfferToLeave(uint8_t address)
+{
+    const auto it = fixed_.find(address);
+    const TDevice* dev = devices_.at(address);
+    if (it == fixed_.end() || !dev)
+        return false;
+    if (!window_.Ask(
+            "Токовый выход прибора " + it->second + " зафиксирован. Выйти из режима настройки токового выхода?",
+            forms::MessageButtons::YesNo))
+        return false;
+    const uint16_t c = dev->Regs[RegState];
+    if (!bus_.WriteRegister(address, RegState, " ", kTimeoutMs, static_cast<uint16_t>(c & ~StateCurrentFixed)))
+        return false;
+    Fixed(address, it->second, false);
+    return true;
+}
+
+void CurrentOutput::Leaving()
+{
+    if (OfferToLeave(window_.SelAddr()))
+        bus_.WaitWriteEnded();
+}
+
+void CurrentOutput::Closing()
+{
+    OfferEach();
+}
+
+void CurrentOutput::OfferEach()
+{
+    const std::map<uint8_t, std::string> fixed = fixed_;
+    for (const auto& [address, name] : fixed)
+        if (OfferToLeave(address))
+            bus_.WaitWriteEnded();
+}
+
+void CurrentOutput::LinkLost()
+{
+    offerOnReturn_ = !fixed_.empty();
+}
+
+void CurrentOutput::LinkBack()
+{
+    if (std::exchange(offerOnReturn_, false))
+        OfferEach();
 }
 
 } // namespace zor

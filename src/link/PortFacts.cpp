@@ -5,6 +5,7 @@
 #include <fstream>
 #include <grp.h>
 #include <pwd.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -53,6 +54,29 @@ template <class Fn> void eachProcess(const std::string& proc, Fn fn)
     }
 }
 
+// The number of a pseudo-terminal's port side (/dev/pts/N); -1 for any
+// other node.
+int PseudoTerminalNumber(const fs::path& node)
+{
+    const std::string n = node.filename().string();
+    return node.parent_path().filename() == "pts" && isPid(n) ? std::stoi(n) : -1;
+}
+
+// The pseudo-terminal whose master side an open /dev/ptmx is, as the
+// kernel states it in the descriptor's fdinfo; -1 when it does not.
+int MasterIndex(const fs::path& fdinfo)
+{
+    std::ifstream in(fdinfo);
+    constexpr std::string_view kKey = "tty-index:";
+    for (std::string line; std::getline(in, line);)
+        if (line.starts_with(kKey)) {
+            const size_t at = line.find_first_not_of(" \t", kKey.size());
+            const std::string n = at == std::string::npos ? std::string() : line.substr(at);
+            return isPid(n) ? std::stoi(n) : -1;
+        }
+    return -1;
+}
+
 } // namespace
 
 std::string DeviceNode(const std::string& name)
@@ -91,21 +115,42 @@ std::string UserName()
 
 std::string ProgramHolding(const std::string& name, const std::string& proc)
 {
-    const std::string node = DeviceNode(name);
-    std::string holder;
+    const fs::path node = DeviceNode(name);
+    const int pty = PseudoTerminalNumber(node);
+    std::string holder, farEnd;
     eachProcess(proc, [&](const fs::path& dir, const std::string& pid) {
+        bool holds = false, master = false;
         std::error_code ec;
         for (fs::directory_iterator fd(dir / "fd", ec), end; !ec && fd != end; fd.increment(ec)) {
             std::error_code linkError;
             const fs::path target = fs::read_symlink(fd->path(), linkError);
-            if (!linkError && target == node) {
-                holder = firstLine(dir / "comm") + " (PID " + pid + ")";
-                return true;
-            }
+            if (linkError)
+                continue;
+            holds = holds || target == node;
+            master = master
+                || (pty >= 0 && target.filename() == "ptmx"
+                    && MasterIndex(dir / "fdinfo" / fd->path().filename()) == pty);
         }
-        return false;
+        if (!holds)
+            return false;
+        // A simulator or bridge keeps the port side of its pseudo-terminal
+        // open as well, to stay alive between masters: the program to name
+        // is the one that took the port, not the one serving its far end.
+        (master ? farEnd : holder) = firstLine(dir / "comm") + " (PID " + pid + ")";
+        return !master;
     });
-    return holder;
+    return holder.empty() ? farEnd : holder;
+}
+
+std::optional<int> LatencyTimerMs(const std::string& name, const std::string& sys)
+{
+    const std::string node = fs::path(DeviceNode(name)).filename().string();
+    if (node.empty())
+        return std::nullopt;
+    const std::string text = firstLine(fs::path(sys) / "bus/usb-serial/devices" / node / "latency_timer");
+    if (!isPid(text) || text.size() > 4)
+        return std::nullopt;
+    return std::stoi(text);
 }
 
 bool ProgramRunning(const std::string& program, const std::string& proc)

@@ -5,6 +5,7 @@
 // a device. The /proc root is a parameter so that tests can lay out one of
 // their own.
 
+#include <optional>
 #include <string>
 
 namespace zor {
@@ -19,8 +20,13 @@ std::string NodeGroup(const std::string& name);
 std::string UserName();
 // The program that has the device open, as "minicom (PID 4242)"; empty when
 // /proc shows none (other users' processes are hidden from an ordinary
-// user).
+// user). Of a pseudo-terminal, the program serving its master side (a
+// simulator) is named only when nothing else holds the port.
 std::string ProgramHolding(const std::string& name, const std::string& proc = "/proc");
+// The latency timer of a USB serial adapter behind the name (FTDI's, in
+// /sys/bus/usb-serial/devices/ttyUSBn/latency_timer), in milliseconds; none
+// for a port without one. The /sys root is a parameter for the tests.
+std::optional<int> LatencyTimerMs(const std::string& name, const std::string& sys = "/sys");
 // Whether a program of that name (as /proc/PID/comm gives it) runs.
 bool ProgramRunning(const std::string& program, const std::string& proc = "/proc");
 

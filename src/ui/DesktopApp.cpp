@@ -52,6 +52,8 @@ DesktopApp::DesktopApp(char separator)
     trend_ = new TrendView(form_->Trend, dialogs_, main_.get());
     main_->setViews(new OverviewView(*form_, main_.get()), trend_);
     lora_->setLocale(main_->locale());
+    // The trend's CSV writes numbers as the journal and the log do.
+    trend_->setLocale(main_->locale());
     conc_->setLocale(main_->locale());
 
     dialogs_.setWindows(main_.get(), lora_);
@@ -82,7 +84,7 @@ void DesktopApp::Recall()
 {
     if (const std::optional<LineMemory> line = LoadLineMemory())
         Guarded([&] { form_->RecallLine(*line); });
-    main_->recallPlace();
+    main_->recall();
 }
 
 void DesktopApp::UsePort(const std::string& path, const std::string& description)

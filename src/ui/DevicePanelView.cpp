@@ -2,6 +2,7 @@
 
 #include "app/TFormMain.h"
 #include "ui/Bind.h"
+#include "ui/BoundedSpinBox.h"
 #include "ui/LogPane.h"
 
 #include <QCheckBox>
@@ -55,7 +56,7 @@ public:
     }
     QDoubleSpinBox* spin(forms::SpinEdit& model, int row, int column)
     {
-        auto* w = new QDoubleSpinBox(grid_->parentWidget());
+        auto* w = new BoundedSpinBox(grid_->parentWidget());
         w->setObjectName(QString::fromUtf8(name_));
         w->setFixedWidth(w->fontMetrics().horizontalAdvance("00000,00") + 30);
         BindSpin(model, w);
@@ -204,6 +205,9 @@ QWidget* DevicePanelView::parameterSection()
     for (const auto& r : relays) {
         rows.label(r.label, row, 3);
         QComboBox* box = rows.name(r.name).combo(r.box, row, 4, {}, 2);
+        // The longest mode ("Нормально разомкнутое") whole, whatever the
+        // window's size.
+        box->setMinimumWidth(box->sizeHint().width());
         box->setToolTip(
             QString::fromUtf8(DevicePanel::RelayHint.data(), static_cast<int>(DevicePanel::RelayHint.size())));
         ++row;
@@ -211,9 +215,11 @@ QWidget* DevicePanelView::parameterSection()
     auto* block = new QCheckBox(w);
     block->setObjectName("CBoxBlock");
     BindCheck(p.CBoxBlock, block);
-    rows.grid()->addWidget(block, 5, 0, 1, 4);
+    // The button under the relays, the check box on a row of its own:
+    // beside the button its caption was cut.
     rows.grid()->addWidget(WriteButton(p.SpBtSetOptions, "SpBtSetOptions", w, [this] { form_.ActWriteOptExecute(); }),
-        5, 4, 1, 2, Qt::AlignRight);
+        4, 4, 1, 2, Qt::AlignRight);
+    rows.grid()->addWidget(block, 5, 0, 1, 6);
     rows.grid()->setColumnStretch(6, 1);
     return w;
 }

@@ -5,8 +5,11 @@
 #include "ui/Icons.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace zor::ui {
 
@@ -40,8 +43,8 @@ DeviceTreeWidget::DeviceTreeWidget(forms::TreeView& model, std::function<QIcon(i
     connect(
         this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { collapsed_.insert(NodeOf(item)); });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { collapsed_.erase(NodeOf(item)); });
-    // Whatever moves the highlight (a press that selects nothing, a drag, a
-    // key), it goes back to the selected node at once.
+    // Whatever moves the highlight (a press that selects nothing, a drag),
+    // it goes back to the selected node at once.
     connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { highlightSelected(); });
     connect(this, &QTreeWidget::currentItemChanged, this, [this] { highlightSelected(); });
     Watch(model_, this, [this] { render(); });
@@ -140,6 +143,56 @@ void DeviceTreeWidget::mouseDoubleClickEvent(QMouseEvent* event)
     press(event);
     if (onDoubleClick)
         Guarded(onDoubleClick);
+}
+
+std::vector<forms::TreeNode*> DeviceTreeWidget::shownDevices() const
+{
+    std::vector<forms::TreeNode*> shown;
+    for (QTreeWidgetItemIterator it(const_cast<DeviceTreeWidget*>(this)); *it; ++it) {
+        forms::TreeNode* node = NodeOf(*it);
+        if (node && node->level() == 1 && (*it)->parent() && (*it)->parent()->isExpanded())
+            shown.push_back(node);
+    }
+    return shown;
+}
+
+void DeviceTreeWidget::keyPressEvent(QKeyEvent* event)
+{
+    const std::vector<forms::TreeNode*> shown = shownDevices();
+    const auto at = std::find(shown.begin(), shown.end(), model_.selected());
+    const bool none = at == shown.end();
+    forms::TreeNode* to = nullptr;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        to = none ? (shown.empty() ? nullptr : shown.front()) : (at + 1 == shown.end() ? *at : *(at + 1));
+        break;
+    case Qt::Key_Up:
+        to = none ? (shown.empty() ? nullptr : shown.back()) : (at == shown.begin() ? *at : *(at - 1));
+        break;
+    case Qt::Key_Home:
+        to = shown.empty() ? nullptr : shown.front();
+        break;
+    case Qt::Key_End:
+        to = shown.empty() ? nullptr : shown.back();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!none && onPress && onDoubleClick)
+            Guarded([&] {
+                onPress(MouseButton::Left, *at);
+                onDoubleClick();
+            });
+        return;
+    default:
+        // Folding and unfolding with the left and right arrows stay Qt's.
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
+    if (to && to != model_.selected() && onPress)
+        Guarded([&] { onPress(MouseButton::Left, to); });
+    highlightSelected();
+    if (QTreeWidgetItem* item = itemOf(model_.selected()))
+        scrollToItem(item);
 }
 
 } // namespace zor::ui

@@ -2,9 +2,11 @@
 // The device tree on screen: renders the tree model (text and image of every
 // node, fully expanded after an addition) and reports mouse presses and
 // double clicks with the node whose icon or label lies under the pointer.
+// The arrow keys (and Home, End) move from detector to detector as presses
+// on them do, and Enter reads the selected one as a double click does.
 // The highlight always shows the model's selected node: after a press that
-// selects nothing (beside a label, on a model node), a drag over other rows
-// or a key that moves it, it goes back there.
+// selects nothing (beside a label, on a model node) or a drag over other
+// rows, it goes back there.
 
 #include "app/TFormMain.h"
 #include "forms/TreeView.h"
@@ -13,6 +15,7 @@
 
 #include <functional>
 #include <set>
+#include <vector>
 
 namespace zor::ui {
 
@@ -34,11 +37,14 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void render();
     void press(QMouseEvent* event);
     void highlightSelected();
+    // The detector nodes shown (their model node unfolded), top to bottom.
+    std::vector<forms::TreeNode*> shownDevices() const;
 
     forms::TreeView& model_;
     std::function<QIcon(int)> images_;

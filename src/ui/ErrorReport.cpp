@@ -14,7 +14,9 @@ std::function<void(const std::string&)>& reporter()
     return fn;
 }
 
-void report(const std::string& text)
+} // namespace
+
+void Report(const std::string& text)
 {
     if (reporter()) {
         try {
@@ -27,8 +29,6 @@ void report(const std::string& text)
     qWarning("%s", text.c_str());
 }
 
-} // namespace
-
 void SetErrorReporter(std::function<void(const std::string&)> fn)
 {
     reporter() = std::move(fn);
@@ -39,9 +39,9 @@ void Guarded(const std::function<void()>& fn)
     try {
         fn();
     } catch (const std::exception& e) {
-        report(e.what());
+        Report(e.what());
     } catch (...) {
-        report("Неизвестная ошибка");
+        Report("Неизвестная ошибка");
     }
 }
 

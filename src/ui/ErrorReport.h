@@ -11,6 +11,9 @@ namespace zor::ui {
 // Who shows the error's text; until one is set, it goes to Qt's warning log.
 void SetErrorReporter(std::function<void(const std::string& text)> reporter);
 
+// Shows text as an error is shown: what the window refuses by itself.
+void Report(const std::string& text);
+
 // Runs fn; an exception escaping it is reported and swallowed.
 void Guarded(const std::function<void()>& fn);
 

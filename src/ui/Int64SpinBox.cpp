@@ -1,5 +1,7 @@
 #include "ui/Int64SpinBox.h"
 
+#include "ui/BoundedSpinBox.h"
+
 #include <QLineEdit>
 
 #include <algorithm>
@@ -9,6 +11,25 @@ namespace zor::ui {
 Int64SpinBox::Int64SpinBox(QWidget* parent)
     : QAbstractSpinBox(parent)
 {
+    // First told of each key, so that it keeps the value from before the
+    // edit.
+    GuardBounds(this, lineEdit(),
+        { .outside =
+                [this](const QString& text) {
+                    bool ok = false;
+                    const qlonglong v = text.toLongLong(&ok);
+                    return ok && (v < min_ || v > max_);
+                },
+            .bounds =
+                [this] {
+                    return std::pair { QString::number(min_), QString::number(max_) };
+                },
+            .save = [this] { saved_ = value_; },
+            .restore =
+                [this] {
+                    setValue(saved_);
+                    showValue();
+                } });
     // Typing commits at once, as with the window's other edits.
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { takeText(); });
     connect(this, &QAbstractSpinBox::editingFinished, this, [this] { showValue(); });
@@ -59,16 +80,14 @@ QValidator::State Int64SpinBox::validate(QString& input, int&) const
     const qlonglong v = input.toLongLong(&ok);
     if (!ok)
         return QValidator::Invalid;
-    if (v > max_ && v >= 0)
-        return QValidator::Invalid;
-    return v < min_ ? QValidator::Intermediate : QValidator::Acceptable;
+    // Beyond the bounds it may still be typed whole, to be refused.
+    return v < min_ || v > max_ ? QValidator::Intermediate : QValidator::Acceptable;
 }
 
 void Int64SpinBox::fixup(QString& input) const
 {
-    bool ok = false;
-    const qlonglong v = input.toLongLong(&ok);
-    input = QString::number(ok ? std::clamp<int64_t>(v, min_, max_) : value_);
+    // Nothing outside the bounds is taken: the value stays what it was.
+    input = QString::number(value_);
 }
 
 QAbstractSpinBox::StepEnabled Int64SpinBox::stepEnabled() const
@@ -94,13 +113,12 @@ void Int64SpinBox::takeText()
     const qlonglong v = lineEdit()->text().toLongLong(&ok);
     if (!ok)
         return;
-    // The text stays as typed until editing ends; the value is what it
-    // means within the bounds.
-    const int64_t clamped = std::clamp<int64_t>(v, min_, max_);
-    if (clamped != value_) {
-        value_ = clamped;
-        emit valueChanged(value_);
-    }
+    // The text stays as typed until editing ends; a number beyond the
+    // bounds is not taken (and is refused when editing ends).
+    if (v < min_ || v > max_ || v == value_)
+        return;
+    value_ = v;
+    emit valueChanged(value_);
 }
 
 } // namespace zor::ui

@@ -41,6 +41,7 @@ private:
     int64_t max_ = 99;
     int64_t step_ = 1;
     int64_t value_ = 0;
+    int64_t saved_ = 0; // before the edit under way
 };
 
 } // namespace zor::ui

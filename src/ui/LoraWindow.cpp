@@ -6,6 +6,7 @@
 #include "ui/Int64SpinBox.h"
 #include "ui/WindowPlace.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -124,6 +125,11 @@ QWidget* LoraWindow::keyGroup()
         { "Network session key (NwkSKey):", model_.EditNwkSKey, "EditNwkSKey" },
         { "Application session key (AppSKey):", model_.EditAppSKey, "EditAppSKey" },
     };
+    // Keys are secrets: masked for whoever looks at the screen, shown on
+    // request while the window is open.
+    auto* show = new QCheckBox("Показать ключи", group);
+    show->setObjectName("CBoxShowKeys");
+    showKeys_ = show;
     int row = 0;
     for (const auto& k : keys) {
         grid->addWidget(Caption(k.label, group), row, 0);
@@ -133,9 +139,13 @@ QWidget* LoraWindow::keyGroup()
         mono.setStyleHint(QFont::Monospace);
         edit->setFont(mono);
         edit->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QString(32, 'D')) + 16);
+        edit->setEchoMode(QLineEdit::Password);
+        connect(show, &QCheckBox::toggled, edit,
+            [edit](bool on) { edit->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
         BindText(k.field, edit);
         grid->addWidget(edit, row++, 1);
     }
+    grid->addWidget(show, 2, 0, Qt::AlignLeft);
     grid->addWidget(
         Button("BitBtnABPWrite", "Записать", group, [this] { model_.BitBtnABPWriteClick(); }), 2, 1, Qt::AlignRight);
     return group;
@@ -143,6 +153,7 @@ QWidget* LoraWindow::keyGroup()
 
 void LoraWindow::showEvent(QShowEvent* event)
 {
+    showKeys_->setChecked(false);
     adjustSize();
     CentreOver(this, main_);
     Guarded([this] { model_.FormShow(); });

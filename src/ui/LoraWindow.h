@@ -1,9 +1,11 @@
 #pragma once
 // The LoRa window on screen: the radio settings and the two ABP session
-// keys of the selected detector. Shown modally from the reply that brought
+// keys of the selected detector, masked until "Показать ключи" is checked. Shown modally from the reply that brought
 // the settings; answers and timers go on being handled while it is open.
 
 #include <QDialog>
+
+class QCheckBox;
 
 namespace zor {
 class TFormLora;
@@ -25,6 +27,7 @@ private:
 
     TFormLora& model_;
     QWidget* main_;
+    QCheckBox* showKeys_ = nullptr;
 };
 
 } // namespace zor::ui

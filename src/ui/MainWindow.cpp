@@ -44,6 +44,18 @@ MainWindow::MainWindow(
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
     column->addWidget(buttonBar());
+    // Plain, across the window, for as long as a detector's current output
+    // is fixed: the alarm system is not getting its readings.
+    auto* banner = new QLabel(central);
+    banner->setObjectName("CurrFixBanner");
+    banner->setTextFormat(Qt::PlainText);
+    banner->setWordWrap(true);
+    banner->setStyleSheet("QLabel { color: black; background-color: #ffd34d; padding: 4px 8px; }");
+    Watch(form_.CurrFixBanner(), banner, [this, banner] {
+        banner->setText(qs(form_.CurrFixBanner().text()));
+        banner->setVisible(!form_.CurrFixBanner().text().empty());
+    });
+    column->addWidget(banner);
     panels_ = new QHBoxLayout;
     panels_->setSpacing(2);
     panels_->addWidget(findPanel());
@@ -94,9 +106,9 @@ void MainWindow::setViews(QWidget* overview, QWidget* trend)
     panels_->addWidget(panel, 1);
 }
 
-void MainWindow::recallPlace()
+void MainWindow::recall()
 {
-    rememberPlace_ = true;
+    remember_ = true;
     const QByteArray place = LoadWindowPlace();
     if (!place.isEmpty())
         placeRecalled_ = restoreGeometry(place);
@@ -200,7 +212,7 @@ QWidget* MainWindow::findPanel()
     // What the technician picks and sets is what the next run starts with.
     BindCombo(form_.ComBox, portBox_, [this](int index) {
         form_.ComBox.Pick(index);
-        StoreLineMemory(form_.RememberedLine());
+        rememberLine();
     });
     portBox_->onDropDown = [this] { form_.ComBox.DropDown(); };
     // The list may be wider than the panel: the popup shows whole names.
@@ -215,7 +227,7 @@ QWidget* MainWindow::findPanel()
         Guarded([this] {
             const auto dialog = settingsDialog_(this);
             form_.bCfgClick(*dialog);
-            StoreLineMemory(form_.RememberedLine());
+            rememberLine();
         });
     });
     row->addWidget(cfg);
@@ -229,7 +241,7 @@ QWidget* MainWindow::findPanel()
         Guarded([this] {
             NetworkPortWindow dialog(this);
             form_.NetPortClick(dialog);
-            StoreLineMemory(form_.RememberedLine());
+            rememberLine();
         });
     });
     auto* column = new QVBoxLayout(settings);
@@ -260,12 +272,18 @@ void MainWindow::AddSearchMenu(QToolButton* find)
     find->setPopupMode(QToolButton::MenuButtonPopup);
     // Settings a search found and the technician switched to are the next
     // run's as well.
-    form_.OnLineChosen = [&form = form_] { StoreLineMemory(form.RememberedLine()); };
+    form_.OnLineChosen = [this] { rememberLine(); };
+}
+
+void MainWindow::rememberLine()
+{
+    if (remember_)
+        StoreLineMemory(form_.RememberedLine());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (rememberPlace_)
+    if (remember_)
         StoreWindowPlace(saveGeometry());
     Guarded([this] { form_.FormClose(); });
     event->accept();

@@ -50,8 +50,10 @@ public:
 
     // Puts the bus overview and, under it, the trend beside the device panel.
     void setViews(QWidget* overview, QWidget* trend);
-    // Takes back the size and place of the last run, and keeps them at close.
-    void recallPlace();
+    // Takes back the size and place of the last run, and from now on keeps
+    // them at close and keeps the port and line settings the technician
+    // picks. A run that never calls it (--demo) leaves the settings alone.
+    void recall();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -62,6 +64,8 @@ private:
     QWidget* findPanel();
     // "Параметры поиска..." behind the arrow of "Найти".
     void AddSearchMenu(QToolButton* find);
+    // The port and line settings for the next run, once recalled.
+    void rememberLine();
 
     TFormMain& form_;
     std::function<std::unique_ptr<ports::LineSettingsDialog>(QWidget*)> settingsDialog_;
@@ -69,7 +73,7 @@ private:
     DevicePanelView* panel_ = nullptr;
     PortComboBox* portBox_ = nullptr;
     QHBoxLayout* panels_ = nullptr;
-    bool rememberPlace_ = false;
+    bool remember_ = false;
     bool placeRecalled_ = false;
     bool shownBefore_ = false;
     QLabel* journalMark_ = nullptr;

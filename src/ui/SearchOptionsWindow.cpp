@@ -85,10 +85,16 @@ SearchOptionsWindow::SearchOptionsWindow(QWidget* parent)
     fastRow->addWidget(shortest_);
     fastRow->addStretch();
 
+    // Why the fast step offered is what it is: the adapter's latency timer.
+    latency_ = new QLabel(this);
+    latency_->setObjectName("LabelLatency");
+    latency_->setWordWrap(true);
+
     auto* form = new QFormLayout;
     form->addRow("Адреса:", range);
     form->addRow("Шаг поиска:", standard_);
     form->addRow("", fastRow);
+    form->addRow("", latency_);
 
     sweep_ = new QGroupBox("Перебирать настройки линии", this);
     sweep_->setObjectName("GroupSweep");
@@ -129,9 +135,10 @@ SearchOptionsWindow::SearchOptionsWindow(QWidget* parent)
     layout->addWidget(buttons_);
 }
 
-bool SearchOptionsWindow::edit(SearchPlan& plan, const LineSettings& bus)
+bool SearchOptionsWindow::edit(SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs)
 {
     bus_ = bus;
+    latencyMs_ = latencyMs;
     load(plan);
     if (exec() != QDialog::Accepted)
         return false;
@@ -145,7 +152,9 @@ void SearchOptionsWindow::load(const SearchPlan& plan)
     first_->setValue(plan.first);
     last_->setValue(plan.last);
     probeMs_->setMinimum(static_cast<int>(shortestProbeMs));
-    probeMs_->setValue(static_cast<int>(plan.probeMs != 0 ? plan.probeMs : std::max(kFastProbeMs, shortestProbeMs)));
+    probeMs_->setValue(static_cast<int>(plan.probeMs != 0 ? plan.probeMs : FastProbeMs(bus_, latencyMs_)));
+    latency_->setText(QString::fromStdString(FastProbeReason(bus_, latencyMs_)));
+    latency_->setVisible(!latency_->text().isEmpty());
     shortest_->setText("(не меньше " + QString::number(shortestProbeMs) + " мс при настройках шины)");
     (plan.probeMs != 0 ? fast_ : standard_)->setChecked(true);
     probeMs_->setEnabled(plan.probeMs != 0);

@@ -24,7 +24,7 @@ class SearchOptionsWindow final : public QDialog, public SearchOptionsDialog {
 public:
     explicit SearchOptionsWindow(QWidget* parent = nullptr);
 
-    bool edit(SearchPlan& plan, const LineSettings& bus) override;
+    bool edit(SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs) override;
 
 private:
     void load(const SearchPlan& plan);
@@ -38,7 +38,9 @@ private:
     QSpinBox* probeMs_;
     QLabel* shortest_;
     QLabel* duration_;
+    QLabel* latency_;
     LineSettings bus_;
+    std::optional<int> latencyMs_;
     QGroupBox* sweep_;
     std::vector<QCheckBox*> rates_;
     std::vector<QCheckBox*> parities_;

@@ -160,7 +160,7 @@ TrendView::TrendView(TrendRecorder& trend, forms::Dialogs& dialogs, QWidget* par
     column->addWidget(view_, 1);
 
     // Points that come together are drawn together, once the loop is free.
-    trend_.SetObserver([this](uint8_t) {
+    trend_.SetObserver([this](int32_t) {
         if (!refreshDue_) {
             refreshDue_ = true;
             QMetaObject::invokeMethod(this, &TrendView::refresh, Qt::QueuedConnection);
@@ -249,8 +249,9 @@ void TrendView::refresh()
         }
         close();
         high = std::max({ high, static_cast<double>(t->limit1), static_cast<double>(t->limit2) });
-        // The title names what the chart shows, also in a saved picture.
-        chart_->setTitle(QString("Прибор %1, концентрация, %2").arg(trend_.Current()).arg(qs(t->unit)));
+        // The title names the detector and the period, also in a saved
+        // picture.
+        chart_->setTitle(qs(t->detector + ", " + t->gas + ", " + t->unit + "<br>" + TrendPeriod(*t, s.first, s.last)));
         value_->setTitleText(qs(t->unit));
     }
 

@@ -4,7 +4,9 @@
 
 #include "ui/Bind.h"
 #include "forms/Controls.h"
+#include "ui/BoundedSpinBox.h"
 #include "ui/ErrorReport.h"
+#include "ui/Int64SpinBox.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -79,6 +81,57 @@ TEST(Bind, SpinEditsFollowTheModelAndTypedValuesGoBack)
     QTest::keyClicks(&widget, "12,25");
     EXPECT_DOUBLE_EQ(model.value(), 12.25);
     EXPECT_EQ(widget.text(), "12,25");
+}
+
+// "300" in an address of 1..247 or "99999" in a threshold is refused with the
+// bounds, not cut to the digits that fit; a number within them is taken.
+TEST(Bind, ANumberTypedBeyondTheBoundsIsRefusedWithTheBounds)
+{
+    std::vector<std::string> reported;
+    SetErrorReporter([&](const std::string& text) { reported.push_back(text); });
+    const struct {
+        double min, max;
+        int decimals;
+        const char* typed;
+        double taken; // what the model holds afterwards
+        const char* shown;
+        std::vector<std::string> refusals;
+    } cases[] = {
+        { 1, 247, 0, "300", 5, "5", { "Значение 300 не принято: допустимо от 1 до 247." } },
+        { 0, 100, 1, "99999", 5, "5,0", { "Значение 99999 не принято: допустимо от 0,0 до 100,0." } },
+        { 1, 247, 0, "0", 5, "5", { "Значение 0 не принято: допустимо от 1 до 247." } },
+        { 1, 247, 0, "200", 200, "200", {} },
+    };
+    for (const auto& c : cases) {
+        reported.clear();
+        forms::SpinEdit model(c.min, c.max, 1, c.decimals, 5);
+        BoundedSpinBox widget;
+        widget.setLocale(NumberLocale(','));
+        BindSpin(model, &widget);
+        widget.selectAll();
+        QTest::keyClicks(&widget, c.typed);
+        QTest::keyClick(&widget, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model.value(), c.taken) << c.typed;
+        EXPECT_EQ(widget.text(), c.shown) << c.typed;
+        EXPECT_EQ(reported, c.refusals) << c.typed;
+    }
+    // The LoRa window's 64-bit fields, whose length limit alone let a
+    // number past the upper bound through as the bound.
+    for (const auto& c : cases) {
+        reported.clear();
+        forms::IntSpinEdit model(static_cast<int64_t>(c.min), static_cast<int64_t>(c.max), 1, 10, 5);
+        Int64SpinBox widget;
+        BindIntSpin(model, &widget);
+        widget.selectAll();
+        QTest::keyClicks(&widget, c.typed);
+        QTest::keyClick(&widget, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model.value(), static_cast<int64_t>(c.taken)) << c.typed;
+        EXPECT_EQ(widget.text(), QString::number(static_cast<int64_t>(c.taken))) << c.typed;
+        EXPECT_EQ(reported.size(), c.refusals.size()) << c.typed;
+    }
+    SetErrorReporter({});
 }
 
 TEST(Bind, UpperCaseFieldsShowWhatTheModelKeeps)

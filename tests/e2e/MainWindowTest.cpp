@@ -63,10 +63,6 @@ TEST_F(MainWindowTest, OnlyAPressOnAnIconOrLabelSelects)
     const QRect label = tree->hitRect(second);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(tree->viewport()->width() - 4, label.center().y()));
     EXPECT_EQ(form().SelNode(), first);
-    // Moving the highlight with the keyboard selects nothing.
-    tree->setFocus();
-    QTest::keyClick(tree, Qt::Key_Down);
-    EXPECT_EQ(form().SelNode(), first);
     // A press on the model node only remembers it.
     press(first->parent());
     EXPECT_EQ(form().SelNode(), first);
@@ -98,13 +94,45 @@ TEST_F(MainWindowTest, TheHighlightFollowsTheSelectionAndAnotherDevicesPanelIsGr
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(tree->viewport()->width() - 4, label.center().y()));
     EXPECT_EQ(form().SelNode(), second);
     EXPECT_EQ(tree->currentItem(), tree->itemOf(second));
-    tree->setFocus();
-    QTest::keyClick(tree, Qt::Key_Up);
-    EXPECT_EQ(tree->currentItem(), tree->itemOf(second));
 
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->hitRect(second).center());
     ASSERT_TRUE(WaitFor([&] { return parameters->isEnabled(); }, 5000));
     EXPECT_TRUE(app.Main().panel()->caption()->text().startsWith("#2 : "));
+}
+
+// The tree worked from the keyboard: the arrows select from detector to
+// detector as presses do, past the model nodes and no further than the
+// ends; Enter reads the selected one as a double click does.
+TEST_F(MainWindowTest, ArrowKeysSelectAndEnterReads)
+{
+    searchUpTo(2);
+    forms::TreeNode* first = deviceNode(1);
+    forms::TreeNode* second = deviceNode(2);
+    DeviceTreeWidget* tree = app.Main().tree();
+    tree->setFocus();
+    const struct {
+        Qt::Key key;
+        forms::TreeNode* selected;
+    } steps[] = {
+        { Qt::Key_Down, first }, // nothing selected yet: the first detector
+        { Qt::Key_Down, second },
+        { Qt::Key_Down, second },
+        { Qt::Key_Up, first },
+        { Qt::Key_Up, first },
+        { Qt::Key_End, second },
+        { Qt::Key_Home, first },
+    };
+    for (const auto& s : steps) {
+        QTest::keyClick(tree, s.key);
+        EXPECT_EQ(form().SelNode(), s.selected) << s.key;
+        EXPECT_EQ(form().ClickNode(), s.selected) << s.key;
+        EXPECT_EQ(tree->currentItem(), tree->itemOf(s.selected)) << s.key;
+    }
+    QWidget* parameters = app.Main().panel()->section(1);
+    EXPECT_FALSE(parameters->isEnabled());
+    QTest::keyClick(tree, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return parameters->isEnabled(); }, 5000));
+    EXPECT_TRUE(app.Main().panel()->caption()->text().startsWith("#1 : "));
 }
 
 TEST_F(MainWindowTest, DraggingThePointerOverAnotherDeviceLeavesTheHighlight)

@@ -56,6 +56,7 @@ private:
 
 TEST_F(NetworkPortTest, TheWindowChoosesAGatewayAndTheSearchFindsTheDetectorBehindIt)
 {
+    app.Main().recall(); // a run that keeps its settings, not --demo
     Gateway gateway;
     ASSERT_TRUE(gateway.name().startsWith("tcp://127.0.0.1:")) << gateway.name().toStdString();
     bool okWithoutHost = true;
@@ -84,8 +85,10 @@ TEST_F(NetworkPortTest, TheWindowChoosesAGatewayAndTheSearchFindsTheDetectorBehi
     const std::string name = gateway.name().toStdString();
     EXPECT_EQ(find<QComboBox>("ComBox")->currentText().toStdString(), name + " (Modbus TCP)");
     EXPECT_EQ(form().StatBar.text(0), name + " (Modbus TCP): 19200 / 8-Even-1");
-    EXPECT_EQ(LoadLineMemory()->port, name);
-    EXPECT_EQ(LoadLineMemory()->network, name);
+    const std::optional<LineMemory> kept = LoadLineMemory();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->port, name);
+    EXPECT_EQ(kept->network, name);
 
     searchUpTo(1);
     EXPECT_TRUE(form().VSModbus.Connected());

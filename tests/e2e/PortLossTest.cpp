@@ -91,6 +91,7 @@ TEST_F(PortOpenTest, APortThatDoesNotOpenIsExplainedInABoxAndTheLog)
 // back; the port of this run is not listed there and is not chosen.
 TEST_F(PortOpenTest, TheLineSettingsChosenAreTakenBackByTheNextRun)
 {
+    app.Main().recall(); // a run that keeps its settings, not --demo
     Script script(
         {
             { [] { return qobject_cast<PortSettingsDialog*>(QApplication::activeModalWidget()) != nullptr; },

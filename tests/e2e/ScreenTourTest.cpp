@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
@@ -160,6 +161,31 @@ TEST_F(ScreenTour, EveryWindow)
     shootModal<SearchOptionsWindow>(
         "13-search-options", [&] { app.Main().findChild<QAction*>("ActFindOptions")->trigger(); });
     shootModal<NetworkPortWindow>("15-network-port", [&] { click(&app.Main(), "BtNetPort"); });
+}
+
+// The current output fixed on the demo bus: the question before, then the
+// banner across the window and the section's controls in use.
+TEST_F(ScreenTour, CurrentOutput)
+{
+    click(&app.Main(), "BtFind");
+    ASSERT_TRUE(WaitFor([&] { return deviceNode(1) != nullptr; }, 8000));
+    click(&app.Main(), "BtFind");
+    press(1);
+    click(&app.Main(), "BtRead");
+    ASSERT_TRUE(WaitFor([&] { return !app.Form().Panel.OtherDevice.on(); }, 6000));
+    bool asked = false;
+    boxes.answers = { "Да" };
+    boxes.onBox = [&](QMessageBox&) {
+        if (!asked)
+            shoot("20-current-output-question");
+        asked = true;
+    };
+    click(&app.Main(), "ChBoxCurrFix");
+    auto* banner = app.Main().findChild<QLabel*>("CurrFixBanner");
+    ASSERT_NE(banner, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return banner->isVisible() && app.Form().Panel.SpBtSetCurr.enabled(); }, 6000));
+    shoot("21-current-output-fixed");
+    click(&app.Main(), "BtRead");
 }
 
 // A USB adapter pulled out while a detector is read: the panel greyed with

@@ -91,6 +91,7 @@ TEST_F(SearchOptionsTest, CancelKeepsThePlan)
 TEST(SearchAcrossLineSettings, TheOfferSwitchesTheBusWhenAccepted)
 {
     DesktopApp app('.');
+    app.Main().recall(); // a run that keeps its settings, not --demo
     std::string error;
     ASSERT_TRUE(app.StartSimBus("ZOR-10 address=2 serial=7000456 baud=9600\n", "Тестовая шина", error)) << error;
     app.Show();

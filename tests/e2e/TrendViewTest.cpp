@@ -6,6 +6,8 @@
 #include "app/TrendRecorder.h"
 #include "device/Device.h"
 #include "device/Registers.h"
+#include "device/Tables.h"
+#include "ui/DesktopApp.h"
 #include "ui/TrendView.h"
 
 #include <QChart>
@@ -27,6 +29,7 @@ class TrendViewTest : public ::testing::Test {
 protected:
     TrendViewTest()
     {
+        device.Serial = 6000101; // a "ZOR-10"
         device.Regs[RegGas] = 5; // ethane: one decimal, %НКПР
         device.Regs[RegLimit1] = 200;
         device.Regs[RegLimit2] = 400;
@@ -55,9 +58,9 @@ TEST_F(TrendViewTest, DrawsTheReadingsWithBreaksAtGapsAndTheThresholdsAsLines)
     Read(0, 10);
     Read(2, 12);
     Read(4, 15);
-    trend.Missed(7, 6000);
+    trend.Missed(device.Serial, 6000);
     Read(8, 30);
-    trend.Missed(7, 10000);
+    trend.Missed(device.Serial, 10000);
     Read(12, 250);
     Read(14, 260);
     Settle();
@@ -76,9 +79,16 @@ TEST_F(TrendViewTest, DrawsTheReadingsWithBreaksAtGapsAndTheThresholdsAsLines)
         Read(20 + 2 * i, 10);
     Settle();
     EXPECT_EQ(view.threshold(0).first().x(), t(0)) << "longer than a minute: from the first point";
-    EXPECT_EQ(view.chartView()->chart()->title(), "Прибор 7, концентрация, %НКПР");
+    // The title names the detector, its gas and unit and the period, also
+    // in a saved picture.
+    const QString title = view.chartView()->chart()->title();
+    EXPECT_TRUE(title.startsWith("ZOR-10 № 06000101, адрес 7, " + QString::fromUtf8(Gases[5].Name.data())))
+        << title.toStdString();
+    EXPECT_TRUE(title.contains(", %НКПР<br>")) << title.toStdString();
+    EXPECT_TRUE(title.contains(" — ")) << title.toStdString();
 
     // Another detector read: its trend, not the first one's.
+    device.Serial = 6000109;
     Read(200, 50, 9);
     Settle();
     EXPECT_EQ(view.lineSegments(), QList<QList<QPointF>> {});
@@ -89,7 +99,7 @@ TEST_F(TrendViewTest, ADayOfPointsIsThinnedToThePixelsKeepingEveryPeakAndGap)
 {
     for (int i = 0; i < 43200; ++i) {
         if (i == 30000)
-            trend.Missed(7, static_cast<uint32_t>(2 * i * 1000));
+            trend.Missed(device.Serial, static_cast<uint32_t>(2 * i * 1000));
         else
             Read(2 * i, static_cast<uint16_t>(i == 20000 ? 999 : 100 + i % 7));
     }
@@ -116,8 +126,9 @@ TEST_F(TrendViewTest, SavesTheShownPeriodAsCsvAndTheChartAsPng)
     qputenv("TZ", "MSK-3");
     tzset();
     Read(0, 10);
-    trend.Missed(7, 2000);
+    trend.Missed(device.Serial, 2000);
     Read(4, 125);
+    Read(20, 30); // not read for 16 s meanwhile
     Settle();
     QTemporaryDir dir;
     dialogs.savePath = dir.filePath("trend.csv").toStdString();
@@ -125,13 +136,21 @@ TEST_F(TrendViewTest, SavesTheShownPeriodAsCsvAndTheChartAsPng)
     EXPECT_EQ(dialogs.saveExt, "csv");
     QFile csv(dir.filePath("trend.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    // 2025-12-11 08:00:00 UTC.
+    // 2025-12-11 08:00:00 UTC. Headed by the detector and the period; the
+    // detector that did not answer apart from the time it was not read.
     EXPECT_EQ(QString::fromUtf8(csv.readAll()),
         QString::fromUtf8("\xEF\xBB\xBF"
+                          "Прибор;ZOR-10 № 06000101, адрес 7\r\n"
+                          "Газ;Этан (C2H6)\r\n"
+                          "Единица;%НКПР\r\n"
+                          "Период;2025-12-11 11:00:00 — 2025-12-11 11:00:20\r\n"
+                          "\r\n"
                           "Местное время;Время UTC;Концентрация, %НКПР;Примечание\r\n"
                           "2025-12-11 11:00:00;2025-12-11 08:00:00;1,0;\r\n"
                           "2025-12-11 11:00:02;2025-12-11 08:00:02;;нет ответа\r\n"
-                          "2025-12-11 11:00:04;2025-12-11 08:00:04;12,5;\r\n"));
+                          "2025-12-11 11:00:04;2025-12-11 08:00:04;12,5;\r\n"
+                          "2025-12-11 11:00:04;2025-12-11 08:00:04;;не читался\r\n"
+                          "2025-12-11 11:00:20;2025-12-11 08:00:20;3,0;\r\n"));
 
     dialogs.savePath = dir.filePath("trend.png").toStdString();
     view.savePng();
@@ -142,6 +161,16 @@ TEST_F(TrendViewTest, SavesTheShownPeriodAsCsvAndTheChartAsPng)
     EXPECT_TRUE(dialogs.shown.empty());
     qunsetenv("TZ");
     tzset();
+}
+
+// The trend writes numbers with the user's decimal separator, as the journal
+// and the log do.
+TEST(TrendInTheWindow, TakesTheUsersDecimalSeparator)
+{
+    for (const char separator : { ',', '.' }) {
+        DesktopApp app(separator);
+        EXPECT_EQ(app.Trend().locale().decimalPoint(), QString(QChar(separator))) << separator;
+    }
 }
 
 } // namespace

@@ -2,13 +2,19 @@
 // with a title bar and a task bar, what it is made larger goes to the log
 // and the trend, and it opens where the technician left it.
 
+#include "ToolFixture.h"
+
 #include "ui/DesktopApp.h"
 #include "ui/DevicePanelView.h"
+#include "ui/LineMemoryStore.h"
 #include "ui/LogPane.h"
 #include "ui/MainWindow.h"
+#include "ui/PortSettingsDialog.h"
 #include "ui/TrendView.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,6 +44,22 @@ TEST(WindowPlace, TheLeastSizeFitsASmallScreenAndMoreRoomGoesToTheLogAndTheTrend
     EXPECT_EQ(w.panel()->log()->height(), log.height() + 300);
     EXPECT_EQ(app.Trend().width(), trend.width() + 400);
     EXPECT_EQ(w.panel()->width(), panel.width()) << "the device panel keeps its width";
+}
+
+// At the least size the panel's texts are whole: the blocking check box and
+// the relay modes ("Нормально разомкнутое") get the width they ask for.
+TEST(WindowPlace, AtTheLeastSizeThePanelsTextsAreWhole)
+{
+    DesktopApp app(',');
+    app.Show();
+    MainWindow& w = app.Main();
+    w.resize(w.minimumSizeHint());
+    QApplication::processEvents();
+    for (const char* name : { "CBoxBlock", "CBoxRelay1", "CBoxRelay2", "CBoxRelayD" }) {
+        auto* widget = w.findChild<QWidget*>(name);
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_GE(widget->width(), widget->sizeHint().width()) << name;
+    }
 }
 
 // A run of the program, shown; recall: as without --demo.
@@ -70,6 +92,30 @@ TEST(WindowPlace, TheSizeAndPlaceOfTheLastRunComeBackUnlessNotRecalled)
     demo->Main().close();
     demo.reset();
     EXPECT_EQ(StartTool(true)->Main().geometry(), left);
+}
+
+// As with --demo, the port and line settings confirmed in "..." are not kept
+// for the next run: the demonstration bus's pseudo-terminal would be.
+TEST(WindowPlace, ARunNotRecalledKeepsNoLineSettings)
+{
+    const std::optional<LineMemory> before = LoadLineMemory();
+    auto demo = StartTool(false);
+    std::string error;
+    ASSERT_TRUE(demo->StartSimBus("ZOR-10 address=1 serial=7000123\n", "Тестовая шина", error)) << error;
+    e2e::Script ok({ { [] { return qobject_cast<PortSettingsDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                       [] {
+                           QApplication::activeModalWidget()
+                               ->findChild<QDialogButtonBox*>()
+                               ->button(QDialogButtonBox::Ok)
+                               ->click();
+                       } } },
+        5000, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+    QTest::mouseClick(demo->Main().findChild<QAbstractButton*>("bCfg"), Qt::LeftButton);
+    ASSERT_TRUE(ok.done());
+    EXPECT_EQ(LoadLineMemory(), before);
 }
 
 } // namespace

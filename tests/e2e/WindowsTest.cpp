@@ -11,8 +11,10 @@
 #include "ui/LoraWindow.h"
 #include "ui/QtWindowHost.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,6 +58,33 @@ TEST_F(WindowsTest, LoraWindowOpensModallyAndWritesTheKeys)
     EXPECT_EQ(form().TxCount(), tx + 4);
     EXPECT_EQ(form().StatBar.text(3), "Успешно!");
     EXPECT_TRUE(boxes.texts.empty());
+}
+
+// The session keys are masked for whoever looks at the screen, shown on
+// request, and masked again the next time the window opens.
+TEST_F(WindowsTest, LoraKeysAreMaskedUntilAskedFor)
+{
+    LoraWindow& lora = app.Lora();
+    const auto echo = [&] {
+        std::vector<QLineEdit::EchoMode> modes;
+        for (const char* name : { "EditNwkSKey", "EditAppSKey" })
+            modes.push_back(lora.findChild<QLineEdit*>(name)->echoMode());
+        return modes;
+    };
+    const std::vector<QLineEdit::EchoMode> masked(2, QLineEdit::Password), shown(2, QLineEdit::Normal);
+    auto* show = lora.findChild<QCheckBox*>("CBoxShowKeys");
+    ASSERT_NE(show, nullptr);
+    lora.show();
+    EXPECT_EQ(echo(), masked);
+    EXPECT_EQ(show->text(), "Показать ключи");
+    EXPECT_FALSE(show->isChecked());
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_EQ(echo(), shown);
+    lora.hide();
+    lora.show();
+    EXPECT_EQ(echo(), masked);
+    EXPECT_FALSE(show->isChecked());
+    lora.hide();
 }
 
 TEST_F(WindowsTest, ConcentrationDialogStaysOnTopWithoutHoldingTheMainWindow)

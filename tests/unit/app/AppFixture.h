@@ -161,11 +161,12 @@ public:
 // A window on the wire's port, with the platform's ports as given, created
 // as at start-up.
 inline std::unique_ptr<TFormMain> MakeWindow(VirtualLoop& loop, MemoryWire& wire, ScriptedDialogs& dialogs,
-    FakeWindows& windows, ports::PlatformPorts ports, std::string proc = "/proc")
+    FakeWindows& windows, ports::PlatformPorts ports, std::string proc = "/proc", std::string sys = "/sys")
 {
     TFormMain::Platform platform { loop, dialogs, windows, wire.masterPort(),
         std::make_unique<FixedPorts>(std::move(ports)), ',' };
     platform.proc = std::move(proc);
+    platform.sys = std::move(sys);
     auto form = std::make_unique<TFormMain>(std::move(platform));
     windows.form = form.get();
     form->FormCreate();

@@ -129,8 +129,13 @@ TEST_P(CurrFix, SwitchesTheAdjustModeOnlyWhenTheBoxDisagrees)
     p.EditCurr.setValue(12.0);
     const uint16_t state = form->DevList().at(5)->Regs[1];
     p.ChBoxCurrFix.setChecked(c.checked);
+    const bool entering = c.checked && !c.adjust;
+    if (entering)
+        dialogs.answers.push_back(forms::Answer::Yes);
     form->ChBoxCurrFixClick();
     loop.advance(1000);
+    EXPECT_EQ(dialogs.texts(),
+        entering ? std::vector<std::string> { CurrentOutput::TextEnter } : std::vector<std::string> {});
 
     if (!c.setBits && !c.clearBits) {
         EXPECT_TRUE(sent.empty());
@@ -152,6 +157,103 @@ INSTANTIATE_TEST_SUITE_P(Cases, CurrFix,
         FixCase { "SwitchOff", true, false, std::nullopt, 0x0400 },
         FixCase { "AlreadyOn", true, true, std::nullopt, std::nullopt },
         FixCase { "AlreadyOff", false, false, std::nullopt, std::nullopt }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The box can be used once a device's panel is read; entering the mode asks
+// first, "Нет" by default, and the window says whose output is fixed for as
+// long as it is.
+TEST_F(CurrentOutputTest, EnteringTheModeAsksFirstAndTheBannerSaysWhoseOutputIsFixed)
+{
+    Open(false);
+    DevicePanel& p = form->Panel;
+    EXPECT_TRUE(p.ChBoxCurrFix.enabled());
+    EXPECT_EQ(form->CurrFixBanner().text(), "");
+
+    // Declined (the default): nothing sent, the box shows the device's mode.
+    p.ChBoxCurrFix.setChecked(true);
+    form->ChBoxCurrFixClick();
+    loop.advance(1000);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, CurrentOutput::TextEnter);
+    EXPECT_EQ(dialogs.shown[0].buttons, forms::MessageButtons::YesNoDefaultNo);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(p.ChBoxCurrFix.checked());
+    EXPECT_EQ(form->CurrFixBanner().text(), "");
+
+    dialogs.answers.push_back(forms::Answer::Yes);
+    p.ChBoxCurrFix.setChecked(true);
+    const uint16_t state = form->DevList().at(5)->Regs[1];
+    form->ChBoxCurrFixClick();
+    loop.advance(1000);
+    EXPECT_EQ(sent, std::vector<Frame> { Write6(5, 1, static_cast<uint16_t>(state | 0x0400)) });
+    EXPECT_TRUE(bus.detector(5).adjustMode());
+    const std::string banner = "Токовый выход зафиксирован: " + DeviceNode(5)->text()
+        + ". Система сигнализации получает испытательный ток, а не показания.";
+    EXPECT_EQ(form->CurrFixBanner().text(), banner) << form->CurrFixBanner().text();
+    ReadPanel();
+    EXPECT_EQ(form->CurrFixBanner().text(), banner);
+
+    // Left at the device itself: the next read takes the banner away.
+    bus.detector(5).writeHolding(1, 0);
+    ReadPanel();
+    EXPECT_EQ(form->CurrFixBanner().text(), "");
+}
+
+// A detector left fixed is offered the end of its mode when another one is
+// selected, when the window closes and when the lost link is back; "Да"
+// sends register 1 without bit 10 to it, answered before anything else.
+enum class Leave { Select, Close, LinkBack };
+
+struct LeaveCase {
+    const char* name;
+    Leave leave;
+    forms::Answer answer;
+};
+
+class LeaveFixed : public CurrentOutputTest, public ::testing::WithParamInterface<LeaveCase> { };
+
+TEST_P(LeaveFixed, OffersToEndTheMode)
+{
+    const LeaveCase& c = GetParam();
+    bus.add(SimModel::Zor10, 3).gas(2);
+    SimDetector& d = Open(true);
+    ASSERT_FALSE(form->CurrFixBanner().text().empty());
+    const std::string offer = "Токовый выход прибора " + DeviceNode(5)->text()
+        + " зафиксирован. Выйти из режима настройки токового выхода?";
+    const uint16_t state = form->DevList().at(5)->Regs[1];
+    dialogs.answers.push_back(c.answer);
+    switch (c.leave) {
+    case Leave::Select:
+        Select(3);
+        break;
+    case Leave::Close:
+        form->FormClose();
+        break;
+    case Leave::LinkBack:
+        wire.unplug();
+        loop.advance(500);
+        EXPECT_TRUE(dialogs.shown.empty()) << "asked while the link is away";
+        wire.plugIn();
+        loop.advance(TFormMain::kRegainCheckMs);
+        break;
+    }
+    ASSERT_EQ(dialogs.texts(), std::vector<std::string> { offer });
+    EXPECT_EQ(dialogs.shown[0].buttons, forms::MessageButtons::YesNo);
+    const bool ended = c.answer == forms::Answer::Yes;
+    // The write is answered before the selection, the close or anything else.
+    EXPECT_EQ(d.adjustMode(), !ended);
+    ASSERT_EQ(sent.empty(), !ended);
+    if (ended) {
+        EXPECT_EQ(sent.front(), Write6(5, 1, static_cast<uint16_t>(state & ~0x0400)));
+    }
+    EXPECT_EQ(form->CurrFixBanner().text().empty(), ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeaveFixed,
+    ::testing::Values(LeaveCase { "SelectYes", Leave::Select, forms::Answer::Yes },
+        LeaveCase { "SelectNo", Leave::Select, forms::Answer::No },
+        LeaveCase { "Close", Leave::Close, forms::Answer::Yes },
+        LeaveCase { "LinkBack", Leave::LinkBack, forms::Answer::Yes }),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,10 @@
 #include "app/SearchPlan.h"
 #include "sim/SimDetector.h"
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 namespace zor::test {
 namespace {
 
@@ -235,6 +239,61 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsKeepsTheBusSettingsUnlessTold)
     EXPECT_EQ(dialogs.shown.size(), 2u); // found at the bus settings: nothing to offer
 }
 
+// The fast step offered follows the adapter's latency timer: the shortest
+// the line allows at 1 ms, 50 ms at FTDI's default of 16 ms, and says why.
+TEST(FastProbe, TheDefaultStepFollowsTheAdaptersLatencyTimer)
+{
+    LineSettings bus; // 19200 8-E-1: the shortest step is 25 ms
+    bus.baud = 19200;
+    bus.parity = ParityKind::Even;
+    const struct {
+        std::optional<int> latencyMs;
+        uint32_t probeMs;
+        std::string reason;
+    } cases[] = {
+        { std::nullopt, 50, "" },
+        { 1, 25, "Задержка передачи адаптера (latency_timer) 1 мс: шаг 25 мс." },
+        { 16, 50,
+            "Задержка передачи адаптера (latency_timer) 16 мс: шаг 50 мс. С задержкой 1 мс (правило udev из пакета "
+            "программы ставит её адаптерам FTDI) поиск быстрее." },
+        { 32, 82,
+            "Задержка передачи адаптера (latency_timer) 32 мс: шаг 82 мс. С задержкой 1 мс (правило udev из пакета "
+            "программы ставит её адаптерам FTDI) поиск быстрее." },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FastProbeMs(bus, c.latencyMs), c.probeMs) << c.latencyMs.value_or(-1);
+        EXPECT_EQ(FastProbeReason(bus, c.latencyMs), c.reason) << c.latencyMs.value_or(-1);
+    }
+}
+
+// The options window is told the chosen adapter's latency timer, as /sys
+// shows it.
+TEST_F(FastSearchTest, TheOptionsWindowIsToldTheAdaptersLatencyTimer)
+{
+    struct Edit final : SearchOptionsDialog {
+        std::optional<int> latency;
+        bool edit(SearchPlan&, const LineSettings&, std::optional<int> latencyMs) override
+        {
+            latency = latencyMs;
+            return false;
+        }
+    } dialog;
+    const std::filesystem::path sys
+        = std::filesystem::temp_directory_path() / ("zor-sys-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(sys / "bus/usb-serial/devices/COM1");
+    std::ofstream(sys / "bus/usb-serial/devices/COM1/latency_timer") << "16\n";
+    ports::PlatformPorts ports;
+    ports.map = { { 1, "COM1", "" } };
+    ports.devices.emplace_back().PortName = "COM1";
+    form = MakeWindow(loop, wire, dialogs, windows, std::move(ports), "/proc", sys.string());
+    SearchUpTo(1); // the link open on the adapter
+    form->FindOptionsClick(dialog);
+    EXPECT_EQ(dialog.latency, 16);
+    std::filesystem::remove_all(sys);
+    form->FindOptionsClick(dialog);
+    EXPECT_EQ(dialog.latency, std::nullopt);
+}
+
 // The options window's plan is taken within the bounds of the bus settings
 // and logged; it is not offered while a search runs.
 TEST_F(FastSearchTest, TheOptionsWindowsPlanIsBoundedAndNotEditedDuringASearch)
@@ -242,7 +301,7 @@ TEST_F(FastSearchTest, TheOptionsWindowsPlanIsBoundedAndNotEditedDuringASearch)
     struct Edit final : SearchOptionsDialog {
         int shown = 0;
         uint32_t shortest = 0;
-        bool edit(SearchPlan& plan, const LineSettings& bus) override
+        bool edit(SearchPlan& plan, const LineSettings& bus, std::optional<int>) override
         {
             ++shown;
             shortest = ShortestProbeMs(bus);

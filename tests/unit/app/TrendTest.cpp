@@ -67,9 +67,11 @@ protected:
         SearchUpTo(2);
         Select(1);
     }
+    // The serial number of the detector at address; its trend's key.
+    int32_t SerialAt(uint8_t address) const { return form->DevList()[address]->Serial; }
     const TrendBuffer& Points(uint8_t address) const
     {
-        const TrendOf* t = form->Trend.Of(address);
+        const TrendOf* t = form->Trend.Of(SerialAt(address));
         EXPECT_NE(t, nullptr);
         static const TrendBuffer none;
         return t ? t->points : none;
@@ -85,7 +87,7 @@ protected:
 TEST_F(TrendTest, EachCycleOfAutomaticReadingAddsItsConcentration)
 {
     ReadPanel(); // a double click's read is no part of the trend
-    EXPECT_EQ(form->Trend.Of(1), nullptr);
+    EXPECT_EQ(form->Trend.Of(SerialAt(1)), nullptr);
 
     form->ActRenewExecute();
     std::vector<float> held;
@@ -99,12 +101,12 @@ TEST_F(TrendTest, EachCycleOfAutomaticReadingAddsItsConcentration)
         EXPECT_EQ(points.At(i).value, held[i]) << i;
     for (size_t i = 1; i < points.Size(); ++i)
         EXPECT_EQ(points.At(i).timeMs - points.At(i - 1).timeMs, 2000) << i;
-    const TrendOf& trend = *form->Trend.Of(1);
+    const TrendOf& trend = *form->Trend.Of(SerialAt(1));
     const float scale = std::pow(10.0f, static_cast<float>(Gases[1].Decimals));
     EXPECT_EQ(trend.limit1, 200 / scale);
     EXPECT_EQ(trend.limit2, 400 / scale);
     EXPECT_EQ(trend.unit, UnitText(Gases[1].Unit1));
-    EXPECT_EQ(form->Trend.Current(), 1);
+    EXPECT_EQ(form->Trend.Current(), SerialAt(1));
 }
 
 TEST_F(TrendTest, EveryUnansweredCycleIsAGapAndReadingGoesOnAfterIt)
@@ -116,12 +118,15 @@ TEST_F(TrendTest, EveryUnansweredCycleIsAGapAndReadingGoesOnAfterIt)
     bus.detector(1).silent(false);
     loop.advance(2 * 2000); // those of 8000 and 10000 are answered
 
-    std::vector<bool> gaps;
-    for (size_t i = 0; i < Points(1).Size(); ++i)
+    std::vector<bool> gaps, notRead;
+    for (size_t i = 0; i < Points(1).Size(); ++i) {
         gaps.push_back(Points(1).At(i).gap());
+        notRead.push_back(Points(1).At(i).notRead());
+    }
     // A cycle is missed at the tick after it: 2000 at 4000, 4000 at 6000,
-    // 6000 at 8000.
+    // 6000 at 8000. The detector did not answer: the tool did read.
     EXPECT_EQ(gaps, (std::vector<bool> { false, true, true, true, false, false }));
+    EXPECT_EQ(notRead, std::vector<bool>(6, false));
 }
 
 TEST_F(TrendTest, APauseInReadingIsAGapAndAnotherDetectorHasItsOwnTrend)
@@ -143,9 +148,10 @@ TEST_F(TrendTest, APauseInReadingIsAGapAndAnotherDetectorHasItsOwnTrend)
     ASSERT_EQ(one.Size(), 4u);
     EXPECT_FALSE(one.At(1).gap());
     EXPECT_TRUE(one.At(2).gap()) << "no line across the time device 1 was not read";
+    EXPECT_TRUE(one.At(2).notRead()) << "the tool paused, the detector may well have answered";
     EXPECT_FALSE(one.At(3).gap());
     EXPECT_GT(one.At(3).timeMs - one.At(1).timeMs, 30000);
-    EXPECT_EQ(form->Trend.Current(), 1);
+    EXPECT_EQ(form->Trend.Current(), SerialAt(1));
 }
 
 // The points of a trend are of one unit and scale: a detector that now
@@ -155,15 +161,39 @@ TEST_F(TrendTest, AnotherGasStartsTheTrendAnew)
     form->ActRenewExecute();
     loop.advance(3 * 2000);
     ASSERT_EQ(Points(1).Size(), 3u);
-    EXPECT_EQ(form->Trend.Of(1)->unit, UnitText(Gases[1].Unit1));
+    EXPECT_EQ(form->Trend.Of(SerialAt(1))->unit, UnitText(Gases[1].Unit1));
 
     bus.detector(1).gas(5); // ethane: %НКПР, one decimal
     loop.advance(2000);
-    const TrendOf& trend = *form->Trend.Of(1);
+    const TrendOf& trend = *form->Trend.Of(SerialAt(1));
     EXPECT_EQ(trend.unit, "%НКПР");
     EXPECT_EQ(trend.decimals, 1);
     ASSERT_EQ(trend.points.Size(), 1u);
     EXPECT_EQ(trend.points.At(0).value, Held());
+}
+
+// The trend is the detector's: moved from address 1 to 7 it goes on.
+TEST_F(TrendTest, ATrendFollowsTheDetectorToItsNewAddress)
+{
+    form->ActRenewExecute();
+    loop.advance(3 * 2000);
+    form->ActReadStopExecute();
+    const int32_t serial = SerialAt(1);
+    ASSERT_EQ(form->Trend.Of(serial)->points.Size(), 3u);
+    EXPECT_EQ(form->Trend.Of(serial)->detector, "ZOR-10 № 06100001, адрес 1");
+
+    form->Panel.SEditAddr.setValue(7);
+    form->ActWriteAddrExecute();
+    Finish();
+    loop.advance(1500);
+    ASSERT_NE(DeviceNode(7), nullptr);
+    Select(7);
+    form->ActRenewExecute();
+    loop.advance(3 * 2000);
+    const TrendOf& trend = *form->Trend.Of(serial);
+    EXPECT_GE(trend.points.Size(), 6u);
+    EXPECT_EQ(trend.detector, "ZOR-10 № 06100001, адрес 7");
+    EXPECT_EQ(form->Trend.Current(), serial);
 }
 
 } // namespace

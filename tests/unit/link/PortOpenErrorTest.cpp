@@ -126,6 +126,59 @@ TEST_F(FakeProc, FindsTheHolderThroughAnyNameOfTheDevice)
     EXPECT_EQ(ProgramHolding(device.string(), (root / "missing").string()), "");
 }
 
+// A simulator keeps both sides of its pseudo-terminal open; a tool that took
+// the port side holds it too. The tool is named whichever process comes
+// first, the simulator only when nothing else holds the port.
+TEST_F(FakeProc, APseudoTerminalsHolderIsNotTheProgramServingItsFarEnd)
+{
+    const fs::path pts = root / "pts" / "5";
+    fs::create_directories(pts.parent_path());
+    std::ofstream(pts).put('x');
+    const auto simulator = [&](const std::string& pid, int index) {
+        process(pid, "zor-sim", { { "3", "/dev/ptmx" }, { "4", pts.string() } });
+        fs::create_directories(root / pid / "fdinfo");
+        std::ofstream(root / pid / "fdinfo" / "3") << "pos:\t0\nflags:\t02104002\ntty-index:\t" << index << "\n";
+        std::ofstream(root / pid / "fdinfo" / "4") << "pos:\t0\nflags:\t02104002\n";
+    };
+    // The far end of another pseudo-terminal is no reason to pass one over.
+    simulator("40", 6);
+    EXPECT_EQ(ProgramHolding(pts.string(), root.string()), "zor-sim (PID 40)");
+    fs::remove_all(root / "40");
+
+    simulator("50", 5);
+    EXPECT_EQ(ProgramHolding(pts.string(), root.string()), "zor-sim (PID 50)");
+    fs::remove_all(root / "50");
+
+    // Laid out in both orders, so that the order /proc lists them in does
+    // not decide.
+    for (const bool toolFirst : { true, false }) {
+        if (!toolFirst)
+            simulator("50", 5);
+        process("70", "zor-tool", { { "9", pts.string() } });
+        if (toolFirst)
+            simulator("50", 5);
+        EXPECT_EQ(ProgramHolding(pts.string(), root.string()), "zor-tool (PID 70)") << toolFirst;
+        fs::remove_all(root / "50");
+        fs::remove_all(root / "70");
+    }
+}
+
+// An FTDI adapter's latency timer, through any name of its node; none for
+// a port without one.
+TEST_F(FakeProc, TheLatencyTimerOfAnAdapter)
+{
+    const fs::path dir = root / "sys/bus/usb-serial/devices/ttyUSB0";
+    fs::create_directories(dir);
+    const std::string sys = (root / "sys").string();
+    for (const auto& [text, ms] : { std::pair { "16\n", std::optional<int>(16) },
+             std::pair { "1", std::optional<int>(1) }, std::pair { "x\n", std::optional<int>() } }) {
+        std::ofstream(dir / "latency_timer") << text;
+        EXPECT_EQ(LatencyTimerMs(link.string(), sys), ms) << text;
+        EXPECT_EQ(LatencyTimerMs(device.string(), sys), ms) << text;
+    }
+    EXPECT_EQ(LatencyTimerMs((root / "other").string(), sys), std::nullopt);
+}
+
 TEST_F(FakeProc, TellsWhichProgramsRun)
 {
     EXPECT_TRUE(ProgramRunning("ModemManager", root.string()));
