@@ -286,6 +286,23 @@ void JournalStore::SetSite(int32_t serial, const std::string& site)
         error_ = sqlite3_errmsg(db_);
 }
 
+int JournalStore::CountWithoutSite(int32_t serial) const
+{
+    Statement q(db_, "SELECT COUNT(*) FROM records WHERE serial = ?1 AND (site IS NULL OR site = '')");
+    q.bind(1, int64_t { serial });
+    return q.step() == SQLITE_ROW ? static_cast<int>(q.integer(0)) : 0;
+}
+
+bool JournalStore::FillSite(int32_t serial, const std::string& site)
+{
+    if (ReadOnly())
+        return false;
+    Statement q(db_, "UPDATE records SET site = ?2 WHERE serial = ?1 AND (site IS NULL OR site = '')");
+    q.bind(1, int64_t { serial });
+    q.bind(2, site);
+    return Wrote(q.step() == SQLITE_DONE);
+}
+
 std::optional<int64_t> JournalStore::LastSuccess(int32_t serial, int kind) const
 {
     Statement q(

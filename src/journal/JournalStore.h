@@ -68,6 +68,10 @@ public:
     // The site or tag remembered for a serial number, empty when none.
     std::string Site(int32_t serial) const;
     void SetSite(int32_t serial, const std::string& site);
+    // The records of a serial number that name no site: how many there
+    // are, and giving them site; false when the write failed.
+    int CountWithoutSite(int32_t serial) const;
+    bool FillSite(int32_t serial, const std::string& site);
 
     // The time of the newest successful record of a kind for a serial
     // number; none when there is none.

@@ -65,6 +65,13 @@ void JournalListModel::setFilter(const journal::Filter& filter)
     endResetModel();
 }
 
+void JournalListModel::reread()
+{
+    beginResetModel();
+    cache_.clear();
+    endResetModel();
+}
+
 const journal::JournalRecord& JournalListModel::recordAt(int row) const
 {
     const int64_t id = idAt(row);
@@ -368,7 +375,22 @@ void JournalWindow::saveSite()
     const std::vector<int> rows = selectedRows();
     if (rows.size() != 1)
         return;
-    journal_.Store()->SetSite(model_->recordAt(rows[0]).serial, site_->text().trimmed().toStdString());
+    const int32_t serial = model_->recordAt(rows[0]).serial;
+    const std::string site = site_->text().trimmed().toStdString();
+    journal::JournalStore& store = *journal_.Store();
+    store.SetSite(serial, site);
+    // The records made before the site was known are offered it.
+    const int without = site.empty() ? 0 : store.CountWithoutSite(serial);
+    if (without == 0
+        || dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Confirmation,
+               "Указать объект «" + site + "» и в записях прибора № " + journal::SerialText(serial)
+                   + ", сделанных без него (" + std::to_string(without) + ")?",
+               forms::MessageButtons::YesNo)
+            != forms::Answer::Yes
+        || !store.FillSite(serial, site))
+        return;
+    model_->reread();
+    list_->selectRow(rows[0]);
 }
 
 void JournalWindow::exportCertificate()

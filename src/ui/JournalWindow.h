@@ -36,6 +36,8 @@ public:
     JournalListModel(
         const journal::JournalStore& store, std::function<int64_t()> openRecord, QObject* parent = nullptr);
     void setFilter(const journal::Filter& filter);
+    // The records are read again (some were changed in the store).
+    void reread();
     int64_t idAt(int row) const { return ids_[static_cast<size_t>(row)]; }
     const journal::JournalRecord& recordAt(int row) const;
 

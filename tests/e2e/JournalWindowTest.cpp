@@ -148,6 +148,35 @@ TEST_F(JournalWindowTest, ListsNewestFirstFiltersAndExportsACertificateAndCsv)
     EXPECT_TRUE(bytes.contains(";07000456;"));
 }
 
+// A site remembered for a detector after its work was recorded is offered
+// to its records that name none; "Нет" leaves them as they are.
+TEST_F(JournalWindowTest, ASiteRememberedLaterIsOfferedToTheEarlierRecords)
+{
+    const int64_t first = Add(7000123, journal::Operation::Zero, true, "2026-12-01 09:00:00 +01:00");
+    const int64_t second = Add(7000123, journal::Operation::Options, true, "2026-12-02 09:00:00 +01:00");
+    const int64_t other = Add(7000456, journal::Operation::Zero, true, "2026-12-03 09:00:00 +01:00");
+    const journal::JournalStore& store = *form().Journal().Store();
+    for (const char* press : { "Нет", "Да" }) {
+        SCOPED_TRACE(press);
+        boxes.texts.clear();
+        boxes.answers = { QString::fromUtf8(press) };
+        InJournalWindow([&](JournalWindow& w) {
+            w.findChild<QComboBox*>("CBoxFilter")->setCurrentIndex(1);
+            w.findChild<QLineEdit*>("EditFilter")->setText("7000123");
+            w.findChild<QLineEdit*>("EditSite")->setText("Цех 2, поз. 14");
+            w.findChild<QPushButton*>("BtSite")->click();
+        });
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(
+            boxes.texts[0], "Указать объект «Цех 2, поз. 14» и в записях прибора № 07000123, сделанных без него (2)?");
+        const bool yes = std::string(press) == "Да";
+        EXPECT_EQ(store.Get(first)->site, yes ? "Цех 2, поз. 14" : "");
+        EXPECT_EQ(store.Get(second)->site, yes ? "Цех 2, поз. 14" : "");
+        EXPECT_EQ(store.Get(other)->site, "");
+        EXPECT_EQ(store.Site(7000123), "Цех 2, поз. 14");
+    }
+}
+
 TEST_F(JournalWindowTest, CylinderFromTheConcentrationDialogIsKept)
 {
     auto script = WhenModal<CylinderDialog>([](CylinderDialog& w) {
