@@ -3,6 +3,7 @@
 #include "device/Device.h"
 #include "device/Registers.h"
 #include "device/Tables.h"
+#include "journal/JournalRecord.h"
 
 #include <chrono>
 #include <cmath>
@@ -58,8 +59,8 @@ void TrendRecorder::Reading(uint8_t address, uint32_t tick, const TDevice& devic
     const std::string unit = UnitText(device.Regs[RegOptions] & OptSecondUnit ? gas.Unit2 : gas.Unit1);
     TrendOf& trend = trends_[device.Serial];
     const auto model = ClassifyModel(device.Serial);
-    trend.detector = (model ? std::string(ModelNames[static_cast<size_t>(*model)]) + " " : std::string()) + "№ 0"
-        + std::to_string(device.Serial) + ", адрес " + std::to_string(address);
+    trend.detector = (model ? std::string(ModelNames[static_cast<size_t>(*model)]) + " " : std::string()) + "№ "
+        + journal::SerialText(device.Serial) + ", адрес " + std::to_string(address);
     trend.gas = std::string(gas.Name) + " (" + std::string(gas.Formula) + ")";
     if (trend.unit != unit || trend.decimals != gas.Decimals) {
         trend.points = TrendBuffer();
