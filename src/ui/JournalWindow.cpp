@@ -352,6 +352,9 @@ void JournalWindow::showRecord()
             values_->setItem(i, c, item);
         }
     }
+    // A state in words, or the line settings, take a second line rather
+    // than end in "...".
+    values_->resizeRowsToContents();
     site_->setText(qs(journal_.Store()->Site(r.serial)));
 }
 

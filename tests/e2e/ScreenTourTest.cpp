@@ -131,6 +131,9 @@ TEST_F(ScreenTour, EveryWindow)
     QTest::mouseDClick(
         app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
     ASSERT_TRUE(WaitFor([&] { return app.Form().Panel.DevPanel.text().find("#1 : 06000101 (v") == 0; }, 5000));
+    // With the journal's test-gas cylinder set: the value taken from it.
+    app.Form().Journal().Settings.cylinderLot = "П-117";
+    app.Form().Journal().Settings.cylinderConc = "25,0 %НКПР";
     click(&app.Main(), "BtClbConc");
     ASSERT_TRUE(app.Conc().isVisible());
     shoot("06-concentration-dialog");
