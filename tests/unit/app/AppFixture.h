@@ -87,6 +87,8 @@ public:
                 sent.push_back(framer_.frame());
                 lines.push_back(sentWith);
                 times.push_back(bus.loop().tickCount());
+                if (onFrame)
+                    onFrame();
             }
             bus.receive(&byte, 1, HeardLine { sentWith, false });
         });
@@ -95,6 +97,8 @@ public:
         });
     }
     ~WireTap() { wire_.setSlaveReceiver(nullptr); }
+    // Called as each whole request has been heard, after it is recorded.
+    std::function<void()> onFrame;
     WireTap(const WireTap&) = delete;
     WireTap& operator=(const WireTap&) = delete;
 
