@@ -15,7 +15,7 @@ namespace zor {
 
 void TFormMain::ActFindExecute()
 {
-    if (ReadBusy_ || WriteOp_ != woNone)
+    if (reading_.ReadBusy() || WriteOp_ != woNone)
         return;
     // A port that cannot be opened is explained, and no search runs without
     // answers.
@@ -23,11 +23,11 @@ void TFormMain::ActFindExecute()
         return;
     // An overview answer still to come is let through before the search's
     // timer runs: no step is taken while it is waited for.
-    GiveWayToOverview();
+    line_.GiveWayToOverview();
     Panel.DevPanel.setEnabled(false);
     RemoveAllDevices();
     // The figures of each detector's link count from the search on.
-    exchange_.ClearFigures();
+    line_.Exchange().ClearFigures();
     toldDrops_.clear();
     Running_ = FindPlan_;
     if (Running_.lines.empty())
@@ -188,6 +188,8 @@ void TFormMain::ActStopExecute()
     FindAddr_ = 0;
     SetStatus("Поиск окончен");
     Log.Add(StatBar.text(3));
+    // The line is free of the search.
+    line_.Freed();
     if (Sweep_) {
         const std::vector<FoundAt> found = std::move(Sweep_->found);
         Sweep_.reset();

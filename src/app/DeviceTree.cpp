@@ -29,6 +29,17 @@ void TFormMain::DevTreeDblClick()
     ReadGas(SelAddr());
 }
 
+void TFormMain::OverviewRowDblClick(uint8_t address)
+{
+    for (forms::TreeNode* node : DevTree.allNodes()) {
+        if (node->level() == 1 && node->overlayIndex() == address) {
+            DevTreeMouseDown(MouseButton::Left, node);
+            DevTreeDblClick();
+            return;
+        }
+    }
+}
+
 void TFormMain::RemoveDevice(uint8_t address, forms::TreeNode* node)
 {
     TDevice* dev = DevList_.at(address);

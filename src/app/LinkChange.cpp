@@ -26,7 +26,7 @@ void TFormMain::LinkChanged()
 
 void TFormMain::ReadOnNewLink(bool reading)
 {
-    const bool overview = TimerOverview_->enabled();
+    const bool overview = overview_.On();
     if (!reading && !overview)
         return;
     if (!VSModbus.Connected() && !OpenLink()) {
@@ -39,10 +39,10 @@ void TFormMain::ReadOnNewLink(bool reading)
     }
     if (reading) {
         // The cycle starts afresh with the new link, not at the old tick.
-        TimerRead_->setEnabled(false);
+        reading_.Hold();
         ActRenewExecute();
     }
-    OverviewTurn();
+    overview_.Turn();
 }
 
 bool TFormMain::OnThisLink() const
@@ -54,7 +54,7 @@ bool TFormMain::OnThisLink() const
 void TFormMain::ApplyEcho()
 {
     const std::optional<NetworkAddress> network = ParseNetworkName(VSModbus.PortName());
-    exchange_.SetEchoMode(network && network->mode == NetworkMode::ModbusTcp ? EchoMode::Off : ComPort.Echo());
+    line_.Exchange().SetEchoMode(network && network->mode == NetworkMode::ModbusTcp ? EchoMode::Off : ComPort.Echo());
 }
 
 bool TFormMain::SerialAnswered()

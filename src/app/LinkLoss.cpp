@@ -43,19 +43,17 @@ void TFormMain::PortLost()
     const bool relapse = link_.onTrial && loop_.tickCount() - link_.reopenedAt <= kRelapseMs;
     link_.onTrial = false;
     link_.lost = port;
-    OverviewLinkLost();
+    overview_.LinkLost();
     link_.readingStopped = BtRead.action() == &ActReadStop;
     if (Finding_)
         ActStopExecute();
     if (link_.readingStopped) {
-        // No answer can come on a lost port: nothing to wait for.
-        ReadBusy_ = false;
-        ActReadStopExecute();
+        reading_.Lost();
         Panel.NoAnswer.setOn(true);
         if (SelNode_ && PanelRead())
             Panel.DevPanel.setText(SelNode_->text() + "  -  Порт потерян, показания устарели");
     }
-    TimerReadOnes_->setEnabled(false);
+    reading_.TimerReadOnes().setEnabled(false);
     if (!relapse) {
         Log.Add("Порт " + port
             + (network ? " потерян: соединение разорвано или узел не отвечает."
@@ -75,7 +73,7 @@ void TFormMain::PortLost()
     // A write in flight ends as its time-out would, without waiting for it;
     // its message box comes after the loss is in place, and the end of the
     // write does not take the loss off the status bar.
-    if (WriteOp_ != woNone || TimerTimeOut_->enabled()) {
+    if (WriteOp_ != woNone || line_.TimerTimeOut().enabled()) {
         TimerTimeOutTimer();
         if (link_.lost == port)
             SetStatus(status);

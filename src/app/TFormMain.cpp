@@ -18,10 +18,12 @@ TFormMain::TFormMain(Platform platform)
     , dialogs_(platform.dialogs)
     , windows_(platform.windows)
     , separator_(platform.separator)
-    , TimerFind_(loop_.createTimer())
-    , TimerRead_(loop_.createTimer())
-    , TimerReadOnes_(loop_.createTimer())
-    , TimerTimeOut_(loop_.createTimer())
+    , line_(platform.loop, VSModbus)
+    , reading_(platform.loop, line_, static_cast<ReadingWindow&>(*this),
+          { ActRenew, ActReadStop, BtRead, Panel, Log, Trend, platform.dialogs }, WriteOp_)
+    , overview_(platform.loop, line_, static_cast<OverviewWindow&>(*this), reading_,
+          { ActOverview, ActOverviewStop, BtOverview, Overview, DevList_, platform.dialogs }, WriteOp_)
+    , TimerFind_(platform.loop.createTimer())
     , decoder_(DevList_, DevTree, SelNode_, Panel, separator_)
     , settingsWrite_(*this, *this, { Panel, DevList_, DevTree, dialogs_ }, WriteOp_)
     , currentOutput_(*this, *this, Panel, DevList_)
@@ -53,7 +55,7 @@ TFormMain::TFormMain(Platform platform)
     VSModbus.SetPollingDelay(500);
     VSModbus.SetInputTimeout(500);
     VSModbus.SetResponseTimeout(50);
-    VSModbus.SetOnGarbled([this](size_t bytes) { exchange_.Garbled(bytes); });
+    VSModbus.SetOnGarbled([this](size_t bytes) { line_.Exchange().Garbled(bytes); });
     VSModbus.SetOnModbusPacketEvent([this](TVSModbusRTU& sender, const uint8_t* data, uint16_t size) {
         VSModbusModbusPacketEvent(sender, data, size);
     });
@@ -81,13 +83,10 @@ TFormMain::TFormMain(Platform platform)
     VSModbus.SetPortName(ComPort.LinkName());
 
     TimerFind_->setHandler([this] { TimerFindTimer(); });
-    TimerRead_->setInterval(2000);
-    TimerRead_->setHandler([this] { TimerReadTimer(); });
-    TimerReadOnes_->setHandler([this] { TimerReadOnesTimer(); });
-    TimerTimeOut_->setHandler([this] { TimerTimeOutTimer(); });
-    TimerOverview_ = loop_.createTimer();
-    TimerOverview_->setInterval(kOverviewTickMs);
-    TimerOverview_->setHandler([this] { TimerOverviewTimer(); });
+    line_.OnSent = [this] { ShowTx(); };
+    line_.OnTimeOut = [this] { ModbusTimeout(); };
+    line_.OnOverviewSilent = [this](const BusRequest& request) { overview_.Silent(request); };
+    line_.LineFree = [this] { overview_.Look(); };
     TimerHint_ = loop_.createTimer();
     TimerHint_->setInterval(1);
     TimerHint_->setHandler([this] { TimerHintTimer(); });
@@ -111,8 +110,8 @@ void TFormMain::FormCreate()
 {
     DevTree.clear();
     // The counters read from the start, not only from the first request.
-    StatBar.setText(1, "Tx: " + std::to_string(exchange_.TxCount()));
-    StatBar.setText(2, "Rx: " + std::to_string(exchange_.RxCount()));
+    StatBar.setText(1, "Tx: " + std::to_string(line_.Exchange().TxCount()));
+    StatBar.setText(2, "Rx: " + std::to_string(line_.Exchange().RxCount()));
     PortCaption(ComBox.text(), VSModbus.BaudRateValue(), static_cast<int>(VSModbus.DataBits()) + 5,
         static_cast<int>(VSModbus.Parity()), static_cast<int>(VSModbus.StopBits()));
 }
@@ -134,7 +133,7 @@ void TFormMain::ComBoxChange()
     VSModbus.SetPortName(ComPort.LinkName());
     // Another adapter may or may not echo.
     if (other)
-        exchange_.NewPort();
+        line_.Exchange().NewPort();
     ApplyEcho();
     // A lost port is not waited for once a port is chosen in the list.
     ForgetLoss();
@@ -215,6 +214,14 @@ void TFormMain::BtFindClick()
         ActStopExecute();
     else
         ActFindExecute();
+}
+
+void TFormMain::BtOverviewClick()
+{
+    if (BtOverview.action() == &ActOverview)
+        ActOverviewExecute();
+    else
+        ActOverviewStopExecute();
 }
 
 void TFormMain::BtReadClick()
