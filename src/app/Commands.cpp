@@ -123,7 +123,7 @@ void TFormMain::JournalRead(bool follows)
     // selected (the LoRa block while its window shows it); else the record
     // goes without the values after.
     if (!SelNode_ || SelAddr() != journal_.Address() || !VSModbus.Connected() || reading_.ReadBusy()
-        || WriteOp_ != woNone || Finding_ || (lora && !windows_.LoraVisible())) {
+        || WriteOp_ != woNone || search_.Finding() || (lora && !windows_.LoraVisible())) {
         journal_.Flush();
         return;
     }

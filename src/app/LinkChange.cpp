@@ -6,6 +6,8 @@
 
 #include "app/TFormMain.h"
 
+#include "app/HolderLine.h"
+
 #include "device/Device.h"
 #include "device/Registers.h"
 #include "link/NetworkName.h"
@@ -74,6 +76,40 @@ bool TFormMain::SerialAnswered()
             + NodeText(SelAddr(), answered) + "): найдите приборы заново");
     }
     return false;
+}
+
+void TFormMain::EndSweep(const std::vector<FoundAt>& found, bool whole)
+{
+    // The bus settings go back to the link; a lost port is reopened with
+    // them when it returns, and nothing is offered meanwhile.
+    ApplyToLink();
+    if (!link_.lost.empty())
+        return;
+    ReopenBusLine();
+    const LineChoice bus { ComPort.BaudRate(), LinkParity(ComPort.Parity()), LinkStopBits(ComPort.StopBits()) };
+    const bool busIsEightBits = ComPort.ByteSize() == 8;
+    const std::optional<LineChoice> best = MostAnswered(found, busIsEightBits ? std::optional(bus) : std::nullopt);
+    if (!best || (busIsEightBits && *best == bus))
+        return;
+    const std::string offer = std::string(whole ? "" : "Перебор настроек линии остановлен до конца. ")
+        + "Больше всего приборов отвечает при настройках линии " + LineCaption(*best) + ", шина настроена на "
+        + LineCaption(bus.baud, ComPort.ByteSize(), static_cast<int>(bus.parity), static_cast<int>(bus.stopBits))
+        + ". Перейти на " + LineCaption(*best) + "?";
+    if (dialogs_.message(
+            forms::DialogOwner::Main, forms::MessageKind::Confirmation, offer, forms::MessageButtons::YesNo)
+        != forms::Answer::Yes)
+        return;
+    ComPort.SetBaudRate(best->baud);
+    ComPort.SetByteSize(8);
+    ComPort.SetParity(HolderParity(best->parity));
+    ComPort.SetStopBits(HolderStopBits(best->stopBits));
+    ApplyToLink();
+    ReopenBusLine();
+    PortCaption(ComBox.text(), ComPort.BaudRate(), ComPort.ByteSize(), static_cast<int>(ComPort.Parity()),
+        static_cast<int>(ComPort.StopBits()));
+    Log.Add("Настройки линии: " + LineCaption(*best));
+    if (OnLineChosen)
+        OnLineChosen();
 }
 
 } // namespace zor

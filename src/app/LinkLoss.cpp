@@ -45,7 +45,7 @@ void TFormMain::PortLost()
     link_.lost = port;
     overview_.LinkLost();
     link_.readingStopped = BtRead.action() == &ActReadStop;
-    if (Finding_)
+    if (search_.Finding())
         ActStopExecute();
     if (link_.readingStopped) {
         reading_.Lost();

@@ -75,7 +75,7 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
     line_.SetAnswered(true);
     line_.StopTimeOut();
 
-    if (Finding_) {
+    if (search_.Finding()) {
         if (count == ProbeBlock.count && function == FnReadHolding)
             AddFoundDevice(address, SerialNumber(values[0], values[1]));
         return;
@@ -124,7 +124,7 @@ void TFormMain::TakeLate(const BusRequest& request, const uint8_t* data, uint16_
     // A probe answered after the next probe went out still found its
     // detector, under the address it was asked at; a detector that answers
     // the overview slowly is still heard. Nothing else takes a late answer.
-    const bool probe = request.asker == Asker::Probe && Finding_;
+    const bool probe = request.asker == Asker::Probe && search_.Finding();
     if ((!probe && request.asker != Asker::Overview) || data[1] & FnException) {
         DropFrame(FrameVerdict::Late, data, size);
         return;
@@ -216,7 +216,7 @@ void TFormMain::DispatchRead(uint8_t address, uint8_t function, const uint16_t* 
 
 void TFormMain::ModbusTimeout()
 {
-    if (line_.Answered() || Finding_)
+    if (line_.Answered() || search_.Finding())
         return;
     line_.Freed();
     Log.Add("Timeout!");

@@ -42,7 +42,7 @@ bool TFormMain::RefuseWhileWriting(forms::DialogOwner owner)
 bool TFormMain::WriteRegister(
     uint8_t address, uint16_t reg, const std::optional<std::string>& status, uint16_t timeoutMs, uint16_t value)
 {
-    if (Finding_ || WriteOp_ != woNone || !SelNode_ || !LinkReady()) {
+    if (search_.Finding() || WriteOp_ != woNone || !SelNode_ || !LinkReady()) {
         Updating_ = false;
         return false;
     }

@@ -23,7 +23,8 @@ TFormMain::TFormMain(Platform platform)
           { ActRenew, ActReadStop, BtRead, Panel, Log, Trend, platform.dialogs }, WriteOp_)
     , overview_(platform.loop, line_, static_cast<OverviewWindow&>(*this), reading_,
           { ActOverview, ActOverviewStop, BtOverview, Overview, DevList_, platform.dialogs }, WriteOp_)
-    , TimerFind_(platform.loop.createTimer())
+    , search_(platform.loop, line_, VSModbus, static_cast<SearchWindow&>(*this),
+          { ActFind, ActStop, BtFind, ActRenew, DevList_, Log }, WriteOp_)
     , decoder_(DevList_, DevTree, SelNode_, Panel, separator_)
     , settingsWrite_(*this, *this, { Panel, DevList_, DevTree, dialogs_ }, WriteOp_)
     , currentOutput_(*this, *this, Panel, DevList_)
@@ -82,7 +83,6 @@ TFormMain::TFormMain(Platform platform)
     // command that needs the port says to pick one.
     VSModbus.SetPortName(ComPort.LinkName());
 
-    TimerFind_->setHandler([this] { TimerFindTimer(); });
     line_.OnSent = [this] { ShowTx(); };
     line_.OnTimeOut = [this] { ModbusTimeout(); };
     line_.OnOverviewSilent = [this](const BusRequest& request) { overview_.Silent(request); };
@@ -188,11 +188,9 @@ void TFormMain::FormClose()
 {
     // Nothing is offered to a window that closes; what the journal waits
     // for will not come.
-    Sweep_.reset();
     journal_.Ended(false, "Операция прервана: программа закрыта");
     journal_.Flush();
-    if (Finding_)
-        ActStopExecute();
+    search_.Close();
     VSModbus.Close();
     ForgetLoss();
     DevList_.freeAll();

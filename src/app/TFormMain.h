@@ -10,6 +10,7 @@
 
 #include "app/BusLine.h"
 #include "app/BusOverview.h"
+#include "app/DeviceSearch.h"
 #include "app/ExchangeLog.h"
 #include "app/LineMemory.h"
 #include "app/LinkWatch.h"
@@ -53,7 +54,11 @@ class NetworkPortDialog;
 
 enum class MouseButton { Left, Right, Middle };
 
-class TFormMain final : private CommandBus, private CommandWindow, private ReadingWindow, private OverviewWindow {
+class TFormMain final : private CommandBus,
+                        private CommandWindow,
+                        private ReadingWindow,
+                        private OverviewWindow,
+                        private SearchWindow {
 public:
     struct Platform {
         EventLoop& loop;
@@ -94,15 +99,6 @@ public:
     // Status panel 0: "name: rate / bits-parity-stop".
     void PortCaption(const std::string& name, uint32_t baud, int dataBits, int parity, int stopBits);
     void ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits) override;
-    // The search over the plan's range at the line settings it tries now.
-    void StartSearchLeg();
-    void SearchStatus();
-    // A search across line settings has ended: the bus settings are back,
-    // and the technician is offered the settings most detectors answered at.
-    void EndSweep(const std::vector<FoundAt>& found, bool whole);
-    // A detector a search across line settings heard: recorded and logged;
-    // true when it is to be added (its address is free).
-    bool SweepFound(uint8_t address, int32_t serial);
 
     // ---- Requests ------------------------------------------------------
     void ReadHolding(uint8_t address, uint8_t start, uint8_t count);
@@ -124,22 +120,22 @@ public:
     }
     void ModbusTimeout();
 
-    // ---- Search ----------------------------------------------------------
-    void ActFindExecute();
-    void TimerFindTimer();
-    void AddFoundDevice(uint8_t address, int32_t serial);
-    void ActStopExecute();
+    // ---- Search (DeviceSearch) ---------------------------------------------
+    void ActFindExecute() { search_.ActFindExecute(); }
+    void TimerFindTimer() { search_.TimerFindTimer(); }
+    void AddFoundDevice(uint8_t address, int32_t serial) { search_.Found(address, serial); }
+    void ActStopExecute() { search_.ActStopExecute(); }
     // The addresses and speed of the next searches; the standard search
     // until the technician picks another.
-    const SearchPlan& FindPlan() const { return FindPlan_; }
-    void SetFindPlan(const SearchPlan& plan) { FindPlan_ = plan; }
+    const SearchPlan& FindPlan() const { return search_.FindPlan(); }
+    void SetFindPlan(const SearchPlan& plan) { search_.SetFindPlan(plan); }
     // The bus settings were switched to those a search found detectors at
     // (the view keeps them for the next run).
     std::function<void()> OnLineChosen;
     // "Параметры поиска...": edits the plan; not while a search runs.
-    void FindOptionsClick(SearchOptionsDialog& dialog);
+    void FindOptionsClick(SearchOptionsDialog& dialog) { search_.FindOptionsClick(dialog); }
     // What a search across line settings found, while it runs.
-    const std::vector<FoundAt>* SweepFound() const { return Sweep_ ? &Sweep_->found : nullptr; }
+    const std::vector<FoundAt>* SweepFound() const { return search_.SweepFound(); }
 
     // ---- Tree --------------------------------------------------------------
     // node: the node whose icon or label lies under the press, null when the
@@ -262,8 +258,8 @@ public:
     const DeviceTable& DevList() const { return DevList_; }
     forms::TreeNode* SelNode() const override { return SelNode_; }
     forms::TreeNode* ClickNode() const { return ClickNode_; }
-    bool Finding() const override { return Finding_; }
-    uint8_t FindAddr() const { return FindAddr_; }
+    bool Finding() const override { return search_.Finding(); }
+    uint8_t FindAddr() const { return search_.FindAddr(); }
     bool ReadBusy() const override { return reading_.ReadBusy(); }
     bool Answered() const { return line_.Answered(); }
     TWriteOp WriteOp() const { return WriteOp_; }
@@ -272,7 +268,7 @@ public:
     int32_t TxCount() const { return line_.Exchange().TxCount(); }
     int32_t RxCount() const { return line_.Exchange().RxCount(); }
     uint16_t SpanValue() const { return settingsWrite_.SpanValue(); }
-    Timer& TimerFind() { return *TimerFind_; }
+    Timer& TimerFind() { return search_.TimerFind(); }
     Timer& TimerRead() { return reading_.TimerRead(); }
     Timer& TimerReadOnes() { return reading_.TimerReadOnes(); }
     Timer& TimerTimeOut() { return line_.TimerTimeOut(); }
@@ -281,7 +277,7 @@ public:
     // The longest a wait for an outstanding read lasts: the write time-out.
     static constexpr uint32_t kReadWaitMs = PeriodicReading::kReadWaitMs;
     // The probe time-out, plus 100 ms, is the search step.
-    static constexpr uint32_t kProbeTimeoutMs = 1000;
+    static constexpr uint32_t kProbeTimeoutMs = DeviceSearch::kProbeTimeoutMs;
 
 private:
     // The bus address of the selected device, 0 without one.
@@ -299,8 +295,13 @@ private:
     void WaitReadIdle() override { reading_.WaitReadIdle(); }
     void Message(const std::string& text) override;
     void SetStatus(const std::string& text) override { StatBar.setText(3, text); }
-    std::string NodeText(uint8_t address, int32_t serial) const;
     void RemoveAllDevices();
+    // The search's side of the window.
+    void SearchStarts() override;
+    void AddDevice(uint8_t address, int32_t serial) override;
+    // A search across line settings has ended: the bus settings are back,
+    // and the technician is offered the settings most detectors answered at.
+    void EndSweep(const std::vector<FoundAt>& found, bool whole) override;
     void DispatchRead(uint8_t address, uint8_t function, const uint16_t* values, int count);
     // A frame that answers no request outstanding: counted, and named in
     // the log once for each detector and kind since the last search.
@@ -311,7 +312,7 @@ private:
     // An answer to the request given up or replaced last.
     void TakeLate(const BusRequest& request, const uint8_t* data, uint16_t size);
     // Who asks for a read: the search's probe while it runs.
-    Asker Reader() const { return Finding_ ? Asker::Probe : Asker::Read; }
+    Asker Reader() const { return search_.Finding() ? Asker::Probe : Asker::Read; }
     // The bus as the commands use it (Requests.cpp).
     void SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override;
     void SendBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs) override;
@@ -345,7 +346,7 @@ private:
     void LinkAnswered();
     void Unquiet();
     void Refuse(const std::string& text);
-    std::string OpenFailureText() const;
+    std::string OpenFailureText() const override;
     // Puts the read timer back as it was before a question or a wait,
     // unless the port was lost meanwhile.
     void ResumeReading(bool wasOn) override { reading_.ResumeReading(wasOn); }
@@ -402,31 +403,16 @@ private:
     std::array<forms::TreeNode*, 4> ModelNode_ {};
     forms::TreeNode* SelNode_ = nullptr;
     forms::TreeNode* ClickNode_ = nullptr;
-    bool Finding_ = false;
-    uint8_t FindAddr_ = 0;
-    SearchPlan FindPlan_;
     // The network bus last named in "Сетевой порт...".
     std::string NetPort_;
-    // The plan of the search that runs, within the bounds of its line, and
-    // the link's own polling that a fast search returns to.
-    SearchPlan Running_;
-    std::optional<uint16_t> OwnPolling_;
-    // A search across line settings that runs: the settings it tries now,
-    // and the detectors found so far with the settings they answered at.
-    struct LineSweep {
-        size_t at = 0;
-        std::vector<FoundAt> found;
-    };
-    std::optional<LineSweep> Sweep_;
     TWriteOp WriteOp_ = woNone;
     bool Updating_ = false;
     // The line: every request goes out through it.
     BusLine line_;
     PeriodicReading reading_;
     OverviewTurns overview_;
+    DeviceSearch search_;
     std::set<std::pair<uint8_t, FrameVerdict>> toldDrops_;
-
-    std::unique_ptr<Timer> TimerFind_;
 
     Decoder decoder_;
     SettingsWrite settingsWrite_;
