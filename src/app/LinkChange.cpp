@@ -31,8 +31,8 @@ void TFormMain::ReadOnNewLink(bool reading)
     const bool overview = overview_.On();
     if (!reading && !overview)
         return;
-    if (!VSModbus.Connected() && !OpenLink()) {
-        Log.Add(OpenFailureText());
+    if (!VSModbus.Connected() && !loss_.OpenLink()) {
+        Log.Add(loss_.OpenFailureText());
         if (reading)
             ActReadStopExecute();
         if (overview)
@@ -45,6 +45,37 @@ void TFormMain::ReadOnNewLink(bool reading)
         ActRenewExecute();
     }
     overview_.Turn();
+}
+
+bool TFormMain::StopForLoss()
+{
+    overview_.LinkLost();
+    const bool reading = ReadingShown();
+    if (search_.Finding())
+        ActStopExecute();
+    if (reading) {
+        reading_.Lost();
+        Panel.NoAnswer.setOn(true);
+        if (SelNode_ && PanelRead())
+            Panel.DevPanel.setText(SelNode_->text() + "  -  Порт потерян, показания устарели");
+    }
+    reading_.TimerReadOnes().setEnabled(false);
+    return reading;
+}
+
+bool TFormMain::EndWriteForLoss()
+{
+    // Its message box comes after the loss is in place.
+    if (WriteOp_ == woNone && !line_.TimerTimeOut().enabled())
+        return false;
+    TimerTimeOutTimer();
+    return true;
+}
+
+void TFormMain::ReadAgain()
+{
+    if (SelNode_ && SelNode_->level() == 1)
+        ActRenewExecute();
 }
 
 bool TFormMain::OnThisLink() const
@@ -83,7 +114,7 @@ void TFormMain::EndSweep(const std::vector<FoundAt>& found, bool whole)
     // The bus settings go back to the link; a lost port is reopened with
     // them when it returns, and nothing is offered meanwhile.
     ApplyToLink();
-    if (!link_.lost.empty())
+    if (!loss_.Lost().empty())
         return;
     ReopenBusLine();
     const LineChoice bus { ComPort.BaudRate(), LinkParity(ComPort.Parity()), LinkStopBits(ComPort.StopBits()) };

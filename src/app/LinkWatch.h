@@ -1,8 +1,7 @@
 #pragma once
-// What the main window keeps about its serial link beyond the link itself:
-// which device node it holds, the port it lost and what the loss stopped,
-// and the recent comings and goings of
-// ports that explain a port that will not open.
+// What LinkLoss keeps about the serial link beyond the link itself: which
+// device node it holds, the port it lost and what the loss stopped, and the
+// recent comings and goings of ports that explain a port that will not open.
 
 #include "runtime/EventLoop.h"
 

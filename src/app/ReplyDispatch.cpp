@@ -46,8 +46,7 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
             DropFrame(verdict, data, size);
         return;
     }
-    if (link_.onTrial)
-        LinkAnswered();
+    loss_.Answered();
     const uint8_t address = data[0];
     const uint8_t function = data[1];
     const BusRequest request = *exchange.Answers();

@@ -25,6 +25,7 @@ TFormMain::TFormMain(Platform platform)
           { ActOverview, ActOverviewStop, BtOverview, Overview, DevList_, platform.dialogs }, WriteOp_)
     , search_(platform.loop, line_, VSModbus, static_cast<SearchWindow&>(*this),
           { ActFind, ActStop, BtFind, ActRenew, DevList_, Log }, WriteOp_)
+    , loss_(platform.loop, VSModbus, static_cast<LossWindow&>(*this), Log, platform.dialogs, platform.proc)
     , decoder_(DevList_, DevTree, SelNode_, Panel, separator_)
     , settingsWrite_(*this, *this, { Panel, DevList_, DevTree, dialogs_ }, WriteOp_)
     , currentOutput_(*this, *this, Panel, DevList_)
@@ -61,10 +62,6 @@ TFormMain::TFormMain(Platform platform)
         VSModbusModbusPacketEvent(sender, data, size);
     });
     VSModbus.SetOnPortLost([this](TVSCOM&) { PortLost(); });
-    link_.proc = platform.proc;
-    link_.regain = loop_.createTimer();
-    link_.regain->setInterval(kRegainCheckMs);
-    link_.regain->setHandler([this] { TryRegain(); });
 
     // The holder of the bus settings; its own port is never opened.
     ComPort.SetEnumPorts(ports::TEnumPorts::epFullPresent);
@@ -136,7 +133,7 @@ void TFormMain::ComBoxChange()
         line_.Exchange().NewPort();
     ApplyEcho();
     // A lost port is not waited for once a port is chosen in the list.
-    ForgetLoss();
+    loss_.ForgetLoss();
     if (other)
         LinkChanged();
     ReadOnNewLink(reading);
@@ -176,7 +173,7 @@ void TFormMain::ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits)
     VSModbus.SetBaudRateValue(baud);
     VSModbus.SetParity(parity);
     VSModbus.SetStopBits(stopBits);
-    OpenLink();
+    loss_.OpenLink();
 }
 
 void TFormMain::ReopenBusLine()
@@ -192,7 +189,7 @@ void TFormMain::FormClose()
     journal_.Flush();
     search_.Close();
     VSModbus.Close();
-    ForgetLoss();
+    loss_.ForgetLoss();
     DevList_.freeAll();
 }
 

@@ -13,7 +13,7 @@
 #include "app/DeviceSearch.h"
 #include "app/ExchangeLog.h"
 #include "app/LineMemory.h"
-#include "app/LinkWatch.h"
+#include "app/LinkLoss.h"
 #include "app/OverviewTurns.h"
 #include "app/PeriodicReading.h"
 #include "app/SearchOptions.h"
@@ -58,7 +58,8 @@ class TFormMain final : private CommandBus,
                         private CommandWindow,
                         private ReadingWindow,
                         private OverviewWindow,
-                        private SearchWindow {
+                        private SearchWindow,
+                        private LossWindow {
 public:
     struct Platform {
         EventLoop& loop;
@@ -199,26 +200,24 @@ public:
     // ---- The serial link: loss, regain, open errors, stale readings -----------------------------
     // The link lost its port: it is closed; reading, search and a write in
     // flight end at once; the technician is told which port.
-    void PortLost();
+    void PortLost() { loss_.PortLost(); }
     // A serial port came or went (the hot-plug monitor): the port list is
     // rebuilt, the removal of the port the link holds is a loss, the return
     // of a lost port reopens it.
-    void PortChanged(const ports::PortEvent& event);
+    void PortChanged(const ports::PortEvent& event)
+    {
+        ComBox.WMDeviceChange(event.change);
+        loss_.PortChanged(event);
+    }
     // For a command that needs the port: reopens a closed link, or tells why
     // it cannot (message box and log) and returns false.
-    bool LinkReady() override;
+    bool LinkReady() override { return loss_.LinkReady(); }
     // The port and line settings kept across runs, and taking them back at
     // start: an absent port is not chosen.
     LineMemory RememberedLine() const;
     void RecallLine(const LineMemory& line);
-    // How often a lost port is tried again while it is away; a port that
-    // fails again right after reopening is tried at twice the interval each
-    // time, up to the longest.
-    static constexpr uint32_t kRegainCheckMs = 1000;
-    static constexpr uint32_t kRegainLongestMs = 32000;
-    // A loss this soon after reopening, with no answer between, is the same
-    // fault again.
-    static constexpr uint32_t kRelapseMs = 5000;
+    // How often a lost port is tried again while it is away.
+    static constexpr uint32_t kRegainCheckMs = LinkLoss::kRegainCheckMs;
 
     // ---- Models the view renders ------------------------------------------------------------
     forms::Action ActFind { "Найти", "Начать поиск приборов" };
@@ -337,20 +336,15 @@ private:
     // The bus settings held by ComPort copied into the link.
     void ApplyToLink();
 
-    // The serial link (LinkLoss.cpp, PortOpen.cpp, StaleMark.cpp).
-    bool OpenLink();
-    void TryRegain();
-    void ForgetLoss();
-    void Regained(bool resumeReading);
-    // Something answered on the link: a port that was failing is back.
-    void LinkAnswered();
-    void Unquiet();
-    void Refuse(const std::string& text);
-    std::string OpenFailureText() const override;
     // Puts the read timer back as it was before a question or a wait,
     // unless the port was lost meanwhile.
     void ResumeReading(bool wasOn) override { reading_.ResumeReading(wasOn); }
-    LinkWatch link_;
+    // The window's side of a lost port (LinkChange.cpp).
+    bool StopForLoss() override;
+    bool EndWriteForLoss() override;
+    void ReadAgain() override;
+    bool ReadingShown() const override { return BtRead.action() == &ActReadStop; }
+    std::string OpenFailureText() const override { return loss_.OpenFailureText(); }
 
     // ---- Whose values the window holds and sends (Selection.cpp) -------------------
     // Makes node the selected device, or none: what the panel shows is then
@@ -412,6 +406,7 @@ private:
     PeriodicReading reading_;
     OverviewTurns overview_;
     DeviceSearch search_;
+    LinkLoss loss_;
     std::set<std::pair<uint8_t, FrameVerdict>> toldDrops_;
 
     Decoder decoder_;
