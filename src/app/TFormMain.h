@@ -273,8 +273,6 @@ public:
     Timer& TimerTimeOut() { return line_.TimerTimeOut(); }
     char Separator() const { return separator_; }
 
-    // The longest a wait for an outstanding read lasts: the write time-out.
-    static constexpr uint32_t kReadWaitMs = PeriodicReading::kReadWaitMs;
     // The probe time-out, plus 100 ms, is the search step.
     static constexpr uint32_t kProbeTimeoutMs = DeviceSearch::kProbeTimeoutMs;
 
@@ -290,7 +288,8 @@ private:
     // would never end: a read the user asks for then is refused with a word.
     bool RefuseWhileWriting(forms::DialogOwner owner = forms::DialogOwner::Main) override;
     // Waits while a read of the read cycle is outstanding, at most
-    // kReadWaitMs; a read that never got its answer is then given up.
+    // PeriodicReading::kReadWaitMs; a read that never got its answer is then
+    // given up.
     void WaitReadIdle() override { reading_.WaitReadIdle(); }
     void Message(const std::string& text) override;
     void SetStatus(const std::string& text) override { StatBar.setText(3, text); }
