@@ -38,11 +38,7 @@ BusLine::BusLine(EventLoop& loop, TVSModbusRTU& link)
     , link_(link)
     , TimerTimeOut_(loop.createTimer())
 {
-    TimerTimeOut_->setHandler([this] {
-        TimerTimeOut_->setEnabled(false);
-        if (OnTimeOut)
-            OnTimeOut();
-    });
+    TimerTimeOut_->setHandler([this] { TimerTimeOutTimer(); });
 }
 
 void BusLine::Issue(
@@ -121,6 +117,13 @@ void BusLine::ArmTimeOut(uint16_t ms)
     TimerTimeOut_->setEnabled(false);
     TimerTimeOut_->setInterval(ms);
     TimerTimeOut_->setEnabled(true);
+}
+
+void BusLine::TimerTimeOutTimer()
+{
+    TimerTimeOut_->setEnabled(false);
+    if (OnTimeOut)
+        OnTimeOut();
 }
 
 void BusLine::StopTimeOut()

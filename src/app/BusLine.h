@@ -49,6 +49,9 @@ public:
     void StopTimeOut();
     void KeepWaiting();
     Timer& TimerTimeOut() { return *TimerTimeOut_; }
+    // TimerTimeOut ran out (or a loss ends the write as if it had): stopped,
+    // and OnTimeOut told.
+    void TimerTimeOutTimer();
 
     // The answer to the last request other than an overview turn has come.
     bool Answered() const { return Answered_; }

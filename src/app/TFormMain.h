@@ -114,11 +114,7 @@ public:
     const BusExchange& Exchange() const { return line_.Exchange(); }
     // Whether the adapter returns what is sent (set with the line settings).
     void SetEchoMode(EchoMode mode) { line_.Exchange().SetEchoMode(mode); }
-    void TimerTimeOutTimer()
-    {
-        line_.StopTimeOut();
-        ModbusTimeout();
-    }
+    void TimerTimeOutTimer() { line_.TimerTimeOutTimer(); }
     void ModbusTimeout();
 
     // ---- Search (DeviceSearch) ---------------------------------------------

@@ -92,34 +92,34 @@ struct WireRun final : AppFixture {
 
 // A "ZOR-11" at 3 and a "ZOR-10" at 5 measuring H2S, thresholds 10,0 and
 // 50,0; both with their gas reaching the sensor at once.
-void TwoDetectors(WireRun& r)
+void DetectorsAt3And5(WireRun& r)
 {
     r.bus.add(SimModel::Zor11, 3).gas(1).limits(1000, 2000).responseTime(0);
     r.bus.add(SimModel::Zor10, 5).gas(25).limits(100, 500).responseTime(0);
 }
 
-struct Scenario {
+struct WireScenario {
     const char* name;
     std::function<void(WireRun&)> run;
 };
 
-const Scenario kScenarios[] = {
+const WireScenario kScenarios[] = {
     { "Search",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.MakeForm();
             r.SearchToEnd();
         } },
     { "FastSearch",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.MakeForm();
             r.form->SetFindPlan({ 1, 247, kFastProbeMs, {} });
             r.SearchToEnd();
         } },
     { "SearchAcrossLineSettings",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.bus.detector(5).line(9600);
             r.MakeForm();
             SearchPlan plan { 1, 8, kFastProbeMs, {} };
@@ -130,7 +130,7 @@ const Scenario kScenarios[] = {
         } },
     { "ReadCycle",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.OpenRead(5);
             r.loop.advance(333);
             r.form->ActRenewExecute();
@@ -140,7 +140,7 @@ const Scenario kScenarios[] = {
         } },
     { "SettingsWrite",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.OpenRead(5);
             r.form->Panel.EditLimit1.setValue(15.0);
             r.form->ActWriteOptExecute();
@@ -149,7 +149,7 @@ const Scenario kScenarios[] = {
         } },
     { "AddressAndBaudWrite",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.OpenRead(5);
             r.form->Panel.SEditAddr.setValue(9);
             r.form->Panel.CBoxBaud.setItemIndex(3);
@@ -159,7 +159,7 @@ const Scenario kScenarios[] = {
         } },
     { "Zero",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.OpenRead(5);
             r.form->ActZeroExecute();
             r.Finish();
@@ -167,7 +167,7 @@ const Scenario kScenarios[] = {
         } },
     { "Span",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.bus.detector(5).applyTestGas(250);
             r.OpenRead(5);
             r.form->ActCalbExecute();
@@ -177,7 +177,7 @@ const Scenario kScenarios[] = {
         } },
     { "Reset",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.OpenRead(5);
             r.form->ActInitExecute();
             r.Finish();
@@ -185,7 +185,7 @@ const Scenario kScenarios[] = {
         } },
     { "CurrentOutputTrim",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.bus.detector(5).writeHolding(1, 0x0400);
             r.OpenRead(5);
             r.form->Panel.RBt20mA.setChecked(true);
@@ -197,7 +197,7 @@ const Scenario kScenarios[] = {
         } },
     { "LoraRadioWriteAndRestart",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.OpenRead(5);
             r.form->N11Click();
             r.loop.advance(1000);
@@ -208,7 +208,7 @@ const Scenario kScenarios[] = {
         } },
     { "LoraKeyWriteAndRestart",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.OpenRead(5);
             r.form->N11Click();
             r.loop.advance(1000);
@@ -220,7 +220,7 @@ const Scenario kScenarios[] = {
         } },
     { "OverviewBesideReadingAndAWrite",
         [](WireRun& r) {
-            TwoDetectors(r);
+            DetectorsAt3And5(r);
             r.bus.add(SimModel::Zor10, 7).gas(1).version(230);
             r.MakeForm();
             r.SearchUpTo(7);
@@ -248,7 +248,7 @@ const Scenario kScenarios[] = {
             {
                 std::unique_ptr<journal::JournalStore> store
                     = journal::JournalStore::Open((dir / "journal.sqlite").string(), clock).store;
-                TwoDetectors(r);
+                DetectorsAt3And5(r);
                 r.bus.detector(5).writeHolding(1, 0x0400);
                 r.MakeForm();
                 r.form->Journal().Attach(store.get(), &clock);
@@ -321,7 +321,7 @@ TEST(WireRecord, EveryScenarioSendsTheRecordedFramesAtTheRecordedMoments)
 {
     const char* record = std::getenv("ZOR_WIRE_RECORD");
     std::string header;
-    for (const Scenario& s : kScenarios) {
+    for (const WireScenario& s : kScenarios) {
         SCOPED_TRACE(s.name);
         WireRun run;
         s.run(run);
