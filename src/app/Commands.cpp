@@ -100,16 +100,6 @@ bool TFormMain::ContinueLoraWrite(uint8_t, uint8_t start, uint8_t)
     return formLora_->Writer().Continue(start);
 }
 
-bool TFormMain::Reading() const
-{
-    return TimerRead_->enabled();
-}
-
-void TFormMain::HoldReading()
-{
-    TimerRead_->setEnabled(false);
-}
-
 void TFormMain::ReadLoraBlock()
 {
     ReadBlock(SelAddr(), LoraBlock);
@@ -125,15 +115,15 @@ void TFormMain::RenameNode(forms::TreeNode* node, uint8_t address, int32_t seria
 
 void TFormMain::JournalRead(bool follows)
 {
-    const ServiceJournal::Need need = journal_.AfterEnd(follows || TimerRead_->enabled());
+    const ServiceJournal::Need need = journal_.AfterEnd(follows || reading_.On());
     if (need == ServiceJournal::Need::Nothing)
         return;
     const bool lora = need == ServiceJournal::Need::Lora;
     // One read, only when nothing else is outstanding, of the device still
     // selected (the LoRa block while its window shows it); else the record
     // goes without the values after.
-    if (!SelNode_ || SelAddr() != journal_.Address() || !VSModbus.Connected() || ReadBusy_ || WriteOp_ != woNone
-        || Finding_ || (lora && !windows_.LoraVisible())) {
+    if (!SelNode_ || SelAddr() != journal_.Address() || !VSModbus.Connected() || reading_.ReadBusy()
+        || WriteOp_ != woNone || search_.Finding() || (lora && !windows_.LoraVisible())) {
         journal_.Flush();
         return;
     }

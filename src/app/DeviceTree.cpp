@@ -1,9 +1,11 @@
 // The device tree: model nodes with their device nodes; a mouse press
-// selects, a double click reads the device once.
+// selects, a double click reads the device once. A search clears it and
+// adds each detector it finds.
 
 #include "app/TFormMain.h"
 
 #include "device/Device.h"
+#include "device/Tables.h"
 
 namespace zor {
 
@@ -23,12 +25,69 @@ void TFormMain::DevTreeMouseDown(MouseButton button, forms::TreeNode* node)
 
 void TFormMain::DevTreeDblClick()
 {
-    if (Finding_)
+    if (search_.Finding())
         ActStopExecute();
     if (!SelNode_ || SelNode_->level() != 1 || SelNode_ != ClickNode_ || RefuseWhileWriting() || !LinkReady())
         return;
     CaptionSelected();
     ReadGas(SelAddr());
+}
+
+void TFormMain::SearchStarts()
+{
+    Panel.DevPanel.setEnabled(false);
+    RemoveAllDevices();
+    toldDrops_.clear();
+    Panel.ActZero.setEnabled(false);
+    Panel.ActCalb.setEnabled(false);
+    Panel.ActInit.setEnabled(false);
+}
+
+void TFormMain::RemoveAllDevices()
+{
+    DevTree.clear();
+    SelectNode(nullptr);
+    ClickNode_ = nullptr;
+    settingsWrite_.ForgetAll();
+    ModelNode_.fill(nullptr);
+    DevList_.freeAll();
+    Overview.Sync(DevList_);
+}
+
+void TFormMain::AddDevice(uint8_t address, int32_t serial)
+{
+    const auto model = ClassifyModel(serial);
+    if (!model)
+        return;
+    // An answer from address 0 or above 247 cannot be a detector's.
+    TDevice* device = DevList_.create(address, *model, serial);
+    if (!device)
+        return;
+    device->Link = LinkCount_;
+    Overview.Sync(DevList_);
+    forms::TreeNode*& modelNode = ModelNode_[static_cast<size_t>(*model)];
+    if (!modelNode)
+        modelNode = DevTree.add(nullptr, std::string(ModelNames[static_cast<size_t>(*model)]), *model + 1);
+    forms::TreeNode* node = DevTree.add(modelNode, NodeText(address, serial), 0);
+    DevTree.expandAll();
+    DevTree.setOverlayIndex(node, address);
+    // A detector due for calibration says so on its node and once in the log.
+    const std::string due = journal_.CalibrationHint(serial);
+    if (!due.empty()) {
+        DevTree.setHint(node, due);
+        Log.Add("Прибор " + NodeText(address, serial) + ": " + due);
+    }
+}
+
+void TFormMain::OverviewRowDblClick(uint8_t address)
+{
+    for (forms::TreeNode* node : DevTree.allNodes()) {
+        if (node->level() == 1 && node->overlayIndex() == address) {
+            DevTreeMouseDown(MouseButton::Left, node);
+            DevTreeDblClick();
+            return;
+        }
+    }
 }
 
 void TFormMain::RemoveDevice(uint8_t address, forms::TreeNode* node)

@@ -6,6 +6,8 @@
 
 #include "app/TFormMain.h"
 
+#include "app/HolderLine.h"
+
 #include "device/Device.h"
 #include "device/Registers.h"
 #include "link/NetworkName.h"
@@ -28,11 +30,11 @@ void TFormMain::LinkChanged()
 
 void TFormMain::ReadOnNewLink(bool reading)
 {
-    const bool overview = TimerOverview_->enabled();
+    const bool overview = overview_.On();
     if (!reading && !overview)
         return;
-    if (!VSModbus.Connected() && !OpenLink()) {
-        Log.Add(OpenFailureText());
+    if (!VSModbus.Connected() && !loss_.OpenLink()) {
+        Log.Add(loss_.OpenFailureText());
         if (reading)
             ActReadStopExecute();
         if (overview)
@@ -41,10 +43,44 @@ void TFormMain::ReadOnNewLink(bool reading)
     }
     if (reading) {
         // The cycle starts afresh with the new link, not at the old tick.
-        TimerRead_->setEnabled(false);
+        reading_.Hold();
         ActRenewExecute();
     }
-    OverviewTurn();
+    overview_.Turn();
+}
+
+bool TFormMain::StopForLoss()
+{
+    overview_.LinkLost();
+    currentOutput_.LinkLost();
+    const bool reading = ReadingShown();
+    if (search_.Finding())
+        ActStopExecute();
+    if (reading) {
+        reading_.Lost();
+        Panel.NoAnswer.setOn(true);
+        if (SelNode_ && PanelRead())
+            Panel.DevPanel.setText(SelNode_->text() + "  -  Порт потерян, показания устарели");
+    }
+    reading_.TimerReadOnes().setEnabled(false);
+    return reading;
+}
+
+bool TFormMain::EndWriteForLoss()
+{
+    // Its message box comes after the loss is in place.
+    if (WriteOp_ == woNone && !line_.TimerTimeOut().enabled())
+        return false;
+    TimerTimeOutTimer();
+    return true;
+}
+
+void TFormMain::PortBack(bool readAgain)
+{
+    settingsWrite_.LinkBack();
+    if (readAgain && SelNode_ && SelNode_->level() == 1)
+        ActRenewExecute();
+    currentOutput_.LinkBack();
 }
 
 bool TFormMain::OnThisLink() const
@@ -56,7 +92,7 @@ bool TFormMain::OnThisLink() const
 void TFormMain::ApplyEcho()
 {
     const std::optional<NetworkAddress> network = ParseNetworkName(VSModbus.PortName());
-    exchange_.SetEchoMode(network && network->mode == NetworkMode::ModbusTcp ? EchoMode::Off : ComPort.Echo());
+    line_.Exchange().SetEchoMode(network && network->mode == NetworkMode::ModbusTcp ? EchoMode::Off : ComPort.Echo());
 }
 
 bool TFormMain::SerialAnswered()
@@ -76,6 +112,40 @@ bool TFormMain::SerialAnswered()
             + NodeText(SelAddr(), answered) + "): найдите приборы заново");
     }
     return false;
+}
+
+void TFormMain::EndSweep(const std::vector<FoundAt>& found, bool whole)
+{
+    // The bus settings go back to the link; a lost port is reopened with
+    // them when it returns, and nothing is offered meanwhile.
+    ApplyToLink();
+    if (!loss_.Lost().empty())
+        return;
+    ReopenBusLine();
+    const LineChoice bus { ComPort.BaudRate(), LinkParity(ComPort.Parity()), LinkStopBits(ComPort.StopBits()) };
+    const bool busIsEightBits = ComPort.ByteSize() == 8;
+    const std::optional<LineChoice> best = MostAnswered(found, busIsEightBits ? std::optional(bus) : std::nullopt);
+    if (!best || (busIsEightBits && *best == bus))
+        return;
+    const std::string offer = std::string(whole ? "" : "Перебор настроек линии остановлен до конца. ")
+        + "Больше всего приборов отвечает при настройках линии " + LineCaption(*best) + ", шина настроена на "
+        + LineCaption(bus.baud, ComPort.ByteSize(), static_cast<int>(bus.parity), static_cast<int>(bus.stopBits))
+        + ". Перейти на " + LineCaption(*best) + "?";
+    if (dialogs_.message(
+            forms::DialogOwner::Main, forms::MessageKind::Confirmation, offer, forms::MessageButtons::YesNo)
+        != forms::Answer::Yes)
+        return;
+    ComPort.SetBaudRate(best->baud);
+    ComPort.SetByteSize(8);
+    ComPort.SetParity(HolderParity(best->parity));
+    ComPort.SetStopBits(HolderStopBits(best->stopBits));
+    ApplyToLink();
+    ReopenBusLine();
+    PortCaption(ComBox.text(), ComPort.BaudRate(), ComPort.ByteSize(), static_cast<int>(ComPort.Parity()),
+        static_cast<int>(ComPort.StopBits()));
+    Log.Add("Настройки линии: " + LineCaption(*best));
+    if (OnLineChosen)
+        OnLineChosen();
 }
 
 } // namespace zor

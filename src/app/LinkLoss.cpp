@@ -1,14 +1,6 @@
-// Losing the port and getting it back. A lost port (hang-up, I/O error,
-// device gone, or udev removing the node the link holds) ends what runs on
-// it at once, as "Стоп" and the write time-out would, and the technician is
-// told once which port it was. While it is away the window tries it again;
-// when the same port is back the link reopens with the line settings it had
-// and automatic reading goes on; the link is told restored when something
-// answers on it. A port that is back but refuses to open is explained once.
-// A port that opens but fails again before anything answers on it is said
-// so once, then tried ever more rarely and quietly until something answers.
+// The loss of the port and its return.
 
-#include "app/TFormMain.h"
+#include "app/LinkLoss.h"
 
 #include "link/NetworkName.h"
 #include "link/PortFacts.h"
@@ -31,169 +23,214 @@ bool IsTtyAcm(const std::string& node)
 
 } // namespace
 
-void TFormMain::PortLost()
+LinkLoss::LinkLoss(EventLoop& loop, TVSModbusRTU& link, LossWindow& window, ExchangeLog& log, forms::Dialogs& dialogs,
+    std::string proc)
+    : loop_(loop)
+    , link_(link)
+    , window_(window)
+    , log_(log)
+    , dialogs_(dialogs)
+{
+    w_.proc = std::move(proc);
+    w_.regain = loop_.createTimer();
+    w_.regain->setInterval(kRegainCheckMs);
+    w_.regain->setHandler([this] { TryRegain(); });
+}
+
+void LinkLoss::PortLost()
 {
     // Reopened meanwhile (a write's end may reopen the bus line).
-    if (VSModbus.Connected() || !link_.lost.empty())
+    if (link_.Connected() || !w_.lost.empty())
         return;
-    const std::string port = VSModbus.PortName();
+    const std::string port = link_.PortName();
     // A bus over the network has a device server or gateway and a network
     // where a serial port has its adapter and cable.
     const bool network = IsNetworkName(port);
-    const bool relapse = link_.onTrial && loop_.tickCount() - link_.reopenedAt <= kRelapseMs;
-    link_.onTrial = false;
-    link_.lost = port;
-    OverviewLinkLost();
-    currentOutput_.LinkLost();
-    link_.readingStopped = BtRead.action() == &ActReadStop;
-    if (Finding_)
-        ActStopExecute();
-    if (link_.readingStopped) {
-        // No answer can come on a lost port: nothing to wait for.
-        ReadBusy_ = false;
-        ActReadStopExecute();
-        Panel.NoAnswer.setOn(true);
-        if (SelNode_ && PanelRead())
-            Panel.DevPanel.setText(SelNode_->text() + "  -  Порт потерян, показания устарели");
-    }
-    TimerReadOnes_->setEnabled(false);
+    const bool relapse = w_.onTrial && loop_.tickCount() - w_.reopenedAt <= kRelapseMs;
+    w_.onTrial = false;
+    w_.lost = port;
+    w_.readingStopped = window_.StopForLoss();
     if (!relapse) {
-        Log.Add("Порт " + port
+        log_.Add("Порт " + port
             + (network ? " потерян: соединение разорвано или узел не отвечает."
                        : " потерян: адаптер отключён или не отвечает."));
     } else {
-        if (!link_.quiet)
-            Log.Add("Порт " + port + " открывается, но обмен через него не идёт: проверьте "
+        if (!w_.quiet)
+            log_.Add("Порт " + port + " открывается, но обмен через него не идёт: проверьте "
                 + (network ? "преобразователь и сеть" : "адаптер и кабель")
                 + ". Попытки открыть его будут всё реже, до первого ответа прибора.");
-        link_.quiet = true;
-        link_.regain->setInterval(std::min(2 * link_.regain->interval(), kRegainLongestMs));
+        w_.quiet = true;
+        w_.regain->setInterval(std::min(2 * w_.regain->interval(), kRegainLongestMs));
     }
-    link_.refusalTold = false;
+    w_.refusalTold = false;
     const std::string status = "Порт " + port + " потерян";
-    SetStatus(status);
-    link_.regain->setEnabled(true);
+    window_.SetStatus(status);
+    w_.regain->setEnabled(true);
     // A write in flight ends as its time-out would, without waiting for it;
     // its message box comes after the loss is in place, and the end of the
     // write does not take the loss off the status bar.
-    if (WriteOp_ != woNone || TimerTimeOut_->enabled()) {
-        TimerTimeOutTimer();
-        if (link_.lost == port)
-            SetStatus(status);
-    }
+    if (window_.EndWriteForLoss() && w_.lost == port)
+        window_.SetStatus(status);
 }
 
-void TFormMain::PortChanged(const ports::PortEvent& event)
+void LinkLoss::PortChanged(const ports::PortEvent& event)
 {
-    ComBox.WMDeviceChange(event.change);
     const uint32_t now = loop_.tickCount();
     if (event.change.event == ports::TDeviceEvent::DeviceArrival) {
-        link_.arrivals[event.node] = now;
+        w_.arrivals[event.node] = now;
         // Plugged in again: a new try, told as the first was.
-        if (event.node == link_.held)
+        if (event.node == w_.held)
             Unquiet();
         TryRegain();
         return;
     }
     if (event.change.event != ports::TDeviceEvent::DeviceRemoveComplete)
         return;
-    if (VSModbus.Connected() && !event.node.empty() && event.node == link_.held) {
+    if (link_.Connected() && !event.node.empty() && event.node == w_.held) {
         // Pulled out is a loss of its own, whatever came before.
-        link_.onTrial = false;
-        VSModbus.Close();
+        w_.onTrial = false;
+        link_.Close();
         PortLost();
     }
-    const auto arrived = link_.arrivals.find(event.node);
-    if (!event.adapter.empty() && arrived != link_.arrivals.end() && now - arrived->second <= kQuickVanishMs) {
-        link_.vanishedChip = event.adapter;
-        link_.vanishedNode = event.node;
-        if (ProgramRunning("brltty", link_.proc))
-            Log.Add(BrlttyText(event.adapter, event.node));
+    const auto arrived = w_.arrivals.find(event.node);
+    if (!event.adapter.empty() && arrived != w_.arrivals.end() && now - arrived->second <= kQuickVanishMs) {
+        w_.vanishedChip = event.adapter;
+        w_.vanishedNode = event.node;
+        if (ProgramRunning("brltty", w_.proc))
+            log_.Add(BrlttyText(event.adapter, event.node));
     }
-    link_.arrivals.erase(event.node);
+    w_.arrivals.erase(event.node);
 }
 
-bool TFormMain::OpenLink()
+bool LinkLoss::OpenLink()
 {
-    if (!VSModbus.Open())
+    if (!link_.Open())
         return false;
-    link_.held = DeviceNode(VSModbus.PortName());
+    w_.held = DeviceNode(link_.PortName());
     // The direction of a network bus's RS-485 side is its device server's.
-    if (VSModbus.RS485Mode() && !VSModbus.RS485Active() && !link_.rs485Told && !IsNetworkName(VSModbus.PortName())) {
-        link_.rs485Told = true;
-        Log.Add("Драйвер порта " + VSModbus.PortName()
+    if (link_.RS485Mode() && !link_.RS485Active() && !w_.rs485Told && !IsNetworkName(link_.PortName())) {
+        w_.rs485Told = true;
+        log_.Add("Драйвер порта " + link_.PortName()
             + " не переключает направление RS-485 сам. Большинство адаптеров USB-RS485 делают это сами; "
               "иначе нужен адаптер с автоматическим переключением.");
     }
-    const auto arrived = link_.arrivals.find(link_.held);
-    if (IsTtyAcm(link_.held) && arrived != link_.arrivals.end()
-        && loop_.tickCount() - arrived->second <= 2 * kQuickVanishMs && ProgramRunning("ModemManager", link_.proc))
-        Log.Add(ModemManagerText(link_.held));
+    const auto arrived = w_.arrivals.find(w_.held);
+    if (IsTtyAcm(w_.held) && arrived != w_.arrivals.end() && loop_.tickCount() - arrived->second <= 2 * kQuickVanishMs
+        && ProgramRunning("ModemManager", w_.proc))
+        log_.Add(ModemManagerText(w_.held));
     return true;
 }
 
-void TFormMain::TryRegain()
+void LinkLoss::TryRegain()
 {
-    if (link_.lost.empty())
+    if (w_.lost.empty())
         return;
-    if (VSModbus.Connected() || OpenLink()) {
+    if (link_.Connected() || OpenLink()) {
         Regained(true);
         return;
     }
     // Back, but refused (no access, or taken by another program): told
     // once, in the log and the status bar, never in a box from a timer.
-    if (link_.refusalTold || VSModbus.LastError() == PortError::NotFound)
+    if (w_.refusalTold || link_.LastError() == PortError::NotFound)
         return;
-    link_.refusalTold = true;
-    Log.Add(OpenFailureText());
-    SetStatus("Порт " + link_.lost + " не открывается");
+    w_.refusalTold = true;
+    log_.Add(OpenFailureText());
+    window_.SetStatus("Порт " + w_.lost + " не открывается");
 }
 
-void TFormMain::ForgetLoss()
+void LinkLoss::ForgetLoss()
 {
-    link_.lost.clear();
-    link_.onTrial = false;
-    link_.readingStopped = false;
-    link_.regain->setEnabled(false);
+    w_.lost.clear();
+    w_.onTrial = false;
+    w_.readingStopped = false;
+    w_.regain->setEnabled(false);
     Unquiet();
 }
 
-void TFormMain::Unquiet()
+void LinkLoss::Unquiet()
 {
-    link_.quiet = false;
-    link_.regain->setInterval(kRegainCheckMs);
+    w_.quiet = false;
+    w_.regain->setInterval(kRegainCheckMs);
 }
 
-void TFormMain::Regained(bool resumeReading)
+void LinkLoss::Regained(bool resumeReading)
 {
-    const std::string port = link_.lost;
-    link_.lost.clear();
-    link_.regain->setEnabled(false);
-    link_.onTrial = true;
-    link_.reopenedAt = loop_.tickCount();
+    const std::string port = w_.lost;
+    w_.lost.clear();
+    w_.regain->setEnabled(false);
+    w_.onTrial = true;
+    w_.reopenedAt = loop_.tickCount();
     // The link is back when something answers on it, not when it opens.
-    if (!link_.quiet) {
-        Log.Add("Порт " + port + " снова открыт.");
-        SetStatus("Порт " + port + " снова открыт");
+    if (!w_.quiet) {
+        log_.Add("Порт " + port + " снова открыт.");
+        window_.SetStatus("Порт " + port + " снова открыт");
     }
-    const bool reading = link_.readingStopped;
-    link_.readingStopped = false;
-    // A write that failed with the port is closed before anything else.
-    settingsWrite_.LinkBack();
-    if (resumeReading && reading && SelNode_ && SelNode_->level() == 1)
-        ActRenewExecute();
-    currentOutput_.LinkBack();
+    const bool reading = w_.readingStopped;
+    w_.readingStopped = false;
+    window_.PortBack(resumeReading && reading);
 }
 
-void TFormMain::LinkAnswered()
+void LinkLoss::LinkAnswered()
 {
-    link_.onTrial = false;
+    w_.onTrial = false;
     Unquiet();
-    const std::string port = VSModbus.PortName();
-    Log.Add("Порт " + port + ": прибор отвечает, связь восстановлена.");
+    const std::string port = link_.PortName();
+    log_.Add("Порт " + port + ": прибор отвечает, связь восстановлена.");
     // Reading keeps its own status.
-    if (BtRead.action() != &ActReadStop)
-        SetStatus("Порт " + port + ": связь восстановлена");
+    if (!window_.ReadingShown())
+        window_.SetStatus("Порт " + port + ": связь восстановлена");
+}
+
+bool LinkLoss::LinkReady()
+{
+    if (link_.Connected())
+        return true;
+    if (link_.PortName().empty()) {
+        Refuse(kNoPortText);
+        return false;
+    }
+    // A command is the technician's own try: whatever it meets is told.
+    Unquiet();
+    if (!OpenLink()) {
+        Refuse(OpenFailureText());
+        return false;
+    }
+    // The command goes on on its own; reading the loss stopped is not taken
+    // up behind it.
+    if (!w_.lost.empty())
+        Regained(false);
+    return true;
+}
+
+void LinkLoss::Refuse(const std::string& text)
+{
+    log_.Add(text);
+    dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Error, text, forms::MessageButtons::Ok);
+}
+
+std::string LinkLoss::OpenFailureText() const
+{
+    OpenFailure f;
+    f.port = link_.PortName();
+    f.error = link_.LastError();
+    const std::string node = DeviceNode(f.port);
+    switch (f.error) {
+    case PortError::AccessDenied:
+        f.group = NodeGroup(f.port);
+        f.user = UserName();
+        break;
+    case PortError::Busy:
+        f.holder = ProgramHolding(f.port, w_.proc);
+        f.modemManager = node.rfind("/dev/ttyACM", 0) == 0 && ProgramRunning("ModemManager", w_.proc);
+        break;
+    case PortError::NotFound:
+        if (!w_.vanishedChip.empty() && ProgramRunning("brltty", w_.proc))
+            f.brlttyAdapter = w_.vanishedChip;
+        break;
+    default:
+        break;
+    }
+    return zor::OpenFailureText(f);
 }
 
 } // namespace zor

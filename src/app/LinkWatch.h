@@ -1,8 +1,7 @@
 #pragma once
-// What the main window keeps about its serial link beyond the link itself:
-// which device node it holds, the port it lost and what the loss stopped,
-// the read cycles missed in a row, and the recent comings and goings of
-// ports that explain a port that will not open.
+// What LinkLoss keeps about the serial link beyond the link itself: which
+// device node it holds, the port it lost and what the loss stopped, and the
+// recent comings and goings of ports that explain a port that will not open.
 
 #include "runtime/EventLoop.h"
 
@@ -36,10 +35,6 @@ struct LinkWatch {
     // until something answers on it, it is plugged in again, or a command
     // tries it.
     bool quiet = false;
-    // Read cycles in a row whose answer had not come at the next tick.
-    int missedCycles = 0;
-    // The device's silence has been told in this run of misses.
-    bool silenceTold = false;
     // Why the port that is back will not open has been told in this loss.
     bool refusalTold = false;
     // The driver's refusal of RS-485 mode has been told.

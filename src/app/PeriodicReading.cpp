@@ -1,7 +1,7 @@
 // Automatic reading: every 2 s a cycle of two requests, the gas input
 // register and then the panel block, chained by the reply dispatch.
 
-#include "app/TFormMain.h"
+#include "app/PeriodicReading.h"
 
 #include "device/Registers.h"
 
@@ -17,40 +17,56 @@ void EnableWriteButtons(DevicePanel& p, bool on)
 }
 } // namespace
 
-void TFormMain::ActRenewExecute()
+PeriodicReading::PeriodicReading(
+    EventLoop& loop, BusLine& line, ReadingWindow& window, Models models, const TWriteOp& op)
+    : loop_(loop)
+    , line_(line)
+    , window_(window)
+    , m_(models)
+    , WriteOp_(op)
+    , TimerRead_(loop.createTimer())
+    , TimerReadOnes_(loop.createTimer())
 {
-    if (Finding_)
+    TimerRead_->setInterval(2000);
+    TimerRead_->setHandler([this] { TimerReadTimer(); });
+    TimerReadOnes_->setHandler([this] { TimerReadOnesTimer(); });
+}
+
+void PeriodicReading::ActRenewExecute()
+{
+    if (window_.Finding())
         return;
-    if (SelNode_ && SelNode_->level() == 1) {
+    forms::TreeNode* node = window_.SelNode();
+    if (node && node->level() == 1) {
         // A start needs the port; a tick runs on the link the start opened.
         if (!TimerRead_->enabled()) {
-            if (!LinkReady())
+            if (!window_.LinkReady())
                 return;
             // A fresh start counts missed cycles from nought.
-            link_.missedCycles = 0;
-            link_.silenceTold = false;
+            missedCycles_ = 0;
+            silenceTold_ = false;
         }
-        CaptionSelected();
-        BtRead.setAction(&ActReadStop);
-        SetStatus("Автоматическое чтение");
-        EnableWriteButtons(Panel, false);
+        window_.CaptionSelected();
+        m_.BtRead.setAction(&m_.ActReadStop);
+        window_.SetStatus("Автоматическое чтение");
+        EnableWriteButtons(m_.panel, false);
         // Pressed while a write operation runs, reading starts with the
         // first tick after it (a read now would take its echo's place).
         if (WriteOp_ == woNone) {
             ReadTickAt_ = loop_.tickCount();
-            ReadGas(SelAddr());
+            line_.ReadGas(window_.SelAddr(), Asker::Read);
             ReadBusy_ = true;
         }
         TimerRead_->setEnabled(true);
     } else {
-        dialogs_.message(
+        m_.dialogs.message(
             forms::DialogOwner::Main, forms::MessageKind::Warning, "Укажите прибор!", forms::MessageButtons::OkCancel);
     }
 }
 
-void TFormMain::TimerReadTimer()
+void PeriodicReading::TimerReadTimer()
 {
-    if (Finding_) {
+    if (window_.Finding()) {
         ActReadStopExecute();
         return;
     }
@@ -61,34 +77,67 @@ void TFormMain::TimerReadTimer()
     CountCycle(missed);
 }
 
-void TFormMain::ResumeReading(bool wasOn)
+void PeriodicReading::ResumeReading(bool wasOn)
 {
     // A port lost meanwhile (a question box or a wait ran the loop) has
     // stopped reading for good.
-    TimerRead_->setEnabled(wasOn && BtRead.action() == &ActReadStop && VSModbus.Connected());
+    TimerRead_->setEnabled(wasOn && m_.BtRead.action() == &m_.ActReadStop && line_.Connected());
 }
 
-void TFormMain::ActReadStopExecute()
+void PeriodicReading::ActReadStopExecute()
 {
     TimerRead_->setEnabled(false);
-    BtRead.setAction(&ActRenew);
+    m_.BtRead.setAction(&m_.ActRenew);
     WaitReadIdle();
-    EnableWriteButtons(Panel, true);
-    SetStatus("");
+    EnableWriteButtons(m_.panel, true);
+    window_.SetStatus("");
 }
 
-void TFormMain::TimerReadOnesTimer()
+void PeriodicReading::ReadOnce()
+{
+    TimerReadOnes_->setInterval(1000);
+    TimerReadOnes_->setEnabled(true);
+}
+
+void PeriodicReading::TimerReadOnesTimer()
 {
     TimerReadOnes_->setEnabled(false);
-    if (!SelNode_)
+    if (!window_.SelNode())
         return;
     // A write operation started meanwhile: the read waits until it has ended.
     if (WriteOp_ != woNone) {
         TimerReadOnes_->setEnabled(true);
         return;
     }
-    CaptionSelected();
-    ReadBlock(SelAddr(), PanelBlock);
+    window_.CaptionSelected();
+    line_.ReadBlock(window_.SelAddr(), PanelBlock, window_.Finding() ? Asker::Probe : Asker::Read);
+}
+
+void PeriodicReading::WaitReadIdle()
+{
+    // A read arms no time-out: a detector that stopped answering would keep
+    // ReadBusy set for ever. The wait ends after the write time-out, and the
+    // unanswered read is then given up.
+    WaitingForRead_ = true;
+    loop_.waitUntil([this] { return !ReadBusy_; }, kReadWaitMs);
+    WaitingForRead_ = false;
+    ReadBusy_ = false;
+    line_.Freed();
+}
+
+void PeriodicReading::Chain(bool gas)
+{
+    if (gas && window_.SelNode())
+        line_.ReadBlock(window_.SelAddr(), PanelBlock, window_.Finding() ? Asker::Probe : Asker::Read);
+    else
+        ReadBusy_ = false;
+}
+
+void PeriodicReading::Lost()
+{
+    // No answer can come on a lost port: nothing to wait for.
+    ReadBusy_ = false;
+    ActReadStopExecute();
 }
 
 } // namespace zor

@@ -32,10 +32,13 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
 {
     // Only the answer to the request outstanding is taken; an echo, another
     // detector's frame or a late answer is never decoded as its answer.
-    const FrameVerdict verdict = exchange_.Check(data, size, loop_.tickCount());
-    StatBar.setText(2, "Rx: " + std::to_string(exchange_.RxCount()));
-    if (verdict == FrameVerdict::Late && exchange_.Answers()) {
-        TakeLate(*exchange_.Answers(), data, size);
+    BusExchange& exchange = line_.Exchange();
+    // Whatever the frame is, the overview looks once it has been handled.
+    line_.Freed();
+    const FrameVerdict verdict = exchange.Check(data, size, loop_.tickCount());
+    StatBar.setText(2, "Rx: " + std::to_string(exchange.RxCount()));
+    if (verdict == FrameVerdict::Late && exchange.Answers()) {
+        TakeLate(*exchange.Answers(), data, size);
         return;
     }
     if (!Taken(verdict)) {
@@ -43,20 +46,16 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
             DropFrame(verdict, data, size);
         return;
     }
-    if (link_.onTrial)
-        LinkAnswered();
+    loss_.Answered();
     const uint8_t address = data[0];
     const uint8_t function = data[1];
-    const BusRequest request = *exchange_.Answers();
+    const BusRequest request = *exchange.Answers();
 
     if (verdict == FrameVerdict::Refusal) {
         const std::string refusal = "Ошибка #" + std::to_string(data[2]);
         Log.Add(refusal);
-        // A detector that refuses the overview's read has had its turn: the
-        // overview goes on to the rest of the bus.
         if (request.asker == Asker::Overview) {
-            Overview.Missed(AskOf(request));
-            OverviewTurn();
+            overview_.Refused(request);
             return;
         }
         journal_.Refused(refusal);
@@ -71,21 +70,20 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
     // An overview answer is the overview's alone: it neither ends a wait for
     // another answer nor reaches the search, the commands or the panel.
     if (request.asker == Asker::Overview) {
-        OverviewAnswer(request, values, count);
+        overview_.Answer(request, values, count);
         return;
     }
-    Answered_ = true;
-    TimerTimeOut_->setEnabled(false);
+    line_.SetAnswered(true);
+    line_.StopTimeOut();
 
-    if (Finding_) {
+    if (search_.Finding()) {
         if (count == ProbeBlock.count && function == FnReadHolding)
             AddFoundDevice(address, SerialNumber(values[0], values[1]));
         return;
     }
     if (function == FnWriteRegister) {
         if (AdvanceWrite(address, FnWriteRegister, values[0], static_cast<uint16_t>(tag)) == WriteAdvance::ReadBack) {
-            TimerReadOnes_->setInterval(1000);
-            TimerReadOnes_->setEnabled(true);
+            reading_.ReadOnce();
         }
         return;
     }
@@ -127,7 +125,7 @@ void TFormMain::TakeLate(const BusRequest& request, const uint8_t* data, uint16_
     // A probe answered after the next probe went out still found its
     // detector, under the address it was asked at; a detector that answers
     // the overview slowly is still heard. Nothing else takes a late answer.
-    const bool probe = request.asker == Asker::Probe && Finding_;
+    const bool probe = request.asker == Asker::Probe && search_.Finding();
     if ((!probe && request.asker != Asker::Overview) || data[1] & FnException) {
         DropFrame(FrameVerdict::Late, data, size);
         return;
@@ -137,14 +135,14 @@ void TFormMain::TakeLate(const BusRequest& request, const uint8_t* data, uint16_
     if (probe)
         AddFoundDevice(request.address, SerialNumber(values[0], values[1]));
     else
-        Overview.Answered(AskOf(request), values, count);
+        overview_.LateAnswer(request, values, count);
 }
 
 void TFormMain::DropFrame(FrameVerdict verdict, const uint8_t* data, uint16_t size)
 {
     if (verdict == FrameVerdict::Echo) {
         // Each copy is dropped; the adapter is named once on its port.
-        if (exchange_.TakeEchoFound()) {
+        if (line_.Exchange().TakeEchoFound()) {
             const std::string text = "Адаптер возвращает переданные кадры (эхо); эхо отбрасывается";
             Log.Add(text);
             SetStatus(text);
@@ -156,7 +154,7 @@ void TFormMain::DropFrame(FrameVerdict verdict, const uint8_t* data, uint16_t si
     char head[64];
     std::snprintf(head, sizeof head, "  Функция:0x%02X  ответ не на запрос: ", data[1]);
     std::string why;
-    const std::optional<BusRequest>& asked = exchange_.Outstanding();
+    const std::optional<BusRequest>& asked = line_.Exchange().Outstanding();
     switch (verdict) {
     case FrameVerdict::OtherAddress:
         why = "ожидался ответ прибора " + std::to_string(asked->address);
@@ -191,7 +189,7 @@ void TFormMain::DispatchRead(uint8_t address, uint8_t function, const uint16_t* 
                 // Readings are fresh once the panel block is: the gas
                 // answer alone leaves the rest of the panel as old as it was.
                 if (kind == TagKind::Panel)
-                    AnswerCame(address);
+                    reading_.AnswerCame(address);
             }
         } else if (kind == TagKind::Lora) {
             formLora_->DecodeLoraBlock(values, count);
@@ -212,31 +210,19 @@ void TFormMain::DispatchRead(uint8_t address, uint8_t function, const uint16_t* 
     Updating_ = false;
     // The tag may have changed while the LoRa window was open: the rest runs
     // with the tag of the last request issued meanwhile.
-    if (IsInputTag(VSModbus.Tag())) {
-        if (SelNode_)
-            ReadBlock(SelAddr(), PanelBlock);
-        else
-            ReadBusy_ = false;
-    } else {
-        ReadBusy_ = false;
-    }
+    reading_.Chain(IsInputTag(VSModbus.Tag()));
     // The read cycle is through: the overview may have its turn now.
-    OverviewTurn();
-}
-
-void TFormMain::TimerTimeOutTimer()
-{
-    TimerTimeOut_->setEnabled(false);
-    ModbusTimeout();
+    overview_.Turn();
 }
 
 void TFormMain::ModbusTimeout()
 {
-    if (Answered_ || Finding_)
+    if (line_.Answered() || search_.Finding())
         return;
+    line_.Freed();
     Log.Add("Timeout!");
-    exchange_.GiveUp();
-    ReadBusy_ = false;
+    line_.Exchange().GiveUp();
+    reading_.Idle();
     JournalLoraRead_ = false;
     journal_.TimedOut();
     if (WriteOp_ == woLoraRestart) {

@@ -4,45 +4,48 @@
 // the log says so once. The next panel block from the device clears the
 // mark; the gas answer of a cycle alone does not.
 
-#include "app/TFormMain.h"
+#include "app/ExchangeLog.h"
+#include "app/PeriodicReading.h"
 
 namespace zor {
 
-void TFormMain::CountCycle(bool missed)
+void PeriodicReading::CountCycle(bool missed)
 {
     if (!missed) {
-        link_.missedCycles = 0;
+        missedCycles_ = 0;
         return;
     }
-    if (SelNode_ && DevList_.at(SelAddr()))
-        Trend.Missed(DevList_.at(SelAddr())->Serial, loop_.tickCount());
-    if (++link_.missedCycles < 2 || !SelNode_)
+    forms::TreeNode* node = window_.SelNode();
+    const uint8_t address = window_.SelAddr();
+    if (const TDevice* device = node ? m_.devices.at(address) : nullptr)
+        m_.trend.Missed(device->Serial, loop_.tickCount());
+    if (++missedCycles_ < 2 || !node)
         return;
     // The tick has just written the device's name into the caption, when
     // the panel shows its values.
-    if (PanelRead())
-        Panel.DevPanel.setText(SelNode_->text() + "  -  Нет ответа, показания устарели");
-    Panel.NoAnswer.setOn(true);
+    if (window_.PanelRead())
+        m_.panel.DevPanel.setText(node->text() + "  -  Нет ответа, показания устарели");
+    m_.panel.NoAnswer.setOn(true);
     // Told once a run of misses, also when a lost port had marked the panel.
-    if (link_.silenceTold)
+    if (silenceTold_)
         return;
-    link_.silenceTold = true;
-    Log.Add("Прибор:" + std::to_string(SelAddr()) + " не отвечает, показания устарели");
+    silenceTold_ = true;
+    m_.log.Add("Прибор:" + std::to_string(address) + " не отвечает, показания устарели");
     // What the line has done with its requests tells a dead detector from a
     // slow one or a noisy line.
-    const std::string link = FiguresText(exchange_.Figures(SelAddr()));
+    const std::string link = FiguresText(line_.Exchange().Figures(address));
     if (!link.empty())
-        Log.Add("Связь с прибором " + std::to_string(SelAddr()) + ": " + link);
+        m_.log.Add("Связь с прибором " + std::to_string(address) + ": " + link);
 }
 
-void TFormMain::AnswerCame(uint8_t address)
+void PeriodicReading::AnswerCame(uint8_t address)
 {
-    if (!SelNode_ || address != SelAddr())
+    if (!window_.SelNode() || address != window_.SelAddr())
         return;
-    link_.missedCycles = 0;
-    link_.silenceTold = false;
+    missedCycles_ = 0;
+    silenceTold_ = false;
     // The block's decoding has written the caption afresh.
-    Panel.NoAnswer.setOn(false);
+    m_.panel.NoAnswer.setOn(false);
 }
 
 } // namespace zor

@@ -18,10 +18,14 @@ TFormMain::TFormMain(Platform platform)
     , dialogs_(platform.dialogs)
     , windows_(platform.windows)
     , separator_(platform.separator)
-    , TimerFind_(loop_.createTimer())
-    , TimerRead_(loop_.createTimer())
-    , TimerReadOnes_(loop_.createTimer())
-    , TimerTimeOut_(loop_.createTimer())
+    , line_(platform.loop, VSModbus)
+    , reading_(platform.loop, line_, static_cast<ReadingWindow&>(*this),
+          { ActRenew, ActReadStop, BtRead, Panel, Log, Trend, platform.dialogs, DevList_ }, WriteOp_)
+    , overview_(platform.loop, line_, static_cast<OverviewWindow&>(*this), reading_,
+          { ActOverview, ActOverviewStop, BtOverview, Overview, DevList_, platform.dialogs }, WriteOp_)
+    , search_(platform.loop, line_, VSModbus, static_cast<SearchWindow&>(*this),
+          { ActFind, ActStop, BtFind, ActRenew, DevList_, Log, platform.sys }, WriteOp_)
+    , loss_(platform.loop, VSModbus, static_cast<LossWindow&>(*this), Log, platform.dialogs, platform.proc)
     , decoder_(DevList_, DevTree, SelNode_, Panel, separator_)
     , settingsWrite_(*this, *this, { Panel, DevList_, DevTree, dialogs_ }, WriteOp_)
     , currentOutput_(*this, *this, Panel, DevList_)
@@ -53,16 +57,11 @@ TFormMain::TFormMain(Platform platform)
     VSModbus.SetPollingDelay(500);
     VSModbus.SetInputTimeout(500);
     VSModbus.SetResponseTimeout(50);
-    VSModbus.SetOnGarbled([this](size_t bytes) { exchange_.Garbled(bytes); });
+    VSModbus.SetOnGarbled([this](size_t bytes) { line_.Exchange().Garbled(bytes); });
     VSModbus.SetOnModbusPacketEvent([this](TVSModbusRTU& sender, const uint8_t* data, uint16_t size) {
         VSModbusModbusPacketEvent(sender, data, size);
     });
     VSModbus.SetOnPortLost([this](TVSCOM&) { PortLost(); });
-    link_.proc = platform.proc;
-    link_.sys = platform.sys;
-    link_.regain = loop_.createTimer();
-    link_.regain->setInterval(kRegainCheckMs);
-    link_.regain->setHandler([this] { TryRegain(); });
 
     // The holder of the bus settings; its own port is never opened.
     ComPort.SetEnumPorts(ports::TEnumPorts::epFullPresent);
@@ -81,14 +80,10 @@ TFormMain::TFormMain(Platform platform)
     // command that needs the port says to pick one.
     VSModbus.SetPortName(ComPort.LinkName());
 
-    TimerFind_->setHandler([this] { TimerFindTimer(); });
-    TimerRead_->setInterval(2000);
-    TimerRead_->setHandler([this] { TimerReadTimer(); });
-    TimerReadOnes_->setHandler([this] { TimerReadOnesTimer(); });
-    TimerTimeOut_->setHandler([this] { TimerTimeOutTimer(); });
-    TimerOverview_ = loop_.createTimer();
-    TimerOverview_->setInterval(kOverviewTickMs);
-    TimerOverview_->setHandler([this] { TimerOverviewTimer(); });
+    line_.OnSent = [this] { ShowTx(); };
+    line_.OnTimeOut = [this] { ModbusTimeout(); };
+    line_.OnOverviewSilent = [this](const BusRequest& request) { overview_.Silent(request); };
+    line_.LineFree = [this] { overview_.Look(); };
     TimerHint_ = loop_.createTimer();
     TimerHint_->setInterval(1);
     TimerHint_->setHandler([this] { TimerHintTimer(); });
@@ -111,8 +106,8 @@ void TFormMain::FormCreate()
 {
     DevTree.clear();
     // The counters read from the start, not only from the first request.
-    StatBar.setText(1, "Tx: " + std::to_string(exchange_.TxCount()));
-    StatBar.setText(2, "Rx: " + std::to_string(exchange_.RxCount()));
+    StatBar.setText(1, "Tx: " + std::to_string(line_.Exchange().TxCount()));
+    StatBar.setText(2, "Rx: " + std::to_string(line_.Exchange().RxCount()));
     PortCaption(ComBox.text(), VSModbus.BaudRateValue(), static_cast<int>(VSModbus.DataBits()) + 5,
         static_cast<int>(VSModbus.Parity()), static_cast<int>(VSModbus.StopBits()));
 }
@@ -134,10 +129,10 @@ void TFormMain::ComBoxChange()
     VSModbus.SetPortName(ComPort.LinkName());
     // Another adapter may or may not echo.
     if (other)
-        exchange_.NewPort();
+        line_.Exchange().NewPort();
     ApplyEcho();
     // A lost port is not waited for once a port is chosen in the list.
-    ForgetLoss();
+    loss_.ForgetLoss();
     if (other)
         LinkChanged();
     ReadOnNewLink(reading);
@@ -177,7 +172,7 @@ void TFormMain::ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits)
     VSModbus.SetBaudRateValue(baud);
     VSModbus.SetParity(parity);
     VSModbus.SetStopBits(stopBits);
-    OpenLink();
+    loss_.OpenLink();
 }
 
 void TFormMain::ReopenBusLine()
@@ -189,17 +184,15 @@ void TFormMain::FormClose()
 {
     // A detector left with its output fixed would hold the alarm system on
     // a test current after the tool is gone: asked while the link is there.
-    if (!Finding_ && WriteOp_ == woNone && VSModbus.Connected())
+    if (!search_.Finding() && WriteOp_ == woNone && VSModbus.Connected())
         currentOutput_.Closing();
     // Nothing else is offered to a window that closes; what the journal
     // waits for will not come.
-    Sweep_.reset();
     journal_.Ended(false, "Операция прервана: программа закрыта");
     journal_.Flush();
-    if (Finding_)
-        ActStopExecute();
+    search_.Close();
     VSModbus.Close();
-    ForgetLoss();
+    loss_.ForgetLoss();
     DevList_.freeAll();
 }
 
@@ -225,6 +218,14 @@ void TFormMain::BtFindClick()
         ActStopExecute();
     else
         ActFindExecute();
+}
+
+void TFormMain::BtOverviewClick()
+{
+    if (BtOverview.action() == &ActOverview)
+        ActOverviewExecute();
+    else
+        ActOverviewStopExecute();
 }
 
 void TFormMain::BtReadClick()

@@ -8,11 +8,14 @@
 // forwards the user's gestures to the handlers below; tests call the same
 // handlers.
 
-#include "app/BusExchange.h"
+#include "app/BusLine.h"
 #include "app/BusOverview.h"
+#include "app/DeviceSearch.h"
 #include "app/ExchangeLog.h"
 #include "app/LineMemory.h"
-#include "app/LinkWatch.h"
+#include "app/LinkLoss.h"
+#include "app/OverviewTurns.h"
+#include "app/PeriodicReading.h"
 #include "app/SearchOptions.h"
 #include "app/SearchPlan.h"
 #include "app/ServiceJournal.h"
@@ -51,7 +54,12 @@ class NetworkPortDialog;
 
 enum class MouseButton { Left, Right, Middle };
 
-class TFormMain final : private CommandBus, private CommandWindow {
+class TFormMain final : private CommandBus,
+                        private CommandWindow,
+                        private ReadingWindow,
+                        private OverviewWindow,
+                        private SearchWindow,
+                        private LossWindow {
 public:
     struct Platform {
         EventLoop& loop;
@@ -94,15 +102,6 @@ public:
     // Status panel 0: "name: rate / bits-parity-stop".
     void PortCaption(const std::string& name, uint32_t baud, int dataBits, int parity, int stopBits);
     void ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits) override;
-    // The search over the plan's range at the line settings it tries now.
-    void StartSearchLeg();
-    void SearchStatus();
-    // A search across line settings has ended: the bus settings are back,
-    // and the technician is offered the settings most detectors answered at.
-    void EndSweep(const std::vector<FoundAt>& found, bool whole);
-    // A detector a search across line settings heard: recorded and logged;
-    // true when it is to be added (its address is free).
-    bool SweepFound(uint8_t address, int32_t serial);
 
     // ---- Requests ------------------------------------------------------
     void ReadHolding(uint8_t address, uint8_t start, uint8_t count);
@@ -115,28 +114,28 @@ public:
     void VSModbusModbusPacketEvent(TVSModbusRTU& sender, const uint8_t* data, uint16_t size);
     // The request outstanding on the line, what came back and the figures
     // of each detector's link since the last search.
-    const BusExchange& Exchange() const { return exchange_; }
+    const BusExchange& Exchange() const { return line_.Exchange(); }
     // Whether the adapter returns what is sent (set with the line settings).
-    void SetEchoMode(EchoMode mode) { exchange_.SetEchoMode(mode); }
-    void TimerTimeOutTimer();
+    void SetEchoMode(EchoMode mode) { line_.Exchange().SetEchoMode(mode); }
+    void TimerTimeOutTimer() { line_.TimerTimeOutTimer(); }
     void ModbusTimeout();
 
-    // ---- Search ----------------------------------------------------------
-    void ActFindExecute();
-    void TimerFindTimer();
-    void AddFoundDevice(uint8_t address, int32_t serial);
-    void ActStopExecute();
+    // ---- Search (DeviceSearch) ---------------------------------------------
+    void ActFindExecute() { search_.ActFindExecute(); }
+    void TimerFindTimer() { search_.TimerFindTimer(); }
+    void AddFoundDevice(uint8_t address, int32_t serial) { search_.Found(address, serial); }
+    void ActStopExecute() { search_.ActStopExecute(); }
     // The addresses and speed of the next searches; the standard search
     // until the technician picks another.
-    const SearchPlan& FindPlan() const { return FindPlan_; }
-    void SetFindPlan(const SearchPlan& plan) { FindPlan_ = plan; }
+    const SearchPlan& FindPlan() const { return search_.FindPlan(); }
+    void SetFindPlan(const SearchPlan& plan) { search_.SetFindPlan(plan); }
     // The bus settings were switched to those a search found detectors at
     // (the view keeps them for the next run).
     std::function<void()> OnLineChosen;
     // "Параметры поиска...": edits the plan; not while a search runs.
-    void FindOptionsClick(SearchOptionsDialog& dialog);
+    void FindOptionsClick(SearchOptionsDialog& dialog) { search_.FindOptionsClick(dialog); }
     // What a search across line settings found, while it runs.
-    const std::vector<FoundAt>* SweepFound() const { return Sweep_ ? &Sweep_->found : nullptr; }
+    const std::vector<FoundAt>* SweepFound() const { return search_.SweepFound(); }
 
     // ---- Tree --------------------------------------------------------------
     // node: the node whose icon or label lies under the press, null when the
@@ -145,27 +144,21 @@ public:
     void DevTreeDblClick();
     void RemoveDevice(uint8_t address, forms::TreeNode* node) override;
 
-    // ---- Periodic reading ----------------------------------------------------
-    void ActRenewExecute();
-    void TimerReadTimer();
-    void ActReadStopExecute();
-    void TimerReadOnesTimer();
+    // ---- Periodic reading (PeriodicReading) ------------------------------------
+    void ActRenewExecute() { reading_.ActRenewExecute(); }
+    void TimerReadTimer() { reading_.TimerReadTimer(); }
+    void ActReadStopExecute() { reading_.ActReadStopExecute(); }
+    void TimerReadOnesTimer() { reading_.TimerReadOnesTimer(); }
 
-    // ---- Bus overview (Overview.cpp) ----------------------------------------
+    // ---- Bus overview (OverviewTurns) ---------------------------------------
     // "Обзор": reads the detectors of the tree in turn, giving way to
     // everything else on the line; "Стоп" ends it.
     void BtOverviewClick();
-    void ActOverviewExecute();
-    void ActOverviewStopExecute();
-    void TimerOverviewTimer();
+    void ActOverviewExecute() { overview_.ActOverviewExecute(); }
+    void ActOverviewStopExecute() { overview_.ActOverviewStopExecute(); }
     // A double click on the row of the detector at address: selected and
     // read, as by a double click in the tree.
     void OverviewRowDblClick(uint8_t address);
-    Timer& TimerOverview() { return *TimerOverview_; }
-    // How often the overview looks whether the line is free.
-    static constexpr uint32_t kOverviewTickMs = 100;
-    // Another request's answer not in this long is no longer waited for.
-    static constexpr uint32_t kOtherWaitMs = 1000;
 
     // ---- Log and help ----------------------------------------------------------
     void ActSaveToFileExecute();
@@ -206,26 +199,24 @@ public:
     // ---- The serial link: loss, regain, open errors, stale readings -----------------------------
     // The link lost its port: it is closed; reading, search and a write in
     // flight end at once; the technician is told which port.
-    void PortLost();
+    void PortLost() { loss_.PortLost(); }
     // A serial port came or went (the hot-plug monitor): the port list is
     // rebuilt, the removal of the port the link holds is a loss, the return
     // of a lost port reopens it.
-    void PortChanged(const ports::PortEvent& event);
+    void PortChanged(const ports::PortEvent& event)
+    {
+        ComBox.WMDeviceChange(event.change);
+        loss_.PortChanged(event);
+    }
     // For a command that needs the port: reopens a closed link, or tells why
     // it cannot (message box and log) and returns false.
-    bool LinkReady() override;
+    bool LinkReady() override { return loss_.LinkReady(); }
     // The port and line settings kept across runs, and taking them back at
     // start: an absent port is not chosen.
     LineMemory RememberedLine() const;
     void RecallLine(const LineMemory& line);
-    // How often a lost port is tried again while it is away; a port that
-    // fails again right after reopening is tried at twice the interval each
-    // time, up to the longest.
-    static constexpr uint32_t kRegainCheckMs = 1000;
-    static constexpr uint32_t kRegainLongestMs = 32000;
-    // A loss this soon after reopening, with no answer between, is the same
-    // fault again.
-    static constexpr uint32_t kRelapseMs = 5000;
+    // How often a lost port is tried again while it is away.
+    static constexpr uint32_t kRegainCheckMs = LinkLoss::kRegainCheckMs;
 
     // ---- Models the view renders ------------------------------------------------------------
     forms::Action ActFind { "Найти", "Начать поиск приборов" };
@@ -267,51 +258,50 @@ public:
     const DeviceTable& DevList() const { return DevList_; }
     forms::TreeNode* SelNode() const override { return SelNode_; }
     forms::TreeNode* ClickNode() const { return ClickNode_; }
-    bool Finding() const override { return Finding_; }
-    uint8_t FindAddr() const { return FindAddr_; }
-    bool ReadBusy() const override { return ReadBusy_; }
-    bool Answered() const { return Answered_; }
+    bool Finding() const override { return search_.Finding(); }
+    uint8_t FindAddr() const { return search_.FindAddr(); }
+    bool ReadBusy() const override { return reading_.ReadBusy(); }
+    bool Answered() const { return line_.Answered(); }
     TWriteOp WriteOp() const { return WriteOp_; }
     bool Updating() const override { return Updating_; }
     bool LineChanged() const { return settingsWrite_.LineChanged(); }
-    int32_t TxCount() const { return exchange_.TxCount(); }
-    int32_t RxCount() const { return exchange_.RxCount(); }
+    int32_t TxCount() const { return line_.Exchange().TxCount(); }
+    int32_t RxCount() const { return line_.Exchange().RxCount(); }
     uint16_t SpanValue() const { return settingsWrite_.SpanValue(); }
-    Timer& TimerFind() { return *TimerFind_; }
-    Timer& TimerRead() { return *TimerRead_; }
-    Timer& TimerReadOnes() { return *TimerReadOnes_; }
-    Timer& TimerTimeOut() { return *TimerTimeOut_; }
+    Timer& TimerFind() { return search_.TimerFind(); }
+    Timer& TimerRead() { return reading_.TimerRead(); }
+    Timer& TimerReadOnes() { return reading_.TimerReadOnes(); }
+    Timer& TimerTimeOut() { return line_.TimerTimeOut(); }
     char Separator() const { return separator_; }
 
-    // The longest a wait for an outstanding read lasts: the write time-out.
-    static constexpr uint32_t kReadWaitMs = 1500;
     // The probe time-out, plus 100 ms, is the search step.
-    static constexpr uint32_t kProbeTimeoutMs = 1000;
+    static constexpr uint32_t kProbeTimeoutMs = DeviceSearch::kProbeTimeoutMs;
 
 private:
     // The bus address of the selected device, 0 without one.
     uint8_t SelAddr() const override;
-    // Common request steps: clear Answered, set the tag, purge the queues
-    // (unless told not to), send without waiting, count and show Tx.
-    void Issue(uint8_t address, uint8_t function, const uint8_t* data, uint16_t size, int32_t tag, bool purge = true);
     void ShowTx();
     // A holding block, the gas input register, a single-register write.
     void ReadBlock(uint8_t address, RegBlock block);
     void ReadGas(uint8_t address);
-    void IssueWrite(uint8_t address, uint16_t reg, uint16_t value);
-    void ArmTimeOut(uint16_t ms);
     // A read sent while a write operation runs would purge the echo its
     // chain waits for, or come back under the read's tag, and the operation
     // would never end: a read the user asks for then is refused with a word.
     bool RefuseWhileWriting(forms::DialogOwner owner = forms::DialogOwner::Main) override;
     // Waits while a read of the read cycle is outstanding, at most
-    // kReadWaitMs; a read that never got its answer is then given up.
-    void WaitReadIdle() override;
+    // PeriodicReading::kReadWaitMs; a read that never got its answer is then
+    // given up.
+    void WaitReadIdle() override { reading_.WaitReadIdle(); }
     void Message(const std::string& text) override;
     bool Ask(const std::string& text, forms::MessageButtons buttons) override;
     void SetStatus(const std::string& text) override { StatBar.setText(3, text); }
-    std::string NodeText(uint8_t address, int32_t serial) const;
     void RemoveAllDevices();
+    // The search's side of the window.
+    void SearchStarts() override;
+    void AddDevice(uint8_t address, int32_t serial) override;
+    // A search across line settings has ended: the bus settings are back,
+    // and the technician is offered the settings most detectors answered at.
+    void EndSweep(const std::vector<FoundAt>& found, bool whole) override;
     void DispatchRead(uint8_t address, uint8_t function, const uint16_t* values, int count);
     // A frame that answers no request outstanding: counted, and named in
     // the log once for each detector and kind since the last search.
@@ -321,8 +311,8 @@ private:
     int LogValues(const uint8_t* data, uint16_t size, int32_t tag, uint16_t* values);
     // An answer to the request given up or replaced last.
     void TakeLate(const BusRequest& request, const uint8_t* data, uint16_t size);
-    // Who asks by a request's tag and function.
-    Asker AskerOf(int32_t tag, uint8_t function) const;
+    // Who asks for a read: the search's probe while it runs.
+    Asker Reader() const { return search_.Finding() ? Asker::Probe : Asker::Read; }
     // The bus as the commands use it (Requests.cpp).
     void SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override;
     void SendBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs) override;
@@ -335,8 +325,8 @@ private:
     // The window as the commands use it (Commands.cpp).
     bool LoraRead() const override { return LoraRead_ && OnThisLink(); }
     void SetUpdating(bool on) override { Updating_ = on; }
-    bool Reading() const override;
-    void HoldReading() override;
+    bool Reading() const override { return reading_.On(); }
+    void HoldReading() override { reading_.Hold(); }
     void ReadLoraBlock() override;
     void RenameNode(forms::TreeNode* node, uint8_t address, int32_t serial) override;
     void ShowConcentrationDialog() override;
@@ -348,47 +338,15 @@ private:
     // The bus settings held by ComPort copied into the link.
     void ApplyToLink();
 
-    // The bus overview (Overview.cpp).
-    bool OverviewMayAsk() const;
-    void OverviewTurn();
-    void OverviewAnswer(const BusRequest& request, const uint16_t* values, int count);
-    // Before any other request: waits while an overview answer may still be
-    // on the line; true when an overview request was outstanding (its answer
-    // is to be purged).
-    bool GiveWayToOverview();
-    // The turn whose request is outstanding.
-    static BusOverview::Ask AskOf(const BusRequest& request);
-    // An overview request and its answer on the line at the bus settings.
-    uint32_t OverviewLineMs() const;
-    // An overview answer not taken in this long after its request is
-    // missed: its time on the line, the link's polling and a margin.
-    uint32_t OverviewWaitMs() const;
-    // The same for the detector at address, longer for one seen to be slow.
-    uint32_t OverviewWaitMs(uint8_t address) const;
-    // A command waits for the read cycle's answer before it sends.
-    bool WaitingForRead_ = false;
-    // The port was lost: the rows are no longer heard.
-    void OverviewLinkLost();
-    // When the read cycle last sent its first request.
-    uint32_t ReadTickAt_ = 0;
-    std::unique_ptr<Timer> TimerOverview_;
-
-    // The serial link (LinkLoss.cpp, PortOpen.cpp, StaleMark.cpp).
-    bool OpenLink();
-    void TryRegain();
-    void ForgetLoss();
-    void Regained(bool resumeReading);
-    // Something answered on the link: a port that was failing is back.
-    void LinkAnswered();
-    void Unquiet();
-    void Refuse(const std::string& text);
-    std::string OpenFailureText() const;
-    void CountCycle(bool missed);
     // Puts the read timer back as it was before a question or a wait,
     // unless the port was lost meanwhile.
-    void ResumeReading(bool wasOn) override;
-    void AnswerCame(uint8_t address);
-    LinkWatch link_;
+    void ResumeReading(bool wasOn) override { reading_.ResumeReading(wasOn); }
+    // The window's side of a lost port (LinkChange.cpp).
+    bool StopForLoss() override;
+    bool EndWriteForLoss() override;
+    void PortBack(bool readAgain) override;
+    bool ReadingShown() const override { return BtRead.action() == &ActReadStop; }
+    std::string OpenFailureText() const override { return loss_.OpenFailureText(); }
 
     // ---- Whose values the window holds and sends (Selection.cpp) -------------------
     // Makes node the selected device, or none: what the panel shows is then
@@ -419,7 +377,7 @@ private:
     // The echo the adapter of the link has, as said or to be found out; a
     // Modbus TCP gateway returns nothing.
     void ApplyEcho();
-    void CaptionSelected();
+    void CaptionSelected() override;
     void TimerHintTimer();
     // The LoRa window holds the whole block of the selected device, read since
     // it was selected; until then its values are a device's read before, or
@@ -441,33 +399,17 @@ private:
     std::array<forms::TreeNode*, 4> ModelNode_ {};
     forms::TreeNode* SelNode_ = nullptr;
     forms::TreeNode* ClickNode_ = nullptr;
-    bool Finding_ = false;
-    uint8_t FindAddr_ = 0;
-    SearchPlan FindPlan_;
     // The network bus last named in "Сетевой порт...".
     std::string NetPort_;
-    // The plan of the search that runs, within the bounds of its line, and
-    // the link's own polling that a fast search returns to.
-    SearchPlan Running_;
-    std::optional<uint16_t> OwnPolling_;
-    // A search across line settings that runs: the settings it tries now,
-    // and the detectors found so far with the settings they answered at.
-    struct LineSweep {
-        size_t at = 0;
-        std::vector<FoundAt> found;
-    };
-    std::optional<LineSweep> Sweep_;
-    bool ReadBusy_ = false;
-    bool Answered_ = false;
     TWriteOp WriteOp_ = woNone;
     bool Updating_ = false;
-    BusExchange exchange_;
+    // The line: every request goes out through it.
+    BusLine line_;
+    PeriodicReading reading_;
+    OverviewTurns overview_;
+    DeviceSearch search_;
+    LinkLoss loss_;
     std::set<std::pair<uint8_t, FrameVerdict>> toldDrops_;
-
-    std::unique_ptr<Timer> TimerFind_;
-    std::unique_ptr<Timer> TimerRead_;
-    std::unique_ptr<Timer> TimerReadOnes_;
-    std::unique_ptr<Timer> TimerTimeOut_;
 
     Decoder decoder_;
     SettingsWrite settingsWrite_;

@@ -213,6 +213,39 @@ TEST_F(OverviewTest, OneRequestAtATimeAndASilentDetectorIsMarkedAfterTwoTurns)
     EXPECT_EQ(RowOf(5).cells[ColState], "Рабочий режим");
 }
 
+// The overview does not look on a grid of its own: it asks the moment it is
+// started, and after a silent detector's turn exactly when the second it
+// leaves that detector's late answer runs out, wherever the press fell.
+TEST_F(OverviewTest, ItAsksTheMomentItMayAndNotOnAGridOfItsOwn)
+{
+    ThreeDetectors();
+    MakeForm();
+    SearchUpTo(7);
+    bus.detector(5).silent(true);
+    for (const uint32_t phase : { 37u, 161u }) {
+        SCOPED_TRACE(phase);
+        loop.advance(phase);
+        Forget();
+        const uint32_t pressed = loop.tickCount();
+        form->ActOverviewExecute();
+        loop.advance(6000);
+        form->ActOverviewStopExecute();
+        loop.advance(2000);
+        const std::vector<Timed> wire = Wire();
+        ASSERT_GE(wire.size(), 6u);
+        // Its own time on the line: 8 characters at 19200 baud.
+        EXPECT_LE(wire[0].at - pressed, 6u);
+        int silentTurns = 0;
+        for (size_t i = 0; i + 1 < wire.size(); ++i) {
+            if (wire[i].frame[0] != 5)
+                continue;
+            ++silentTurns;
+            EXPECT_EQ(wire[i + 1].at - wire[i].at, OverviewTurns::kOtherWaitMs) << i;
+        }
+        EXPECT_GE(silentTurns, 2);
+    }
+}
+
 TEST(OverviewWire, ADetectorSilentWhileAnotherIsReadIsMarkedAndTheOthersKeepTheirTurns)
 {
     for (const uint32_t phase : { 0u, 100u, 200u, 300u, 400u }) {

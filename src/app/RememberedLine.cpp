@@ -1,13 +1,9 @@
-// Opening the port for a command, and the port and line settings kept
-// across runs. A command that needs the port first reopens a closed link;
-// when that fails the technician is told what failed and what to do, and
-// nothing is sent.
+// The port and line settings kept across runs, and taking them back at
+// start.
 
 #include "app/TFormMain.h"
 
 #include "link/NetworkName.h"
-#include "link/PortFacts.h"
-#include "link/PortOpenError.h"
 
 namespace zor {
 
@@ -15,58 +11,6 @@ namespace {
 // Above any rate a USB-serial adapter runs a Modbus line at.
 constexpr uint32_t kHighestRememberedBaud = 4000000;
 } // namespace
-
-bool TFormMain::LinkReady()
-{
-    if (VSModbus.Connected())
-        return true;
-    if (VSModbus.PortName().empty()) {
-        Refuse(kNoPortText);
-        return false;
-    }
-    // A command is the technician's own try: whatever it meets is told.
-    Unquiet();
-    if (!OpenLink()) {
-        Refuse(OpenFailureText());
-        return false;
-    }
-    // The command goes on on its own; reading the loss stopped is not taken
-    // up behind it.
-    if (!link_.lost.empty())
-        Regained(false);
-    return true;
-}
-
-void TFormMain::Refuse(const std::string& text)
-{
-    Log.Add(text);
-    dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Error, text, forms::MessageButtons::Ok);
-}
-
-std::string TFormMain::OpenFailureText() const
-{
-    OpenFailure f;
-    f.port = VSModbus.PortName();
-    f.error = VSModbus.LastError();
-    const std::string node = DeviceNode(f.port);
-    switch (f.error) {
-    case PortError::AccessDenied:
-        f.group = NodeGroup(f.port);
-        f.user = UserName();
-        break;
-    case PortError::Busy:
-        f.holder = ProgramHolding(f.port, link_.proc);
-        f.modemManager = node.rfind("/dev/ttyACM", 0) == 0 && ProgramRunning("ModemManager", link_.proc);
-        break;
-    case PortError::NotFound:
-        if (!link_.vanishedChip.empty() && ProgramRunning("brltty", link_.proc))
-            f.brlttyAdapter = link_.vanishedChip;
-        break;
-    default:
-        break;
-    }
-    return zor::OpenFailureText(f);
-}
 
 LineMemory TFormMain::RememberedLine() const
 {

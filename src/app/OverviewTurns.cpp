@@ -1,0 +1,186 @@
+// The bus overview's turns. A request of anything else that comes while an
+// overview request is out waits until its answer is in (BusLine: tens of
+// milliseconds; at most the answer's time on the line and 100 ms for the
+// detector to start it), then purges it: the two never meet on the
+// half-duplex line, and the overview's answer is never taken for the
+// other's.
+
+#include "app/OverviewTurns.h"
+
+#include "device/Registers.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace zor {
+
+namespace {
+// A margin for the link's polling, kept free before the next read tick.
+constexpr uint32_t kReadMarginMs = 50;
+} // namespace
+
+OverviewTurns::OverviewTurns(EventLoop& loop, BusLine& line, OverviewWindow& window, const PeriodicReading& reading,
+    Models models, const TWriteOp& op)
+    : loop_(loop)
+    , line_(line)
+    , window_(window)
+    , reading_(reading)
+    , m_(models)
+    , WriteOp_(op)
+    , TimerOverview_(loop.createTimer())
+{
+    // A wait that runs out at a polling tick of the link: the tick takes in
+    // what came before the overview looks, as the late answer of a slow
+    // detector is to reach its row and not be purged by the next turn.
+    TimerOverview_->setHandler([this] {
+        TimerOverview_->setEnabled(false);
+        line_.Freed();
+    });
+}
+
+void OverviewTurns::ActOverviewExecute()
+{
+    if (m_.devices.count() == 0) {
+        m_.dialogs.inform(forms::DialogOwner::Main, "Сначала найдите приборы!");
+        return;
+    }
+    if (!window_.LinkReady())
+        return;
+    m_.overview.Sync(m_.devices);
+    m_.BtOverview.setAction(&m_.ActOverviewStop);
+    on_ = true;
+    Look();
+}
+
+void OverviewTurns::ActOverviewStopExecute()
+{
+    on_ = false;
+    TimerOverview_->setEnabled(false);
+    m_.BtOverview.setAction(&m_.ActOverview);
+    // An answer still to come is not waited for; it is purged by the next
+    // request like any late answer.
+    if (line_.Exchange().OutstandingOf(Asker::Overview))
+        line_.Exchange().Abandon();
+}
+
+uint32_t OverviewTurns::WaitMs() const
+{
+    return line_.OverviewLineMs() + line_.PollingDelay() + kReadMarginMs;
+}
+
+uint32_t OverviewTurns::WaitMs(uint8_t address) const
+{
+    // A detector seen to answer slowly is given the time it took, within
+    // the longest any other answer is waited for.
+    const uint32_t took = line_.Exchange().Figures(address).largestMs + kReadMarginMs;
+    return std::max(WaitMs(), std::min(took, kOtherWaitMs));
+}
+
+bool OverviewTurns::MayAsk() const
+{
+    const BusExchange& x = line_.Exchange();
+    if (!on_ || x.OutstandingOf(Asker::Overview) || x.State() == LineState::GivingWay || !line_.Connected())
+        return false;
+    if (window_.Finding() || WriteOp_ != woNone || window_.Updating() || reading_.HoldsLine()
+        || line_.TimerTimeOut().enabled())
+        return false;
+    const uint32_t now = loop_.tickCount();
+    // Nor while another answer is awaited (the read cycle's too), unless it
+    // is given up by now: a dead detector being read does not stop the
+    // overview from finding the rest of the bus dead or alive.
+    const std::optional<BusRequest>& other = x.Outstanding();
+    if (other && other->asker != Asker::Overview && now - other->sentAt < kOtherWaitMs)
+        return false;
+    // A turn given up may still be answered by a slow detector: nobody else
+    // is asked over its answer.
+    const BusRequest* missed = x.GivenUp();
+    if (missed && missed->asker == Asker::Overview && now - missed->sentAt < kOtherWaitMs)
+        return false;
+    // While reading, the turn's answer must be on the line and taken in by
+    // the link's polling before the next tick.
+    if (reading_.On())
+        return reading_.CycleMs() + WaitMs() <= reading_.CycleIntervalMs();
+    return true;
+}
+
+void OverviewTurns::Turn()
+{
+    if (!MayAsk())
+        return;
+    const std::optional<BusOverview::Ask> ask = m_.overview.Next();
+    if (!ask)
+        return;
+    if (ask->gas)
+        line_.ReadGas(ask->address, Asker::Overview);
+    else
+        line_.ReadBlock(ask->address, PanelBlock, Asker::Overview);
+}
+
+void OverviewTurns::Look()
+{
+    TimerOverview_->setEnabled(false);
+    if (!on_)
+        return;
+    BusExchange& x = line_.Exchange();
+    if (const BusRequest* asked = x.OutstandingOf(Asker::Overview);
+        asked && loop_.tickCount() - asked->sentAt >= WaitMs(asked->address)) {
+        m_.overview.Missed(AskOf(*asked));
+        x.GiveUp();
+    }
+    Turn();
+    // The first of the waits the overview respects that runs out: its own
+    // turn's, another answer's, a slow detector's late answer's.
+    const uint32_t now = loop_.tickCount();
+    std::optional<uint32_t> next;
+    const auto until = [&](uint32_t at) {
+        const auto left = static_cast<int32_t>(at - now);
+        if (left > 0 && (!next || static_cast<uint32_t>(left) < *next))
+            next = static_cast<uint32_t>(left);
+    };
+    if (const std::optional<BusRequest>& out = x.Outstanding())
+        until(out->sentAt + (out->asker == Asker::Overview ? WaitMs(out->address) : kOtherWaitMs));
+    if (const BusRequest* missed = x.GivenUp(); missed && missed->asker == Asker::Overview)
+        until(missed->sentAt + kOtherWaitMs);
+    if (next) {
+        TimerOverview_->setInterval(*next);
+        TimerOverview_->setEnabled(true);
+    }
+}
+
+BusOverview::Ask OverviewTurns::AskOf(const BusRequest& request)
+{
+    return { request.address, request.function == FnReadInput };
+}
+
+void OverviewTurns::Answer(const BusRequest& request, const uint16_t* values, int count)
+{
+    m_.overview.Answered(AskOf(request), values, count);
+    Turn();
+}
+
+void OverviewTurns::Refused(const BusRequest& request)
+{
+    // A detector that refuses the overview's read has had its turn: the
+    // overview goes on to the rest of the bus.
+    m_.overview.Missed(AskOf(request));
+    Turn();
+}
+
+void OverviewTurns::LateAnswer(const BusRequest& request, const uint16_t* values, int count)
+{
+    m_.overview.Answered(AskOf(request), values, count);
+}
+
+void OverviewTurns::Silent(const BusRequest& request)
+{
+    m_.overview.Missed(AskOf(request));
+}
+
+void OverviewTurns::LinkLost()
+{
+    if (line_.Exchange().OutstandingOf(Asker::Overview))
+        line_.Exchange().Abandon();
+    m_.overview.Unheard();
+}
+
+} // namespace zor

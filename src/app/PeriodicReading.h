@@ -1,0 +1,116 @@
+#pragma once
+// Automatic reading of the selected detector: every 2 s (TimerRead) a cycle
+// of two requests, the gas input register and then the panel block, chained
+// by the reply dispatch; the one-shot re-read after a write (TimerReadOnes);
+// the wait for an outstanding read before a command sends (ReadBusy); and
+// the read cycles missed in a row, which mark the panel's readings as old.
+// It reaches the line through BusLine and the window through ReadingWindow.
+
+#include "app/BusLine.h"
+#include "app/TrendRecorder.h"
+#include "device/DevicePanel.h"
+#include "device/DeviceTable.h"
+#include "device/WriteOp.h"
+#include "forms/Controls.h"
+#include "forms/Dialogs.h"
+#include "forms/TreeView.h"
+#include "runtime/EventLoop.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zor {
+
+class ExchangeLog;
+
+// What automatic reading needs of the main window.
+class ReadingWindow {
+public:
+    virtual ~ReadingWindow() = default;
+    virtual forms::TreeNode* SelNode() const = 0;
+    virtual uint8_t SelAddr() const = 0;
+    virtual bool Finding() const = 0;
+    // The panel holds the selected device's values read since it was selected.
+    virtual bool PanelRead() const = 0;
+    // Reopens a closed link, or tells why it cannot and returns false.
+    virtual bool LinkReady() = 0;
+    // The caption names the selected device, when the panel shows its values.
+    virtual void CaptionSelected() = 0;
+    virtual void SetStatus(const std::string& text) = 0;
+};
+
+class PeriodicReading {
+public:
+    struct Models {
+        forms::Action& ActRenew;
+        forms::Action& ActReadStop;
+        forms::ActionButton& BtRead;
+        DevicePanel& panel;
+        ExchangeLog& log;
+        TrendRecorder& trend;
+        forms::Dialogs& dialogs;
+        const DeviceTable& devices;
+    };
+    PeriodicReading(EventLoop& loop, BusLine& line, ReadingWindow& window, Models models, const TWriteOp& op);
+    PeriodicReading(const PeriodicReading&) = delete;
+    PeriodicReading& operator=(const PeriodicReading&) = delete;
+
+    // The longest a wait for an outstanding read lasts: the write time-out.
+    static constexpr uint32_t kReadWaitMs = 1500;
+
+    void ActRenewExecute();
+    void TimerReadTimer();
+    void ActReadStopExecute();
+    void TimerReadOnesTimer();
+    // The one-shot re-read of the panel block, a second from now.
+    void ReadOnce();
+    // Puts the read timer back as it was before a question or a wait,
+    // unless the port was lost meanwhile.
+    void ResumeReading(bool wasOn);
+    // Waits while a read of the read cycle is outstanding, at most
+    // kReadWaitMs; a read that never got its answer is then given up.
+    void WaitReadIdle();
+    // A read's answer has been decoded: after the gas the panel block of the
+    // selected device follows; else the read is over.
+    void Chain(bool gas);
+    // No answer will come (a time-out, the port lost).
+    void Idle() { ReadBusy_ = false; }
+    // The port is lost: reading stops, and no one-shot re-read follows.
+    void Lost();
+    // A read cycle ended with its answers in or not (missed).
+    void CountCycle(bool missed);
+    // A panel block of the device at address came: its readings are fresh.
+    void AnswerCame(uint8_t address);
+
+    bool ReadBusy() const { return ReadBusy_; }
+    bool On() const { return TimerRead_->enabled(); }
+    void Hold() { TimerRead_->setEnabled(false); }
+    // A wait for the read cycle's answer, or the one-shot re-read, is to
+    // come: nothing else takes the line meanwhile.
+    bool HoldsLine() const { return WaitingForRead_ || TimerReadOnes_->enabled(); }
+    // While reading, how long since the cycle's first request went out.
+    uint32_t CycleMs() const { return loop_.tickCount() - ReadTickAt_; }
+    uint32_t CycleIntervalMs() const { return TimerRead_->interval(); }
+    Timer& TimerRead() { return *TimerRead_; }
+    Timer& TimerReadOnes() { return *TimerReadOnes_; }
+
+private:
+    EventLoop& loop_;
+    BusLine& line_;
+    ReadingWindow& window_;
+    Models m_;
+    const TWriteOp& WriteOp_;
+    std::unique_ptr<Timer> TimerRead_;
+    std::unique_ptr<Timer> TimerReadOnes_;
+    bool ReadBusy_ = false;
+    bool WaitingForRead_ = false;
+    // When the read cycle last sent its first request.
+    uint32_t ReadTickAt_ = 0;
+    // Read cycles in a row whose answer had not come at the next tick.
+    int missedCycles_ = 0;
+    // The device's silence has been told in this run of misses.
+    bool silenceTold_ = false;
+};
+
+} // namespace zor
