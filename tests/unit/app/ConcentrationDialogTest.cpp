@@ -100,6 +100,8 @@ TEST_P(CylinderFill, TakesTheCertifiedConcentrationInTheDetectorsUnit)
 INSTANTIATE_TEST_SUITE_P(Cases, CylinderFill,
     ::testing::Values(CylinderCase { "InPpm", "П-1", "50 ppm ±2", 50, "Из баллона ПГС: 50 ppm ±2" },
         CylinderCase { "InTheDetectorsOwnText", "П-1", "55,0 млн-1", 55, "Из баллона ПГС: 55,0 млн-1" },
+        // As certificates print it, in capitals.
+        CylinderCase { "InCapitals", "П-1", "55 МЛН-1", 55, "Из баллона ПГС: 55 МЛН-1" },
         CylinderCase { "NoUnit", "П-1", "60", 60, "Из баллона ПГС: 60" },
         CylinderCase { "OtherUnit", "П-1", "2,20 %об.", 100,
             "Баллон ПГС: 2,20 %об. — не в единицах прибора или вне пределов; введите концентрацию в млн-1" },

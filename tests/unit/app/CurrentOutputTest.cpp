@@ -256,5 +256,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeaveFixed,
         LeaveCase { "LinkBack", Leave::LinkBack, forms::Answer::Yes }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Closed while a search runs, the window still offers to end the mode of a
+// detector left fixed: the alarm system would otherwise keep its test
+// current after the tool is gone, and nothing said so.
+TEST_F(CurrentOutputTest, ClosingDuringASearchStillOffersToEndTheMode)
+{
+    SimDetector& d = Open(true);
+    ASSERT_FALSE(form->CurrFixBanner().text().empty());
+    const std::string offer = "Токовый выход прибора " + DeviceNode(5)->text()
+        + " зафиксирован. Выйти из режима настройки токового выхода?";
+    form->ActFindExecute();
+    loop.advance(1500);
+    ASSERT_TRUE(form->Finding());
+    dialogs.answers.push_back(forms::Answer::Yes);
+    form->FormClose();
+    loop.advance(3000);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string> { offer });
+    EXPECT_FALSE(d.adjustMode()) << "the detector was left driving its test current";
+}
+
+// The banner says whose output is fixed. The address write takes the
+// detector out of its adjust mode on the way (its permission words carry no
+// bit 10): read at its new address, it is fixed nowhere, and the banner
+// must not go on naming the address it left.
+TEST_F(CurrentOutputTest, AnAddressChangeLeavesNoBannerForTheOldAddress)
+{
+    Open(true);
+    const std::string oldName = DeviceNode(5)->text();
+    ASSERT_NE(form->CurrFixBanner().text().find(oldName), std::string::npos);
+    form->Panel.SEditAddr.setValue(9);
+    form->ActWriteAddrExecute();
+    Finish();
+    loop.advance(3000);
+    ReadPanel();
+    ASSERT_NE(DeviceNode(9), nullptr);
+    ASSERT_FALSE(bus.detector(9).adjustMode());
+    EXPECT_EQ(form->CurrFixBanner().text(), "");
+}
+
 } // namespace
 } // namespace zor::test
