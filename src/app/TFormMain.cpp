@@ -183,14 +183,15 @@ void TFormMain::ReopenBusLine()
 void TFormMain::FormClose()
 {
     // A detector left with its output fixed would hold the alarm system on
-    // a test current after the tool is gone: asked while the link is there.
-    if (!search_.Finding() && WriteOp_ == woNone && VSModbus.Connected())
+    // a test current after the tool is gone: asked while the link is there,
+    // a search stopped first.
+    search_.Close();
+    if (WriteOp_ == woNone && VSModbus.Connected())
         currentOutput_.Closing();
     // Nothing else is offered to a window that closes; what the journal
     // waits for will not come.
     journal_.Ended(false, "Операция прервана: программа закрыта");
     journal_.Flush();
-    search_.Close();
     VSModbus.Close();
     loss_.ForgetLoss();
     DevList_.freeAll();
@@ -210,6 +211,15 @@ bool TFormMain::Ask(const std::string& text, forms::MessageButtons buttons)
 {
     return dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Confirmation, text, buttons)
         == forms::Answer::Yes;
+}
+
+void TFormMain::ActFindExecute()
+{
+    // A search empties the tree: a detector left with its output fixed is
+    // offered the end of its mode while it can still be written to.
+    if (!search_.Finding() && WriteOp_ == woNone && VSModbus.Connected())
+        currentOutput_.Closing();
+    search_.ActFindExecute();
 }
 
 void TFormMain::BtFindClick()

@@ -121,7 +121,7 @@ public:
     void ModbusTimeout();
 
     // ---- Search (DeviceSearch) ---------------------------------------------
-    void ActFindExecute() { search_.ActFindExecute(); }
+    void ActFindExecute();
     void TimerFindTimer() { search_.TimerFindTimer(); }
     void AddFoundDevice(uint8_t address, int32_t serial) { search_.Found(address, serial); }
     void ActStopExecute() { search_.ActStopExecute(); }

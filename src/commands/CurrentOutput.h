@@ -38,12 +38,17 @@ public:
     void Decoded(uint8_t address);
     // Another device is about to be selected.
     void Leaving();
-    // The window closes: each detector left fixed is offered, and the
-    // writes are answered before the port closes.
+    // The window closes, or a search lets go of the tree: each detector
+    // left fixed is offered, and the writes are answered before the port
+    // closes or the search starts.
     void Closing();
     // The link was lost, and is back: the offer waits for the link.
     void LinkLost();
     void LinkBack();
+    // The device at address moved or left the tree: the interface write
+    // that moves a detector takes it out of the adjust mode, and its next
+    // read says where it stands.
+    void Moved(uint8_t address) { Fixed(address, "", false); }
 
     // "Токовый выход зафиксирован: …" while a detector's output is fixed,
     // empty otherwise.

@@ -26,28 +26,27 @@ constexpr std::array<std::pair<std::string_view, uint8_t>, 9> kUnits { {
     { "мг/м³", UnitMgM3 },
 } };
 
-// Lower case for the letters used above (ASCII and the Cyrillic ones), dots
-// and spaces left out.
+// Lower case (ASCII and Cyrillic, UTF-8), dots and spaces left out.
 std::string Folded(std::string_view text)
 {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kUpper { { { "О", "о" }, { "Б", "б" },
-        { "Н", "н" }, { "К", "к" }, { "П", "п" }, { "Р", "р" } } };
     std::string out;
-    for (size_t i = 0; i < text.size();) {
-        bool done = false;
-        for (const auto& [upper, lower] : kUpper) {
-            if (text.substr(i, upper.size()) == upper) {
-                out += lower;
-                i += upper.size();
-                done = true;
-                break;
-            }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == 0xD0 && next >= 0x90 && next <= 0x9F) { // А..П
+            out += static_cast<char>(0xD0);
+            out += static_cast<char>(next + 0x20);
+            ++i;
+        } else if (c == 0xD0 && next >= 0xA0 && next <= 0xAF) { // Р..Я
+            out += static_cast<char>(0xD1);
+            out += static_cast<char>(next - 0x20);
+            ++i;
+        } else if (c == 0xD0 && next == 0x81) { // Ё
+            out += "ё";
+            ++i;
+        } else if (c != '.' && c != ' ') {
+            out += static_cast<char>(std::tolower(c));
         }
-        if (done)
-            continue;
-        const char c = text[i++];
-        if (c != '.' && c != ' ')
-            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return out;
 }

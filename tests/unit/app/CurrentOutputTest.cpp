@@ -256,19 +256,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeaveFixed,
         LeaveCase { "LinkBack", Leave::LinkBack, forms::Answer::Yes }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Closed while a search runs, the window still offers to end the mode of a
-// detector left fixed: the alarm system would otherwise keep its test
-// current after the tool is gone, and nothing said so.
-TEST_F(CurrentOutputTest, ClosingDuringASearchStillOffersToEndTheMode)
+// A search empties the tree, and a window closed while it runs could no
+// longer write to the detector: the end of the mode is offered as the
+// search starts, or the alarm system would keep its test current after the
+// tool is gone and nothing said so.
+TEST_F(CurrentOutputTest, ASearchOffersToEndTheModeBeforeTheTreeGoes)
 {
     SimDetector& d = Open(true);
     ASSERT_FALSE(form->CurrFixBanner().text().empty());
     const std::string offer = "Токовый выход прибора " + DeviceNode(5)->text()
         + " зафиксирован. Выйти из режима настройки токового выхода?";
+    dialogs.answers.push_back(forms::Answer::Yes);
     form->ActFindExecute();
     loop.advance(1500);
     ASSERT_TRUE(form->Finding());
-    dialogs.answers.push_back(forms::Answer::Yes);
     form->FormClose();
     loop.advance(3000);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string> { offer });
