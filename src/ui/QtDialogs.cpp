@@ -101,6 +101,9 @@ std::optional<std::string> QtDialogs::inputText(
     dialog.setWindowTitle(QString::fromStdString(caption));
     dialog.setLabelText(QString::fromStdString(prompt));
     dialog.setTextValue(QString::fromStdString(text));
+    // Russian whether or not Qt's translations are installed.
+    dialog.setOkButtonText("OK");
+    dialog.setCancelButtonText("Отмена");
     dialog.adjustSize();
     dialog.move(boxPosition(owner));
     if (dialog.exec() != QDialog::Accepted)
