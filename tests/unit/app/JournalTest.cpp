@@ -982,6 +982,28 @@ TEST_F(FillingDisk, ARecordThatCannotBeWrittenIsAskedAboutBeforeAnythingGoesOut)
     EXPECT_EQ(store->Count(), 0);
 }
 
+// The LoRa window's writes ask too, over the LoRa window; "Нет" sends no
+// block.
+TEST_F(FillingDisk, ALoraWriteAsksOverItsWindowAndSendsNothingOnNo)
+{
+    std::string caption;
+    InLoraWindow([&](TFormLora& w) {
+        sent.clear();
+        disk.fault = test::FaultyDisk::Fault::Full;
+        dialogs.answers = { forms::Answer::No };
+        WriteLoraPeriod(w);
+        loop.advance(3000);
+    });
+    // The window opens once the LoRa block is read.
+    loop.advance(5000);
+    const std::string question = "Журнал не ведётся (нет места на диске). Записать в прибор без записи в журнал?";
+    ASSERT_EQ(dialogs.texts(), std::vector<std::string> { question });
+    EXPECT_EQ(dialogs.shown[0].owner, forms::DialogOwner::Lora);
+    EXPECT_EQ(dialogs.shown[0].buttons, forms::MessageButtons::YesNoDefaultNo);
+    for (const Frame& f : sent)
+        EXPECT_NE(f[1], 16) << "a block write went out";
+}
+
 // No journal at all where one was to be kept: the same question, with the
 // reason the open gave.
 TEST_F(JournalTest, AJournalThatDidNotOpenAsksToo)
