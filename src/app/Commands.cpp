@@ -28,6 +28,10 @@ WriteAdvance TFormMain::AdvanceWrite(uint8_t address, uint8_t, uint16_t value, u
     if (reg == RegLoraCtrl)
         formLora_->Writer().Restarted();
     JournalRead(result == WriteAdvance::ReadBack);
+    // An operation's box may have run the line's notice while the operation
+    // was still on: it is given again once the operation is over.
+    if (WriteOp_ == woNone)
+        line_.Freed();
     return result;
 }
 

@@ -81,6 +81,8 @@ void TFormMain::PortBack(bool readAgain)
     if (readAgain && SelNode_ && SelNode_->level() == 1)
         ActRenewExecute();
     currentOutput_.LinkBack();
+    // The overview goes on as well, once the line is free.
+    line_.Freed();
 }
 
 bool TFormMain::OnThisLink() const

@@ -102,8 +102,11 @@ void PeriodicReading::ReadOnce()
 void PeriodicReading::TimerReadOnesTimer()
 {
     TimerReadOnes_->setEnabled(false);
-    if (!window_.SelNode())
+    // Nothing to read again: the overview, held for this read, may go on.
+    if (!window_.SelNode()) {
+        line_.Freed();
         return;
+    }
     // A write operation started meanwhile: the read waits until it has ended.
     if (WriteOp_ != woNone) {
         TimerReadOnes_->setEnabled(true);

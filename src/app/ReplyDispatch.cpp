@@ -233,8 +233,11 @@ void TFormMain::ModbusTimeout()
         // first and ends with that.
         settingsWrite_.TimedOut();
     }
-    if (WriteOp_ == woNone)
+    if (WriteOp_ == woNone) {
         JournalRead(false);
+        // The failure's box ran the line's notice while the write was on.
+        line_.Freed();
+    }
 }
 
 } // namespace zor
