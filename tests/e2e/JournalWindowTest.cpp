@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -175,6 +176,47 @@ TEST_F(JournalWindowTest, ASiteRememberedLaterIsOfferedToTheEarlierRecords)
         EXPECT_EQ(store.Get(other)->site, "");
         EXPECT_EQ(store.Site(7000123), "Цех 2, поз. 14");
     }
+}
+
+// The cylinder entered through its window fills the span value in the
+// concentration dialog, which says so; another value typed is asked about,
+// and "Нет" leaves the dialog open with nothing sent.
+TEST_F(JournalWindowTest, TheCylinderFillsTheSpanValueAndAnotherValueIsAskedAbout)
+{
+    app.Bus()->detector(1).applyTestGas(500);
+    searchUpTo(1);
+    press(deviceNode(1));
+    QTest::mouseDClick(
+        app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
+    ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.text().find("#1 : ") == 0; }, 5000));
+    form().Journal().Settings.technician = "Сидоров С.С.";
+    click("BtClbConc");
+    ASSERT_TRUE(app.Conc().isVisible());
+    auto script = WhenModal<CylinderDialog>([](CylinderDialog& w) {
+        w.findChild<QLineEdit*>("EditLot")->setText("П-204");
+        w.findChild<QLineEdit*>("EditCertified")->setText("40,0 %НКПР");
+        w.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    auto* button = app.Conc().findChild<QPushButton*>("BtCylinder");
+    Later([button] { button->click(); });
+    ASSERT_TRUE(WaitFor([&] { return script->done(); }, 6000));
+    auto* value = app.Conc().findChild<QDoubleSpinBox*>("EditConc");
+    auto* note = app.Conc().findChild<QLabel*>("LCylinder");
+    ASSERT_TRUE(value && note);
+    EXPECT_DOUBLE_EQ(value->value(), 40.0);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), "Из баллона ПГС: 40,0 %НКПР");
+
+    value->setValue(45.0);
+    boxes.answers = { "Нет" };
+    QTest::mouseClick(app.Conc().findChild<QPushButton*>("BtOk"), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return !boxes.texts.empty(); }, 3000));
+    EXPECT_EQ(boxes.texts[0],
+        "Концентрация ПГС 45,0 %НКПР не совпадает с аттестованной концентрацией баллона ПГС (40,0 %НКПР). "
+        "Выполнить градуировку?");
+    WaitFor([] { return false; }, 1500);
+    EXPECT_TRUE(app.Conc().isVisible());
+    EXPECT_TRUE(form().Journal().Store()->Find({}).empty());
 }
 
 TEST_F(JournalWindowTest, CylinderFromTheConcentrationDialogIsKept)
