@@ -75,6 +75,8 @@ bool ServiceJournal::Proceed(forms::DialogOwner owner)
 {
     // Whether the journal can record is found by writing, now: the disk may
     // have filled since the last record, or been given space.
+    if (Reopen && ((store_ && store_->ReadOnly()) || (!store_ && !unavailable_.empty())))
+        Reopen();
     if (store_) {
         store_->Probe();
         Notify();

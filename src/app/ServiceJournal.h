@@ -80,6 +80,10 @@ public:
     std::function<void()> OnRecordingChanged;
     // Told when Settings changed here (the technician's name asked for).
     std::function<void()> OnSettingsChanged;
+    // Opens the journal's file again, attaching it when it can now be
+    // written: tried before an operation while the file is open for
+    // reading only or did not open (the disk may take writes again).
+    std::function<void()> Reopen;
     // The id of the record of the operation running now; 0 when none.
     int64_t OpenRecord() const;
 

@@ -85,11 +85,12 @@ public:
     const std::string& LastError() const { return error_; }
     const std::string& Path() const { return path_; }
 
+    // Opened for reading only: nothing it does can write, and the reason
+    // found at the open stays the reason (until the file is opened again).
+    bool ReadOnly() const;
+
 private:
     JournalStore(sqlite3* db, std::string path, WriteProblem problem);
-    // Opened for reading only: nothing it does can write, and the reason
-    // found at the open stays the reason.
-    bool ReadOnly() const;
     // Notes the outcome of a write: its failure, or that writes succeed.
     bool Wrote(bool ok);
     // Binds the record's fields as ?1..?21 and runs the statement in a

@@ -63,6 +63,7 @@ DesktopApp::DesktopApp(char separator)
     // Told in the status bar and the log, never in a box of its own: each
     // operation asks before it writes.
     form_->Journal().OnSettingsChanged = [this] { RememberJournal(); };
+    form_->Journal().Reopen = [this] { ReopenJournal(); };
     form_->Journal().OnRecordingChanged = [this] {
         const std::string problem = form_->Journal().NotRecording().text;
         main_->showJournalMark(problem);
@@ -138,6 +139,7 @@ std::string DesktopApp::DefaultJournalPath()
 void DesktopApp::OpenJournal(const std::string& path, bool remember)
 {
     journal::JournalStore::Opened opened = journal::JournalStore::Open(path, clock_);
+    journalPath_ = path;
     form_->Journal().Attach(nullptr, nullptr);
     journal_ = std::move(opened.store);
     journalMessage_ = std::move(opened.message);
@@ -147,6 +149,17 @@ void DesktopApp::OpenJournal(const std::string& path, bool remember)
     rememberJournal_ = remember;
     if (remember)
         form_->Journal().Settings = LoadJournalSettings();
+}
+
+void DesktopApp::ReopenJournal()
+{
+    journal::JournalStore::Opened opened = journal::JournalStore::Open(journalPath_, clock_);
+    // Still not to be written: what is open stays.
+    if (!opened.store || !opened.problem.empty())
+        return;
+    form_->Journal().Attach(nullptr, nullptr);
+    journal_ = std::move(opened.store);
+    form_->Journal().Attach(journal_.get(), &clock_);
 }
 
 void DesktopApp::OpenScratchJournal()

@@ -61,6 +61,8 @@ public:
     // status bar); remember: its settings (technician, interval, cylinder)
     // are taken back and kept across runs.
     void OpenJournal(const std::string& path, bool remember);
+    // The same file again, taken when it can now be written.
+    void ReopenJournal();
     // A journal of this run only, in a temporary folder: --demo leaves the
     // technician's journal and settings alone.
     void OpenScratchJournal();
@@ -91,6 +93,7 @@ private:
     journal::SystemClock clock_;
     std::unique_ptr<QTemporaryDir> scratch_;
     std::unique_ptr<journal::JournalStore> journal_;
+    std::string journalPath_;
     std::string journalMessage_;
     bool rememberJournal_ = false;
     std::unique_ptr<TFormMain> form_;

@@ -399,6 +399,17 @@ TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsMarkedAndAWriteAsksFirst)
     EXPECT_EQ(app.Bus()->detector(1).holding(9), limit1);
     EXPECT_FALSE(app.Bus()->detector(1).writePermission());
 
+    // Writable again while the tool runs: the next operation finds it so,
+    // goes out without the question and is recorded.
+    disk.fault = test::FaultyDisk::Fault::None;
+    boxes.texts.clear();
+    form().ActWriteOptExecute();
+    ASSERT_TRUE(WaitFor([&] { return !boxes.texts.empty(); }, 8000));
+    EXPECT_EQ(boxes.texts[0], "Параметры изменены!");
+    EXPECT_FALSE(mark->isVisible());
+    EXPECT_EQ(form().Journal().Store()->Count(), 2);
+    EXPECT_NE(app.Bus()->detector(1).holding(9), limit1);
+
     // Writable again, at the next start: the mark goes.
     disk.fault = test::FaultyDisk::Fault::None;
     app.OpenJournal(path, false);
