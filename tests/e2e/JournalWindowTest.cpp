@@ -64,6 +64,16 @@ protected:
             .readings = { { "Концентрация", "48,7", "50,0" }, { "Порог 1", "20,0", "20,0" } } });
     }
 
+    // Finds detector 1 and reads it with a double click, as a technician
+    // does before a command.
+    void ReadFirst()
+    {
+        searchUpTo(1);
+        press(deviceNode(1));
+        QTest::mouseDClick(
+            app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
+        ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.text().find("#1 : ") == 0; }, 5000));
+    }
     // Opens the "Журнал" window from its button, runs act in it and closes
     // it.
     void InJournalWindow(const std::function<void(JournalWindow&)>& act)
@@ -184,11 +194,7 @@ TEST_F(JournalWindowTest, ASiteRememberedLaterIsOfferedToTheEarlierRecords)
 TEST_F(JournalWindowTest, TheCylinderFillsTheSpanValueAndAnotherValueIsAskedAbout)
 {
     app.Bus()->detector(1).applyTestGas(500);
-    searchUpTo(1);
-    press(deviceNode(1));
-    QTest::mouseDClick(
-        app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
-    ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.text().find("#1 : ") == 0; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(ReadFirst());
     form().Journal().Settings.technician = "Сидоров С.С.";
     click("BtClbConc");
     ASSERT_TRUE(app.Conc().isVisible());
@@ -286,11 +292,7 @@ TEST_F(JournalWindowTest, ADetectorWithoutARecordedCalibrationIsMarkedInTheTree)
 TEST_F(JournalWindowTest, AnExpiredCylinderIsAskedAboutAndTheSpanDoneAnywayRecorded)
 {
     app.Bus()->detector(1).applyTestGas(500);
-    searchUpTo(1);
-    press(deviceNode(1));
-    QTest::mouseDClick(
-        app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
-    ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.text().find("#1 : ") == 0; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(ReadFirst());
     JournalSettings& s = form().Journal().Settings;
     s.cylinderLot = "П-117";
     s.cylinderExpiry = journal::Date { 2020, 1, 31 };
@@ -382,11 +384,7 @@ TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenIsMarkedAndAWriteAsksFirst)
     EXPECT_NE(form().Log.Text().find("Журнал: Нет прав на запись в журнал"), std::string::npos);
     EXPECT_EQ(form().Journal().Store()->Count(), 1);
 
-    searchUpTo(1);
-    press(deviceNode(1));
-    QTest::mouseDClick(
-        app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
-    ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.text().find("#1 : ") == 0; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(ReadFirst());
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts[0];
     const uint16_t limit1 = app.Bus()->detector(1).holding(9);
     form().Panel.EditLimit1.setValue(form().Panel.EditLimit1.value() + 1);

@@ -2,15 +2,14 @@
 // operation that changes a detector leaves one record, with the values found
 // before it and left after it as the detector holds them.
 
-#include "AppFixture.h"
 #include "FaultyDisk.h"
+#include "JournalFixture.h"
 
 #include "journal/JournalStore.h"
 #include "journal/Operation.h"
 #include "sim/SimDetector.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -18,7 +17,6 @@
 namespace zor::test {
 namespace {
 
-namespace fs = std::filesystem;
 using journal::JournalRecord;
 
 // Name, as found, as left.
@@ -31,21 +29,8 @@ void WriteLoraPeriod(TFormLora& w)
     w.BitBtnRFWriteClick();
 }
 
-class JournalTest : public AppFixture {
+class JournalTest : public JournalFixture {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zor-app-journal-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
-        ASSERT_TRUE(store);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        store.reset();
-        fs::remove_all(dir_);
-    }
     // A "ZOR-10" at address 5 measuring %об. (two decimals), range 5,00,
     // thresholds 1,00 and 2,00, its gas reaching the sensor at once.
     SimDetector& Open()
@@ -64,13 +49,6 @@ protected:
         ReadPanel();
         sent.clear();
         dialogs.shown.clear();
-    }
-    std::vector<JournalRecord> Records() const
-    {
-        std::vector<JournalRecord> out;
-        for (int64_t id : store->Find({}))
-            out.push_back(*store->Get(id));
-        return out;
     }
     static Values ValuesOf(const JournalRecord& r)
     {
@@ -97,24 +75,6 @@ protected:
         };
         form->N11Click();
     }
-    // Runs the operation out and the journal's wait for the values after.
-    void Settle() { loop.advance(ServiceJournal::kLeftWaitMs + 2000); }
-    // The journal's one record, after the operation and its wait have run
-    // out; an empty record when it holds none or more.
-    JournalRecord OnlyRecord()
-    {
-        Settle();
-        const auto records = Records();
-        if (records.size() != 1) {
-            ADD_FAILURE() << records.size() << " records";
-            return {};
-        }
-        return records[0];
-    }
-
-    std::string dir_;
-    journal::FixedClock clock { { 1'796'986'800, 60 } }; // 2026-12-11 12:00 +01:00
-    std::unique_ptr<journal::JournalStore> store;
 };
 
 struct OperationCase {

@@ -4,37 +4,22 @@
 // technician and the timers may do while it is awaited. In virtual time,
 // against a simulated detector, with a journal on disk.
 
-#include "AppFixture.h"
+#include "JournalFixture.h"
 
 #include "journal/JournalStore.h"
 #include "sim/SimDetector.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace zor::test {
 namespace {
 
-namespace fs = std::filesystem;
 using journal::JournalRecord;
 
 constexpr const char* kWriteFailed = "Ошибка записи параметров!";
 
-class WriteRecovery : public AppFixture {
+class WriteRecovery : public JournalFixture {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zor-app-recovery-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
-        ASSERT_TRUE(store);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        store.reset();
-        fs::remove_all(dir_);
-    }
     // A "ZOR-10" at address 5 measuring %об. (two decimals), thresholds
     // 1,00 and 2,00; found, selected and read with the journal attached.
     SimDetector& ReadDetector()
@@ -76,29 +61,7 @@ protected:
         wire.plugIn();
         loop.advance(TFormMain::kRegainCheckMs + 3000);
     }
-    std::vector<JournalRecord> Records() const
-    {
-        std::vector<JournalRecord> out;
-        for (int64_t id : store->Find({}))
-            out.push_back(*store->Get(id));
-        return out;
-    }
-    // The journal's one record once its wait for the values after is over.
-    JournalRecord OnlyRecord()
-    {
-        loop.advance(ServiceJournal::kLeftWaitMs + 2000);
-        const auto records = Records();
-        if (records.size() != 1) {
-            ADD_FAILURE() << records.size() << " records";
-            return {};
-        }
-        return records[0];
-    }
     bool Sent(const Frame& frame) const { return std::find(sent.begin(), sent.end(), frame) != sent.end(); }
-
-    std::string dir_;
-    journal::FixedClock clock { { 1'796'986'800, 60 } };
-    std::unique_ptr<journal::JournalStore> store;
 };
 
 // The technician reads "Ошибка записи параметров!" after the adapter
