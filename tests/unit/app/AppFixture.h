@@ -72,6 +72,9 @@ inline Frame Read3(uint8_t address, uint8_t start, uint8_t count)
     return Request(address, 3, { 0x00, start, 0x00, count });
 }
 
+// The box a failed write operation ends with.
+inline constexpr const char* kWriteFailed = "Ошибка записи параметров!";
+
 // The far end of the wire: every request the window sends is recorded as
 // the detectors hear it, with the line settings it was sent with and the
 // time its last byte arrived, and then handed to the simulated bus; the

@@ -13,7 +13,6 @@ namespace zor::test {
 namespace {
 
 // The failure box of a settings write.
-constexpr const char* kWriteFailed = "Ошибка записи параметров!";
 
 class OverviewResume : public AppFixture {
 protected:

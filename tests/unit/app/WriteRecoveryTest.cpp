@@ -16,8 +16,6 @@ namespace {
 
 using journal::JournalRecord;
 
-constexpr const char* kWriteFailed = "Ошибка записи параметров!";
-
 class WriteRecovery : public JournalFixture {
 protected:
     // A "ZOR-10" at address 5 measuring %об. (two decimals), thresholds
