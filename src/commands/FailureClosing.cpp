@@ -16,27 +16,27 @@ namespace zor {
 void SettingsWrite::TimedOut()
 {
     if (closing_) {
-        const std::string how = !bus_.LinkOpen() ? "режим записи не закрыт: порт потерян"
+        const bool lost = !bus_.LinkOpen();
+        const std::string how = lost ? "режим записи не закрыт: порт потерян"
             : closingRefused_
             ? "режим записи не закрыт: прибор отказал (Ошибка #" + std::to_string(*closingRefused_) + ")"
             : "режим записи не закрыт: прибор не ответил";
-        if (!bus_.LinkOpen()) {
-            owed_ = Owed { address_, std::nullopt, op_ };
-            if (LineChanged_)
-                owed_->lineWord
-                    = m_.devices.at(address_) ? std::optional(m_.devices.at(address_)->Regs[RegLine]) : std::nullopt;
-        }
-        ClosingEnded(how, how + (owed_ ? "; закрытие будет отправлено, когда порт вернётся" : ""));
+        if (lost)
+            owed_ = Owed { address_, MovedLine(), op_ };
+        ClosingEnded(how, how + (lost ? "; закрытие будет отправлено, когда порт вернётся" : ""));
         return;
     }
     window_.SetStatus("");
     window_.Recorder().Ended(false, kWriteFailed);
-    if (std::exchange(mayBeOpen_, false)
-        && SendClosing(address_,
-            LineChanged_ && m_.devices.at(address_) ? std::optional(m_.devices.at(address_)->Regs[RegLine])
-                                                    : std::nullopt))
+    if (std::exchange(mayBeOpen_, false) && SendClosing(address_, MovedLine()))
         return;
     Failed();
+}
+
+std::optional<uint16_t> SettingsWrite::MovedLine() const
+{
+    const TDevice* dev = m_.devices.at(address_);
+    return LineChanged_ && dev ? std::optional(dev->Regs[RegLine]) : std::nullopt;
 }
 
 bool SettingsWrite::SendClosing(uint8_t address, std::optional<uint16_t> lineWord)

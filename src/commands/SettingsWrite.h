@@ -132,6 +132,9 @@ private:
     // best it can: the closing goes out now as the operation's last step
     // (true), or is owed to the lost port's return.
     bool SendClosing(uint8_t address, std::optional<uint16_t> lineWord);
+    // The line word the device speaks when the chain moved it off the bus
+    // settings; nothing otherwise.
+    std::optional<uint16_t> MovedLine() const;
     WriteAdvance ClosingEcho(uint16_t reg, uint16_t value);
     // The closing ended (how: what the journal adds to the failure); the
     // operation with it.
