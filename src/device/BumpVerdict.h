@@ -23,12 +23,10 @@ std::string_view GasClassText(GasClass c);
 
 // What a site judges by; the defaults are the usual figures for fixed gas
 // warning equipment: the reading within ±20 % of the test gas, the alarm
-// within 45 s for flammable gas, 90 s for toxic gas and 60 s for oxygen, and
-// a function test at least every 4 months.
+// within 45 s for flammable gas, 90 s for toxic gas and 60 s for oxygen.
 struct BumpCriteria {
     double tolerancePct = 20;
     std::array<uint32_t, 3> alarmSec { 45, 90, 60 }; // by GasClass
-    int intervalMonths = 4;
 };
 // Where the default figures come from, named in the window and the record.
 constexpr std::string_view kCriteriaSource = "DGUV T 023, рекомендации изготовителей";

@@ -83,7 +83,7 @@ TEST_F(FunctionTestRecord, EachCheckIsDueByItsOwnIntervalAndNamedInTheHint)
     // only the function test is overdue.
     Add(6000101, Operation::Span, kNow - 160 * kDay);
     Add(6000101, Operation::FunctionTest, kNow - 160 * kDay);
-    // Tested a month ago, then failed a test today: due from the pass.
+    // Passed 100 days ago, failed today: due by the pass.
     Add(6000102, Operation::FunctionTest, kNow - 100 * kDay);
     Add(6000102, Operation::FunctionTest, kNow, false);
     // Never tested: not in the list of function tests due.
