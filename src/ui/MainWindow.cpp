@@ -174,6 +174,15 @@ QWidget* MainWindow::buttonBar()
         if (onJournal)
             Guarded(onJournal);
     });
+    // The function test reads only; it sits with the calibrations it may lead to.
+    QToolButton* gasTest = button("BtGasTest");
+    gasTest->setText("Проверка");
+    gasTest->setIcon(Icon("gastest"));
+    gasTest->setToolTip("Проверка газом...");
+    connect(gasTest, &QToolButton::clicked, this, [this] {
+        if (onGasTest)
+            Guarded(onGasTest);
+    });
     QToolButton* zero = button("BtClbZero");
     BindAction(form_.Panel.ActZero, zero, withHint, [this] { form_.ActZeroExecute(); });
     QToolButton* calb = button("BtClbConc");
@@ -184,7 +193,7 @@ QWidget* MainWindow::buttonBar()
     for (QWidget* w : { find, read, save, help, journal })
         row->addWidget(w);
     row->addStretch(1);
-    for (QWidget* w : { zero, calb, init })
+    for (QWidget* w : { gasTest, zero, calb, init })
         row->addWidget(w);
     return bar;
 }
