@@ -182,9 +182,10 @@ std::vector<journal::Detail> FunctionTest::Details() const
     if (!cylinder_.expiry.empty())
         d.push_back({ "Баллон ПГС, годен до", cylinder_.expiry + (cylinder_.expired ? " (срок истёк)" : "") });
     d.push_back({ "Подано", ValueText(plan_.applied) });
+    d.push_back({ "Пороги прибора", ValueText(plan_.limit1) + " / " + ValueText(plan_.limit2) });
     d.push_back({ "Допуск",
-        "±" + FormatGeneral(plan_.criteria.tolerancePct, 6, separator_) + " %; пороги за время для класса \""
-            + std::string(GasClassText(plan_.gasClass)) + "\" (" + std::string(kCriteriaSource) + ")" });
+        "±" + FormatGeneral(plan_.criteria.tolerancePct, 6, separator_) + " % ("
+            + std::string(GasClassText(plan_.gasClass)) + "; " + std::string(kCriteriaSource) + ")" });
     const auto at = [](const std::optional<uint32_t>& t) { return t ? SecondsText(*t) : std::string("не достигнуто"); };
     d.push_back({ "50 % / 90 % через", at(result_.t50) + " / " + at(result_.t90) });
     for (const Criterion& c : result_.criteria) {

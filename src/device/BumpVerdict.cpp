@@ -168,7 +168,7 @@ BumpResult Judge(const BumpPlan& plan, const std::vector<BumpSample>& samples, s
         reading.value = Number(plan, *r.reading, separator) + " (" + (off > 0 ? "+" : "")
             + FormatFixed(off, 15, 0, separator) + " %)";
     }
-    reading.brief = "показание " + reading.value;
+    reading.brief = r.reading ? "показание " + reading.value : "нет показаний под газом";
     if (r.settled || ended)
         reading.outcome = r.reading && Within(plan, *r.reading) ? Outcome::Pass : Outcome::Fail;
     r.criteria.push_back(reading);

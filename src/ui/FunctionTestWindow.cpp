@@ -103,7 +103,10 @@ FunctionTestWindow::FunctionTestWindow(TFormMain& form, Hooks hooks, QWidget* pa
     criteria_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     criteria_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     criteria_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
-    criteria_->setFixedHeight(criteria_->horizontalHeader()->sizeHint().height() + 4 * 26 + 4);
+    criteria_->verticalHeader()->setDefaultSectionSize(criteria_->fontMetrics().height() + 8);
+    criteria_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    criteria_->setFixedHeight(criteria_->horizontalHeader()->sizeHint().height()
+        + 4 * criteria_->verticalHeader()->defaultSectionSize() + 2 * criteria_->frameWidth());
     right->addWidget(criteria_);
     columns->addLayout(right, 1);
     top->addLayout(columns, 1);

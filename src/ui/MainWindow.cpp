@@ -176,7 +176,7 @@ QWidget* MainWindow::buttonBar()
     });
     // The function test reads only; it sits with the calibrations it may lead to.
     QToolButton* gasTest = button("BtGasTest");
-    gasTest->setText("Проверка");
+    gasTest->setText("Газ");
     gasTest->setIcon(Icon("gastest"));
     gasTest->setToolTip("Проверка газом...");
     connect(gasTest, &QToolButton::clicked, this, [this] {

@@ -111,6 +111,10 @@ QImage TestCurveImage(const journal::TestCurve& curve, QSize size, char separato
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
+    // Lettering in proportion, whatever the size the picture is printed at.
+    QFont font = p.font();
+    font.setPixelSize(std::max(10, size.height() / 22));
+    p.setFont(font);
     PaintTestCurve(p, image.rect(), curve, separator);
     return image;
 }
