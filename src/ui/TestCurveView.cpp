@@ -33,8 +33,7 @@ void PaintTestCurve(QPainter& painter, const QRect& area, const journal::TestCur
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics fm(painter.font());
-    const QRect plot
-        = area.adjusted(fm.horizontalAdvance("00000,0") + 8, fm.height() / 2 + 2, -8, -fm.height() * 2 - 4);
+    const QRect plot = area.adjusted(fm.horizontalAdvance("00000,0") + 8, fm.height() + 4, -8, -fm.height() * 2 - 4);
 
     uint32_t spanMs = 30000;
     double lo = 0, hi = 0;
@@ -82,7 +81,9 @@ void PaintTestCurve(QPainter& painter, const QRect& area, const journal::TestCur
         const QString t = QString::number(ms / 1000);
         painter.drawText(QPointF(x(ms) - fm.horizontalAdvance(t) / 2.0, plot.bottom() + 4 + fm.ascent()), t);
     }
-    const QString axis = "с, " + QString::fromStdString(curve.unit);
+    const QString unit = QString::fromStdString(curve.unit);
+    painter.drawText(QPointF(plot.left() - fm.horizontalAdvance(unit) - 4, plot.top() - 3), unit);
+    const QString axis = "время, с";
     painter.drawText(
         QPointF(plot.right() - fm.horizontalAdvance(axis), plot.bottom() + 6 + fm.height() + fm.ascent()), axis);
     if (curve.removedMs) {
