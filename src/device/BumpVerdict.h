@@ -39,7 +39,7 @@ struct BumpPlan {
     double limit2 = 0;
     double zeroZone = 0;
     int decimals = 0;
-    BumpCriteria criteria;
+    BumpCriteria criteria {};
 };
 
 // Whether the test gas can trip threshold 1 (2): a gas below a threshold

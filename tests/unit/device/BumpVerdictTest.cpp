@@ -51,40 +51,26 @@ std::vector<BumpSample> Record(const BumpPlan& plan, const Series& s)
     return out;
 }
 
+// A flammable gas in %НКПР, oxygen in %об., carbon monoxide in млн-1.
 BumpPlan Methane()
 {
-    BumpPlan p;
-    p.gasClass = GasClass::Flammable;
-    p.applied = 50;
-    p.limit1 = 10;
-    p.limit2 = 20;
-    p.zeroZone = 1;
-    p.decimals = 1;
-    return p;
+    return { .gasClass = GasClass::Flammable, .applied = 50, .limit1 = 10, .limit2 = 20, .zeroZone = 1, .decimals = 1 };
 }
 
 BumpPlan Oxygen()
 {
-    BumpPlan p;
-    p.gasClass = GasClass::Oxygen;
-    p.applied = 15;
-    p.clean = 20.9;
-    p.limit1 = 18;
-    p.limit2 = 23;
-    p.zeroZone = 0.5;
-    p.decimals = 1;
-    return p;
+    return { .gasClass = GasClass::Oxygen,
+        .applied = 15,
+        .clean = 20.9,
+        .limit1 = 18,
+        .limit2 = 23,
+        .zeroZone = 0.5,
+        .decimals = 1 };
 }
 
 BumpPlan CarbonMonoxide(double applied)
 {
-    BumpPlan p;
-    p.gasClass = GasClass::Toxic;
-    p.applied = applied;
-    p.limit1 = 20;
-    p.limit2 = 100;
-    p.zeroZone = 2;
-    return p;
+    return { .gasClass = GasClass::Toxic, .applied = applied, .limit1 = 20, .limit2 = 100, .zeroZone = 2 };
 }
 
 struct Case {
