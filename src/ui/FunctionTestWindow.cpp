@@ -1,6 +1,7 @@
 #include "ui/FunctionTestWindow.h"
 
 #include "app/TFormMain.h"
+#include "ui/Bind.h"
 #include "ui/ErrorReport.h"
 #include "ui/TestCurveView.h"
 
@@ -19,12 +20,7 @@ namespace zor::ui {
 
 namespace {
 
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-QString OutcomeText(Outcome o)
+QString OutcomeWord(Outcome o)
 {
     switch (o) {
     case Outcome::Pending:
@@ -260,7 +256,7 @@ void FunctionTestWindow::refresh()
     for (int row = 0; row < 4; ++row) {
         const bool has = static_cast<size_t>(row) < r.criteria.size();
         const Criterion c2 = has ? r.criteria[static_cast<size_t>(row)] : Criterion {};
-        const QString texts[] = { qs(c2.name), qs(c2.value), qs(c2.limit), has ? OutcomeText(c2.outcome) : "" };
+        const QString texts[] = { qs(c2.name), qs(c2.value), qs(c2.limit), has ? OutcomeWord(c2.outcome) : "" };
         for (int col = 0; col < 4; ++col) {
             auto* item = new QTableWidgetItem(texts[col]);
             if (c2.outcome == Outcome::Fail && has)

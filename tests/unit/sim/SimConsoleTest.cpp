@@ -11,7 +11,7 @@
 namespace zor {
 namespace {
 
-constexpr uint16_t kRegConc = 3;
+constexpr uint16_t kConcRegister = 3;
 
 TEST(SimConsole, GasRisesAndAirBringsItBackAtTheDetectorNamed)
 {
@@ -21,11 +21,11 @@ TEST(SimConsole, GasRisesAndAirBringsItBackAtTheDetectorNamed)
     SimDetector& other = bus.add(SimModel::Zor12, 4).gas(24).responseTime(0);
     EXPECT_EQ(RunConsoleLine(bus, "gas 3 150"), "detector 3: test gas 150");
     loop.advance(10000);
-    EXPECT_EQ(co.holding(kRegConc), 135); // 90 % after the response time
-    EXPECT_EQ(other.holding(kRegConc), 0);
+    EXPECT_EQ(co.holding(kConcRegister), 135); // 90 % after the response time
+    EXPECT_EQ(other.holding(kConcRegister), 0);
     EXPECT_EQ(RunConsoleLine(bus, "  air 3  "), "detector 3: clean air");
     loop.advance(10000);
-    EXPECT_EQ(co.holding(kRegConc), 13); // a tenth of 135 left
+    EXPECT_EQ(co.holding(kConcRegister), 13); // a tenth of 135 left
 }
 
 TEST(SimConsole, EveryOtherLineIsAnsweredAndChangesNothing)
@@ -48,7 +48,7 @@ TEST(SimConsole, EveryOtherLineIsAnsweredAndChangesNothing)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RunConsoleLine(bus, c.line), c.answer) << c.line;
-        EXPECT_EQ(d.holding(kRegConc), 0) << c.line;
+        EXPECT_EQ(d.holding(kConcRegister), 0) << c.line;
     }
 }
 
