@@ -24,6 +24,7 @@ CREATE TABLE IF NOT EXISTS records (
   finished INTEGER NOT NULL DEFAULT 1, confirmed TEXT);
 CREATE INDEX IF NOT EXISTS records_serial ON records(serial, kind, success);
 CREATE TABLE IF NOT EXISTS sites (serial INTEGER PRIMARY KEY, site TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS test_curves (record INTEGER PRIMARY KEY, points TEXT NOT NULL);
 )";
 
 // What a journal of version 1 lacks: each column, and how it is added.
