@@ -4,6 +4,7 @@
 #   ui -> app -> commands -> device, link, ports -> forms -> runtime
 #   commands -> journal (the service journal: SQLite, no other layer)
 #   sim -> link -> runtime
+#   cli (zor-cli's commands) -> app
 # Run by CTest (test "layers"); prints every include that points up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +20,7 @@ declare -A allowed=(
   [commands]="commands journal device link ports forms runtime"
   [app]="app commands journal device link ports forms runtime"
   [ui]="ui app commands journal device link ports forms runtime sim"
+  [cli]="cli app commands journal device link ports forms runtime"
 )
 
 wrong=0

@@ -43,6 +43,9 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
     if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && PanelRead()
         && reading_.On())
         Trend.Reading(SelAddr(), loop_.tickCount(), *DevList_[SelAddr()]);
+    if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && PanelRead()
+        && OnPanelBlock)
+        OnPanelBlock(SelAddr());
     // The box is modal: opened from here, it would hold this answer's
     // handling open while later answers come and go. It opens once the
     // handling has ended, once per device and selection.

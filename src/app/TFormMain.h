@@ -236,6 +236,9 @@ public:
     ExchangeLog Log;
     // The concentration of each detector read automatically, over time.
     TrendRecorder Trend;
+    // Told each time the selected detector's panel block has been decoded
+    // into the panel (zor-cli prints the values from there).
+    std::function<void(uint8_t address)> OnPanelBlock;
     forms::Action ActOverview { "Обзор", "Читать все приборы шины по очереди" };
     forms::Action ActOverviewStop { "Стоп", "Остановить обзор шины" };
     forms::ActionButton BtOverview { &ActOverview };
