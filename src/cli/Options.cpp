@@ -175,6 +175,7 @@ Options ParseOptions(const std::vector<std::string>& args)
             o.command = arg == "-h" || arg == "--help" ? "help" : "version";
             return o;
         }
+        const std::string typed = arg;
         if (const auto s = ShortNames().find(arg); s != ShortNames().end())
             arg = s->second;
         std::optional<std::string> inlineValue;
@@ -195,7 +196,7 @@ Options ParseOptions(const std::vector<std::string>& args)
         if (const auto spec = Specs().find(arg); spec != Specs().end()) {
             if (spec->second.value && !inlineValue) {
                 if (i + 1 >= args.size())
-                    throw UsageError(arg + " needs a value");
+                    throw UsageError(typed + " needs a value");
                 inlineValue = args[++i];
             } else if (!spec->second.value && inlineValue) {
                 throw UsageError(arg + " takes no value");

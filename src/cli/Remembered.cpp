@@ -109,7 +109,8 @@ std::map<std::string, std::string> ParseIni(const std::string& text)
         if (eq == std::string::npos)
             continue;
         const std::string key = Trim(line.substr(0, eq));
-        keys[section.empty() || section == "General" ? key : section + "/" + key] = Unescape(Trim(line.substr(eq + 1)));
+        keys[section.empty() || section == "General" ? key : section + "/" + key]
+            = Trim(Unescape(Trim(line.substr(eq + 1))));
     }
     return keys;
 }

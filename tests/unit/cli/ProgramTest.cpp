@@ -1,0 +1,226 @@
+// zor-cli's commands on the window's logic in virtual time, against
+// simulated detectors on an in-memory wire: what they print, their exit
+// status, and that they put on the wire what the window does.
+
+#include "cli/Program.h"
+#include "cli/ExitCode.h"
+#include "journal/JournalStore.h"
+#include "unit/app/AppFixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <sstream>
+
+namespace zor::cli {
+namespace {
+
+using test::Frame;
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zor-cli-test-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // Runs zor-cli with args (the port is the wire's), in virtual time.
+    int Cli(std::vector<std::string> args)
+    {
+        args.insert(args.begin() + 1, { "--port", "COM1" });
+        return CliAsIs(args);
+    }
+    int CliAsIs(const std::vector<std::string>& args)
+    {
+        out.str("");
+        err.str("");
+        Platform platform { loop, [this] { return wire.masterPort(); },
+            [] { return std::make_unique<test::FixedPorts>(ports::PlatformPorts {}); }, clock, dir_ + "/zor-tool.conf",
+            dir_ + "/journal.sqlite" };
+        return cli::Run(ParseOptions(args), platform, out, err);
+    }
+
+    std::string dir_;
+    VirtualLoop loop;
+    MemoryWire wire { loop, "COM1" };
+    SimBus bus { loop };
+    std::vector<Frame> sent;
+    std::vector<LineSettings> sentLines;
+    std::vector<uint32_t> sentAt;
+    test::WireTap tap { wire, bus, sent, sentLines, sentAt };
+    journal::FixedClock clock { { 1'796'986'800, 60 } }; // 2026-12-11 12:00 +01:00
+    std::ostringstream out, err;
+};
+
+TEST_F(ProgramTest, ScanListsEachDetectorWithItsGasUnitAndLine)
+{
+    bus.add(SimModel::Zor11, 2); // methane, as the simulator makes it
+    bus.add(SimModel::Zor12, 4).gas(24);
+    EXPECT_EQ(Cli({ "scan", "--fast", "--from", "1", "--to", "6", "--json" }), kDone);
+    std::istringstream lines(out.str());
+    std::string first, second, more;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_FALSE(std::getline(lines, more));
+    const auto a = nlohmann::json::parse(first);
+    const auto b = nlohmann::json::parse(second);
+    EXPECT_EQ(a["address"], 2);
+    EXPECT_EQ(a["model"], "ZOR-11");
+    EXPECT_EQ(a["gas"], "CH4");
+    EXPECT_EQ(a["line"], "19200 / 8-Even-1");
+    EXPECT_EQ(b["address"], 4);
+    EXPECT_EQ(b["model"], "ZOR-12");
+    EXPECT_NE(b["gas"], a["gas"]);
+    EXPECT_TRUE(b["unit"].is_string());
+    // Progress names each address probed and the count found so far.
+    EXPECT_NE(err.str().find("scan: address 3, found 1\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("scan: addresses 1..6 in "), std::string::npos) << err.str();
+}
+
+TEST_F(ProgramTest, ExitStatusSaysWhyNothingCameBack)
+{
+    bus.add(SimModel::Zor11, 2);
+    bus.add(SimModel::Zor11, 3).exceptionOnFunction(3, 2);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        { { "read", "-a", "9" }, kNoAnswer, "no answer from address 9" },
+        { { "read", "-a", "3" }, kRefused, "refused by the detector at address 3" },
+        { { "scan", "--fast", "--from", "5", "--to", "7" }, kNoAnswer, "no answer from any address" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Cli(c.args), c.status) << c.says;
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "") << c.says;
+    }
+    // A port that is not there is explained as the window explains it.
+    wire.unplug();
+    EXPECT_EQ(Cli({ "read", "-a", "2" }), kPortError);
+    EXPECT_NE(err.str().find("COM1"), std::string::npos) << err.str();
+    // No port given and none remembered.
+    EXPECT_EQ(CliAsIs({ "read", "-a", "2" }), kUsage);
+}
+
+TEST_F(ProgramTest, ReadPrintsThePanelsValuesWithTheStateAsCodeAndText)
+{
+    bus.add(SimModel::Zor12, 7).gas(24).limits(20, 100);
+    loop.advance(60000); // past the detector's warm-up
+    EXPECT_EQ(Cli({ "read", "-a", "7", "--json" }), kDone) << err.str();
+    const auto r = nlohmann::json::parse(out.str());
+    EXPECT_EQ(r["time"], "2026-12-11 12:00:00 +01:00");
+    EXPECT_EQ(r["address"], 7);
+    EXPECT_EQ(r["model"], "ZOR-12");
+    EXPECT_TRUE(r["concentration"].is_number());
+    EXPECT_TRUE(r["temperature_c"].is_number());
+    EXPECT_TRUE(r["current_ma"].is_number());
+    EXPECT_EQ(r["state"], 1);
+    EXPECT_EQ(r["state_text"], "Рабочий режим");
+    EXPECT_GT(r["threshold2"].get<double>(), r["threshold1"].get<double>());
+}
+
+TEST_F(ProgramTest, WatchPrintsARecordEachCycleUntilItsTimeIsUp)
+{
+    bus.add(SimModel::Zor11, 5);
+    const uint64_t start = loop.now();
+    EXPECT_EQ(Cli({ "read", "-a", "5", "--watch", "10", "--csv" }), kDone) << err.str();
+    std::istringstream lines(out.str());
+    std::string line;
+    int records = -1; // the header
+    while (std::getline(lines, line))
+        ++records;
+    // The first read, then the automatic reading's cycles over 10 s.
+    EXPECT_GE(records, 5) << out.str();
+    EXPECT_LE(loop.now() - start, 10000u + 5000u);
+}
+
+TEST_F(ProgramTest, ReadSendsWhatTheWindowSendsForTheSameDetector)
+{
+    bus.add(SimModel::Zor13, 12);
+    ASSERT_EQ(Cli({ "read", "-a", "12" }), kDone) << err.str();
+    const std::vector<Frame> cli = sent;
+    std::vector<uint32_t> cliAt = sentAt;
+
+    // The window: a search of that one address, a press and a double click.
+    sent.clear();
+    sentAt.clear();
+    test::ScriptedDialogs dialogs;
+    test::FakeWindows windows;
+    ports::PlatformPorts platformPorts;
+    platformPorts.map = { { 1, "COM1", "" } };
+    ports::TPortEntry com1;
+    com1.PortName = "COM1";
+    platformPorts.devices = { com1 };
+    auto form = test::MakeWindow(loop, wire, dialogs, windows, std::move(platformPorts));
+    SearchPlan plan;
+    plan.first = plan.last = 12;
+    form->SetFindPlan(plan);
+    form->ActFindExecute();
+    loop.advanceUntil([&] { return !form->Finding(); }, 5000);
+    for (forms::TreeNode* node : form->DevTree.allNodes())
+        if (node->level() == 1)
+            form->DevTreeMouseDown(MouseButton::Left, node);
+    form->DevTreeDblClick();
+    loop.advance(3000);
+
+    EXPECT_EQ(cli, sent);
+    ASSERT_EQ(cliAt.size(), sentAt.size());
+    for (size_t i = 1; i < sentAt.size(); ++i)
+        EXPECT_EQ(cliAt[i] - cliAt[0], sentAt[i] - sentAt[0]) << "frame " << i;
+}
+
+TEST_F(ProgramTest, JournalListsRecordsOldestFirstFilteredBySerialAndDay)
+{
+    {
+        auto store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
+        ASSERT_TRUE(store);
+        const struct {
+            int64_t time;
+            int32_t serial;
+            const char* when;
+        } made[] = {
+            { 1'796'000'000, 9400102, "2026-11-30 01:33:20 +01:00" },
+            { 1'796'900'000, 9500103, "2026-12-10 12:13:20 +01:00" },
+            { 1'796'986'800, 9400102, "2026-12-11 12:00:00 +01:00" },
+        };
+        for (const auto& m : made) {
+            journal::JournalRecord r;
+            r.unixTime = m.time;
+            r.when = m.when;
+            r.serial = m.serial;
+            r.model = "ZOR-11";
+            r.technician = "Иванов И.И.";
+            r.operation = "Запись параметров";
+            r.success = true;
+            r.result = "Параметры изменены!";
+            r.readings = { { "Порог №1", "18,0", "19,0", "19,0" } };
+            ASSERT_GT(store->Append(r), 0);
+        }
+    }
+    EXPECT_EQ(CliAsIs({ "journal", "--json" }), kDone) << err.str();
+    std::istringstream all(out.str());
+    std::vector<nlohmann::json> records;
+    for (std::string line; std::getline(all, line);)
+        records.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0]["time"], "2026-11-30 01:33:20 +01:00");
+    EXPECT_EQ(records[2]["unix_time"], 1'796'986'800);
+    EXPECT_EQ(records[2]["serial"], "09400102");
+    EXPECT_EQ(records[2]["outcome"], "успешно");
+    EXPECT_EQ(records[2]["values"][0]["changed"], true);
+
+    EXPECT_EQ(CliAsIs({ "journal", "--serial", "9400102", "--since", "01.12.2026", "--csv" }), kDone);
+    EXPECT_EQ(out.str().rfind("\xEF\xBB\xBF", 0), 0u) << "the window's export, with its BOM";
+    EXPECT_EQ(test::Count(out.str(), "\r\n"), 2u) << out.str();
+    EXPECT_NE(out.str().find("2026-12-11 12:00:00"), std::string::npos) << out.str();
+
+    EXPECT_EQ(CliAsIs({ "journal", "--since", "yesterday" }), kUsage);
+    EXPECT_EQ(CliAsIs({ "journal", "--journal", dir_ + "/none.sqlite" }), kFailed);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/none.sqlite"));
+}
+
+} // namespace
+} // namespace zor::cli
