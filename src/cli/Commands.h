@@ -14,6 +14,8 @@ int RunPorts(Platform& platform, Output& out);
 // tty: standard error is a terminal.
 int RunScan(Session& session, const Options& options, Output& out, std::ostream& err, bool tty);
 int RunRead(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err);
+// backup, compare, restore.
+int RunConfiguration(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err);
 int RunJournal(const Options& options, Platform& platform, Output& out, std::ostream& err);
 
 // Why a command that needed the bus did not get an answer: the port went

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
 #include "cli/Remembered.h"
+#include "journal/JournalStore.h"
 
 namespace zor::cli {
 
@@ -41,6 +42,13 @@ int OnTheBus(const Options& options, Platform& platform, Output& out, std::ostre
         err << "zor-cli: no port: give --port (the window has none remembered)\n";
         return kUsage;
     }
+    if (options.command == "restore" && !options.yes) {
+        err << "zor-cli: restore writes to the detector: give --yes\n";
+        return kUsage;
+    }
+    // Only a command that writes keeps the journal, as the window records
+    // each operation that changes a detector; it outlives the session.
+    std::unique_ptr<journal::JournalStore> store;
     CliDialogs dialogs;
     dialogs.yes = options.yes;
     dialogs.technician = options.technician.value_or(remembered.technician);
@@ -49,11 +57,24 @@ int OnTheBus(const Options& options, Platform& platform, Output& out, std::ostre
     session.stopped = platform.stopped;
     if (options.log)
         session.TapLog([&err](const std::string& entry) { err << entry << '\n'; });
+    if (options.command == "restore" && options.yes) {
+        journal::JournalStore::Opened opened
+            = journal::JournalStore::Open(options.journalPath.value_or(platform.journalPath), platform.clock);
+        if (!opened.message.empty())
+            err << "zor-cli: " << opened.message << '\n';
+        store = std::move(opened.store);
+        session.Form().Journal().Attach(store.get(), &platform.clock);
+        if (!store)
+            session.Form().Journal().Unavailable(opened.problem);
+        session.Form().Journal().Settings.technician = dialogs.technician;
+    }
     if (!session.Open(line))
         return kPortError;
     if (options.command == "scan")
         return RunScan(session, options, out, err, platform.errTerminal);
-    return RunRead(session, options, platform, out, err);
+    if (options.command == "read")
+        return RunRead(session, options, platform, out, err);
+    return RunConfiguration(session, options, platform, out, err);
 }
 
 } // namespace

@@ -34,6 +34,7 @@ public:
     ~Session();
 
     TFormMain& Form() { return *form_; }
+    CliDialogs& Dialogs() { return dialogs_; }
     EventLoop& Loop() { return loop_; }
 
     // Chooses the port and line settings as the window takes them back at
