@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace zor::cli {
@@ -170,6 +171,90 @@ TEST_F(ProgramTest, ReadSendsWhatTheWindowSendsForTheSameDetector)
     ASSERT_EQ(cliAt.size(), sentAt.size());
     for (size_t i = 1; i < sentAt.size(); ++i)
         EXPECT_EQ(cliAt[i] - cliAt[0], sentAt[i] - sentAt[0]) << "frame " << i;
+}
+
+// The single-register writes among the frames, and when each went out
+// after the first.
+std::vector<std::pair<Frame, uint32_t>> Writes(const std::vector<Frame>& frames, const std::vector<uint32_t>& at)
+{
+    std::vector<std::pair<Frame, uint32_t>> writes;
+    std::optional<uint32_t> first;
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i][1] == 6) {
+            first = first.value_or(at[i]);
+            writes.push_back({ frames[i], at[i] - *first });
+        }
+    return writes;
+}
+
+TEST_F(ProgramTest, BackupCompareAndRestoreAsTheWindowWritesTheSameValues)
+{
+    SimDetector& detector = bus.add(SimModel::Zor12, 6).gas(24).limits(20, 100);
+    loop.advance(60000);
+    const std::string file = dir_ + "/d6.json";
+    ASSERT_EQ(Cli({ "backup", "-a", "6", file }), kDone) << err.str();
+    EXPECT_EQ(Cli({ "compare", "-a", "6", file }), kDone) << err.str();
+    EXPECT_NE(err.str().find("совпадает"), std::string::npos) << err.str();
+
+    // The file is given other thresholds.
+    nlohmann::json saved;
+    std::ifstream(file) >> saved;
+    saved["registers"]["limit1"] = 30;
+    saved["registers"]["limit2"] = 90;
+    std::ofstream(file) << saved.dump(2);
+    EXPECT_EQ(Cli({ "compare", "-a", "6", file, "--json" }), kDifferences);
+    EXPECT_EQ(test::Count(out.str(), "\n"), 2u) << out.str();
+    EXPECT_NE(out.str().find("\"name\":\"Порог №1\""), std::string::npos) << out.str();
+
+    // Nothing is written without --yes.
+    sent.clear();
+    EXPECT_EQ(Cli({ "restore", "-a", "6", file }), kUsage);
+    EXPECT_TRUE(sent.empty());
+
+    sent.clear();
+    sentAt.clear();
+    ASSERT_EQ(Cli({ "restore", "-a", "6", file, "--yes", "--technician", "Сидоров С.С." }), kDone) << err.str();
+    const auto cliWrites = Writes(sent, sentAt);
+    EXPECT_EQ(Cli({ "compare", "-a", "6", file }), kDone) << err.str();
+    {
+        auto store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
+        ASSERT_TRUE(store);
+        ASSERT_EQ(store->Count(), 1);
+        const journal::JournalRecord r = *store->Get(store->Find({}).front());
+        EXPECT_EQ(r.technician, "Сидоров С.С.");
+        EXPECT_TRUE(r.finished && r.success) << r.result;
+    }
+
+    // The window: the detector as it was, read, the same thresholds typed,
+    // "Записать".
+    detector.limits(20, 100);
+    test::ScriptedDialogs dialogs;
+    test::FakeWindows windows;
+    ports::PlatformPorts platformPorts;
+    auto form = test::MakeWindow(loop, wire, dialogs, windows, std::move(platformPorts));
+    form->UsePort("COM1", "");
+    SearchPlan plan;
+    plan.first = plan.last = 6;
+    form->SetFindPlan(plan);
+    form->ActFindExecute();
+    loop.advanceUntil([&] { return !form->Finding(); }, 5000);
+    for (forms::TreeNode* node : form->DevTree.allNodes())
+        if (node->level() == 1)
+            form->DevTreeMouseDown(MouseButton::Left, node);
+    // Pressed as soon as the read is in, as zor-cli does: the chain's
+    // steps keep the same phase to the link's polling.
+    bool read = false;
+    form->OnPanelBlock = [&](uint8_t) { read = true; };
+    form->DevTreeDblClick();
+    ASSERT_TRUE(loop.advanceUntil([&] { return read; }, 3000));
+    sent.clear();
+    sentAt.clear();
+    form->Panel.EditLimit1.setValue(30); // carbon monoxide: whole млн-1
+    form->Panel.EditLimit2.setValue(90);
+    form->ActWriteOptExecute();
+    loop.advanceUntil([&] { return form->WriteOp() == woNone; }, 30000);
+    EXPECT_EQ(cliWrites, Writes(sent, sentAt));
+    EXPECT_GE(cliWrites.size(), 4u);
 }
 
 TEST_F(ProgramTest, JournalListsRecordsOldestFirstFilteredBySerialAndDay)
