@@ -17,13 +17,19 @@ Commands:
                   unit, line settings); progress on standard error
   read -a ADDR    the detector's values with their units and its state, once,
                   or every reading cycle with --watch
-  backup -a ADDR FILE, compare -a ADDR FILE, restore -a ADDR FILE --yes
-                  the detector's configuration saved to FILE, compared with
-                  FILE, written back from FILE
+  backup -a ADDR FILE
+                  saves the detector's configuration to FILE (the window's
+                  configuration file) and lists its settings
+  compare -a ADDR FILE
+                  lists the settings in which the detector and FILE differ
+  restore -a ADDR FILE --yes
+                  writes FILE's settings to the detector as "Записать" does
+                  (not its address and line settings), recorded in the journal
   journal         the records of the service journal, oldest first
 
 Port and line (default: what the window remembers, else 19200 8-Even-1):
-  -p, --port NAME a serial port (/dev/ttyUSB0, /dev/serial/by-id/...), a
+  -p, --port NAME
+                  a serial port (/dev/ttyUSB0, /dev/serial/by-id/...), a
                   Modbus TCP gateway (tcp://HOST:PORT) or a serial device
                   server carrying RTU frames (rtu-tcp://HOST:PORT)
   --baud N        line rate in bit/s
@@ -45,8 +51,10 @@ scan:
                   answered at (gas and unit are then not read)
 
 read:
-  -a, --address N the detector's bus address
-  --watch SECONDS reads it every cycle of the window's automatic reading for
+  -a, --address N
+                  the detector's bus address
+  --watch SECONDS
+                  reads it every cycle of the window's automatic reading for
                   SECONDS (Ctrl+C ends it sooner), a record each cycle
 
 restore (and every command that writes):

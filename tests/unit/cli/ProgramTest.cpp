@@ -80,6 +80,21 @@ TEST_F(ProgramTest, ScanListsEachDetectorWithItsGasUnitAndLine)
     EXPECT_NE(err.str().find("scan: addresses 1..6 in "), std::string::npos) << err.str();
 }
 
+TEST_F(ProgramTest, SweepListsEachDetectorWithTheSettingsItAnsweredAt)
+{
+    bus.add(SimModel::Zor11, 1).serial(9400011);
+    bus.add(SimModel::Zor12, 3).serial(9500033).line(9600, ParityKind::None);
+    EXPECT_EQ(Cli({ "scan", "--sweep", "--fast", "--to", "3", "--csv" }), kDone) << err.str();
+    std::istringstream lines(out.str());
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 3u) << out.str();
+    // Gas and unit are not read at settings the bus is not at.
+    EXPECT_EQ(rows[1], "3;ZOR-12;09500033;;;9600 / 8-None-1");
+    EXPECT_EQ(rows[2], "1;ZOR-11;09400011;;;19200 / 8-Even-1");
+}
+
 TEST_F(ProgramTest, ExitStatusSaysWhyNothingCameBack)
 {
     bus.add(SimModel::Zor11, 2);
