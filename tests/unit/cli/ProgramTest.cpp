@@ -43,6 +43,28 @@ protected:
         return cli::Run(ParseOptions(args), platform, out, err);
     }
 
+    // The window on the wire: a search of that one address, a press on the
+    // detector found and a double click, until its panel block is in (where
+    // zor-cli goes on from).
+    void WindowReadAt(uint8_t address)
+    {
+        form = test::MakeWindow(loop, wire, dialogs, windows, ports::PlatformPorts {});
+        form->UsePort("COM1", "");
+        SearchPlan plan;
+        plan.first = plan.last = address;
+        form->SetFindPlan(plan);
+        form->ActFindExecute();
+        loop.advanceUntil([&] { return !form->Finding(); }, 5000);
+        for (forms::TreeNode* node : form->DevTree.allNodes())
+            if (node->level() == 1)
+                form->DevTreeMouseDown(MouseButton::Left, node);
+        bool read = false;
+        form->OnPanelBlock = [&](uint8_t) { read = true; };
+        form->DevTreeDblClick();
+        ASSERT_TRUE(loop.advanceUntil([&] { return read; }, 3000));
+        form->OnPanelBlock = {};
+    }
+
     std::string dir_;
     VirtualLoop loop;
     MemoryWire wire { loop, "COM1" };
@@ -53,6 +75,9 @@ protected:
     test::WireTap tap { wire, bus, sent, sentLines, sentAt };
     journal::FixedClock clock { { 1'796'986'800, 60 } }; // 2026-12-11 12:00 +01:00
     std::ostringstream out, err;
+    test::ScriptedDialogs dialogs;
+    test::FakeWindows windows;
+    std::unique_ptr<TFormMain> form;
 };
 
 TEST_F(ProgramTest, ScanListsEachDetectorWithItsGasUnitAndLine)
@@ -163,24 +188,7 @@ TEST_F(ProgramTest, ReadSendsWhatTheWindowSendsForTheSameDetector)
     // The window: a search of that one address, a press and a double click.
     sent.clear();
     sentAt.clear();
-    test::ScriptedDialogs dialogs;
-    test::FakeWindows windows;
-    ports::PlatformPorts platformPorts;
-    platformPorts.map = { { 1, "COM1", "" } };
-    ports::TPortEntry com1;
-    com1.PortName = "COM1";
-    platformPorts.devices = { com1 };
-    auto form = test::MakeWindow(loop, wire, dialogs, windows, std::move(platformPorts));
-    SearchPlan plan;
-    plan.first = plan.last = 12;
-    form->SetFindPlan(plan);
-    form->ActFindExecute();
-    loop.advanceUntil([&] { return !form->Finding(); }, 5000);
-    for (forms::TreeNode* node : form->DevTree.allNodes())
-        if (node->level() == 1)
-            form->DevTreeMouseDown(MouseButton::Left, node);
-    form->DevTreeDblClick();
-    loop.advance(3000);
+    WindowReadAt(12);
 
     EXPECT_EQ(cli, sent);
     ASSERT_EQ(cliAt.size(), sentAt.size());
@@ -243,25 +251,7 @@ TEST_F(ProgramTest, BackupCompareAndRestoreAsTheWindowWritesTheSameValues)
     // The window: the detector as it was, read, the same thresholds typed,
     // "Записать".
     detector.limits(20, 100);
-    test::ScriptedDialogs dialogs;
-    test::FakeWindows windows;
-    ports::PlatformPorts platformPorts;
-    auto form = test::MakeWindow(loop, wire, dialogs, windows, std::move(platformPorts));
-    form->UsePort("COM1", "");
-    SearchPlan plan;
-    plan.first = plan.last = 6;
-    form->SetFindPlan(plan);
-    form->ActFindExecute();
-    loop.advanceUntil([&] { return !form->Finding(); }, 5000);
-    for (forms::TreeNode* node : form->DevTree.allNodes())
-        if (node->level() == 1)
-            form->DevTreeMouseDown(MouseButton::Left, node);
-    // Pressed as soon as the read is in, as zor-cli does: the chain's
-    // steps keep the same phase to the link's polling.
-    bool read = false;
-    form->OnPanelBlock = [&](uint8_t) { read = true; };
-    form->DevTreeDblClick();
-    ASSERT_TRUE(loop.advanceUntil([&] { return read; }, 3000));
+    WindowReadAt(6);
     sent.clear();
     sentAt.clear();
     form->Panel.EditLimit1.setValue(30); // carbon monoxide: whole млн-1
