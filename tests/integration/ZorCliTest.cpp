@@ -46,6 +46,18 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+// The character (not byte) at which a row's second column starts: after
+// the first run of two spaces or more.
+size_t ValueColumn(const std::string& row)
+{
+    const size_t gap = row.find("  ");
+    const size_t at = row.find_first_not_of(' ', gap);
+    size_t characters = 0;
+    for (size_t i = 0; i < at && i < row.size(); ++i)
+        characters += (static_cast<unsigned char>(row[i]) & 0xC0) != 0x80;
+    return characters;
+}
+
 class ZorCli : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -148,7 +160,14 @@ TEST_F(ZorCli, CompareFindsADetectorChangedSinceItsBackup)
 {
     const std::string port = StartBus(kWays[2]);
     const std::string file = home_ + "/d2.json";
-    ASSERT_EQ(Cli({ "backup", "-p", port, "-a", "2", file }).status, 0);
+    const Outcome backup = Cli({ "backup", "-p", port, "-a", "2", file });
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    // Text for a person: the settings saved, a column each for name and value.
+    const std::vector<std::string> rows = Lines(backup.out);
+    ASSERT_GT(rows.size(), 2u);
+    EXPECT_EQ(rows[0].rfind("name ", 0), 0u) << backup.out;
+    for (const std::string& row : rows)
+        EXPECT_EQ(ValueColumn(row), ValueColumn(rows[0])) << backup.out;
     nlohmann::json saved;
     std::ifstream(file) >> saved;
     saved["registers"]["zero_zone"] = saved["registers"]["zero_zone"].get<int>() + 1;
