@@ -53,6 +53,14 @@ std::string LineText(const config::Configuration& c)
     return text;
 }
 
+// "Прибор ZOR-10 № 6000101 и файл /…/a.json: настройки прибора ZOR-10 №
+// 6000101, прочитанные 2026-12-11 13:05:00 +01:00".
+std::string FileHeading(const config::Configuration& now, const config::Configuration& file, const std::string& path)
+{
+    return "Прибор " + DetectorText(now) + " и файл " + path + ": настройки прибора " + DetectorText(file)
+        + (file.Time.empty() ? "" : ", прочитанные " + file.Time);
+}
+
 } // namespace
 
 ConfigCommands::ConfigCommands(Models m)
@@ -135,8 +143,7 @@ void ConfigCommands::ActCompareFileExecute()
         return;
     DifferencesView v;
     v.Caption = "Сравнение настроек";
-    v.Heading
-        = "Прибор " + DetectorText(*now) + " и файл " + path + " (" + DetectorText(*file) + ", " + file->Time + ")";
+    v.Heading = FileHeading(*now, *file, path);
     v.FirstColumn = "Прибор";
     v.SecondColumn = "Файл";
     v.Identity = config::Identity(*now, *file);
@@ -199,8 +206,7 @@ void ConfigCommands::ActRestoreConfigExecute()
         return;
     DifferencesView v;
     v.Caption = "Восстановление настроек";
-    v.Heading
-        = "Прибор " + DetectorText(*now) + " и файл " + path + " (" + DetectorText(*file) + ", " + file->Time + ")";
+    v.Heading = FileHeading(*now, *file, path);
     v.FirstColumn = "Прибор";
     v.SecondColumn = "Будет записано";
     v.Identity = config::Identity(*now, *file);

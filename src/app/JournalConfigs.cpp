@@ -29,7 +29,8 @@ std::optional<journal::KeptConfig> ServiceJournal::LastKept(
 
 std::string ServiceJournal::NowText() const
 {
-    return clock_ ? journal::LocalText(clock_->now()) : std::string();
+    // Without a journal a configuration still says when it was read.
+    return journal::LocalText(clock_ ? clock_->now() : journal::SystemClock().now());
 }
 
 void ServiceJournal::KeepFound()

@@ -136,7 +136,7 @@ public:
     // (kind 13) with each difference as found before and as now, and the
     // configuration now kept as what the next read is compared with.
     void RecordOutside(uint8_t address, const config::Configuration& now, const std::vector<config::Difference>& d);
-    // The time now as records write it; empty without a clock.
+    // The time now as records write it (the system's without a clock).
     std::string NowText() const;
     // No operation is being recorded, nor waits for its values after.
     bool Idle() const { return phase_ == Phase::Idle; }

@@ -50,7 +50,12 @@ DifferencesWindow::DifferencesWindow(const DifferencesView& v, QWidget* parent)
     setObjectName("DifferencesWindow");
     setWindowTitle(qs(v.Caption));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    resize(640, 420);
+    resize(640, 360);
+    // Beside the device panel, whose controls show what a restore writes.
+    if (parent) {
+        const QRect area = parent->window()->geometry();
+        move(area.right() - width() - 20, area.top() + 120);
+    }
     auto* column = new QVBoxLayout(this);
     column->addWidget(Text(v.Heading, this, "Heading"));
     if (!v.Identity.empty()) {

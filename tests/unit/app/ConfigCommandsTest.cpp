@@ -359,6 +359,9 @@ TEST_F(ConfigCommandsTest, ComparedWithAFileAndWithTheJournal)
     const DifferencesView& v = views.back();
     EXPECT_EQ(v.Outcome, "отличается: 7 параметров");
     EXPECT_EQ(v.SecondColumn, "Файл");
+    EXPECT_EQ(v.Heading,
+        "Прибор ZOR-11 № 9400123 и файл " + Path("other.json")
+            + ": настройки прибора ZOR-11 № 9400123, прочитанные 2026-12-11 12:00:00 +01:00");
     ASSERT_FALSE(v.Rows.empty());
     EXPECT_EQ(v.Rows[0].Name, "Порог №1");
     EXPECT_EQ(v.Rows[0].First, "1,00 %об.");
