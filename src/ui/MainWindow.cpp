@@ -174,6 +174,8 @@ QWidget* MainWindow::buttonBar()
         if (onJournal)
             Guarded(onJournal);
     });
+    QToolButton* config = button("BtConfig");
+    AddConfigMenu(config);
     QToolButton* zero = button("BtClbZero");
     BindAction(form_.Panel.ActZero, zero, withHint, [this] { form_.ActZeroExecute(); });
     QToolButton* calb = button("BtClbConc");
@@ -181,7 +183,7 @@ QWidget* MainWindow::buttonBar()
     QToolButton* init = button("BtClbInit");
     BindAction(form_.Panel.ActInit, init, withHint, [this] { form_.ActInitExecute(); });
 
-    for (QWidget* w : { find, read, save, help, journal })
+    for (QWidget* w : { find, read, save, help, journal, config })
         row->addWidget(w);
     row->addStretch(1);
     for (QWidget* w : { zero, calb, init })
