@@ -23,8 +23,9 @@ Commands:
   compare -a ADDR FILE
                   lists the settings in which the detector and FILE differ
   restore -a ADDR FILE --yes
-                  writes FILE's settings to the detector as "Записать" does
-                  (not its address and line settings), recorded in the journal
+                  writes FILE's settings to the detector as "Восстановить..."
+                  does (not its address and line settings), recorded in the
+                  journal
   journal         the records of the service journal, oldest first
 
 Port and line (default: what the window remembers, else 19200 8-Even-1):

@@ -1,5 +1,7 @@
 #include "cli/CliDialogs.h"
 
+#include <algorithm>
+
 namespace zor::cli {
 
 forms::Answer CliDialogs::message(
@@ -14,7 +16,11 @@ forms::Answer CliDialogs::message(
         break;
     case forms::MessageButtons::YesNo:
     case forms::MessageButtons::YesNoDefaultNo:
-        answer = yes ? forms::Answer::Yes : forms::Answer::No;
+        answer = yes
+                && std::none_of(
+                    never.begin(), never.end(), [&](const std::string& start) { return text.rfind(start, 0) == 0; })
+            ? forms::Answer::Yes
+            : forms::Answer::No;
         break;
     }
     shown.push_back({ kind, text, answer });
@@ -25,7 +31,12 @@ forms::Answer CliDialogs::message(
 
 std::optional<std::string> CliDialogs::saveFileName(const std::string&, const std::string&)
 {
-    return std::nullopt;
+    return file;
+}
+
+std::optional<std::string> CliDialogs::openFileName(const std::string&)
+{
+    return file;
 }
 
 std::optional<std::string> CliDialogs::inputText(

@@ -25,8 +25,12 @@ public:
         forms::Answer answer;
     };
 
-    // Questions may be answered "Да" (a write with --yes).
+    // Questions may be answered "Да" (a write with --yes), except those
+    // that begin with one of never.
     bool yes = false;
+    std::vector<std::string> never;
+    // The file the open and save dialogs choose; nothing: cancelled.
+    std::optional<std::string> file;
     std::string technician;
     std::function<void(const Shown&)> told;
     std::vector<Shown> shown;
@@ -34,6 +38,7 @@ public:
     forms::Answer message(forms::DialogOwner owner, forms::MessageKind kind, const std::string& text,
         forms::MessageButtons buttons) override;
     std::optional<std::string> saveFileName(const std::string& filter, const std::string& defaultExt) override;
+    std::optional<std::string> openFileName(const std::string& filter) override;
     std::optional<std::string> inputText(forms::DialogOwner owner, const std::string& caption,
         const std::string& prompt, const std::string& text) override;
 

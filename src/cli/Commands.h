@@ -14,7 +14,9 @@ int RunPorts(Platform& platform, Output& out);
 // tty: standard error is a terminal.
 int RunScan(Session& session, const Options& options, Output& out, std::ostream& err, bool tty);
 int RunRead(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err);
-// backup, compare, restore.
+// backup, compare, restore: the file their dialogs choose, and no question
+// answered that would move the detector.
+void PrepareConfiguration(CliDialogs& dialogs, const Options& options);
 int RunConfiguration(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err);
 int RunJournal(const Options& options, Platform& platform, Output& out, std::ostream& err);
 

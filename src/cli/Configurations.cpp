@@ -1,18 +1,16 @@
 // zor-cli backup, compare and restore: the detector read as a double click
-// reads it, its configuration as the window keeps it in a file; a restore
-// types the file's settings into the panel and presses "Записать", so the
-// write goes through the window's guarded chain and into the journal.
+// reads it, then the window's own "Сохранить настройки...", "Сравнить с
+// файлом..." and "Восстановить..." with the file named on the command line;
+// the differences window's rows are printed, and its question answered
+// "Да" only for a restore with --yes. A restore never moves the detector
+// (its address and line settings stay).
 
-#include "app/FileReplace.h"
+#include "app/ConfigCommands.h"
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
-#include "config/Compare.h"
 #include "config/ConfigText.h"
-#include "config/RestorePlan.h"
-#include "device/Tables.h"
-#include "journal/JournalStore.h"
+#include "config/PanelValues.h"
 
-#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -31,140 +29,105 @@ int ReadDetector(Session& session, uint8_t address, std::ostream& err)
     return kDone;
 }
 
-config::Configuration AsRead(Session& session, uint8_t address, const journal::WallClock& clock)
+// The question of the restore that would write the address and line
+// settings too.
+constexpr const char* kLineQuestion = "Записать и адрес и настройки связи";
+
+void TellIdentity(const DifferencesView& view, std::ostream& err)
 {
-    return config::FromDevice(*session.Form().DevList().at(address), journal::LocalText(clock.now()));
+    for (const config::Difference& d : view.Identity)
+        err << "zor-cli: " << d.Name << ": " << d.First << " (" << view.FirstColumn << "), " << d.Second << " ("
+            << view.SecondColumn << ")\n";
+    for (const std::string& note : view.Notes)
+        err << "zor-cli: " << note << '\n';
 }
 
-// The file's configuration, or the reason it holds none.
-config::Parsed ReadFile(const std::string& path)
+int Backup(Session& session, const Options& options, Output& out)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return { std::nullopt, "не открывается" };
+    session.Form().ActSaveConfigExecute();
+    std::ifstream in(options.file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    return config::ParseText(text.str());
-}
-
-// A register value of the plan as the panel's edit takes it: in the gas's
-// unit, its decimals undone.
-double PanelUnits(const TDevice& dev, uint16_t raw)
-{
-    return raw / std::pow(10.0, Gases[GasCode(dev)].Decimals);
-}
-
-// Types each value the plan writes into the panel's control for it, as the
-// technician would before "Записать".
-void Enter(DevicePanel& panel, const TDevice& dev, const std::vector<config::RestoreWrite>& writes)
-{
-    for (const config::RestoreWrite& w : writes) {
-        switch (w.Register) {
-        case RegMagnetConc:
-            panel.EditMagnet.setValue(PanelUnits(dev, w.Value));
-            break;
-        case RegLimit1:
-            panel.EditLimit1.setValue(PanelUnits(dev, w.Value));
-            break;
-        case RegLimit2:
-            panel.EditLimit2.setValue(PanelUnits(dev, w.Value));
-            break;
-        case RegHyster:
-            panel.EditHyster.setValue(PanelUnits(dev, w.Value & 0x00FF));
-            break;
-        case RegZeroZone:
-            panel.EditZeroZone.setValue(PanelUnits(dev, w.Value));
-            break;
-        case RegRelays:
-            panel.CBoxRelay1.setItemIndex((w.Value & Relay1) ? 1 : 0);
-            panel.CBoxRelay2.setItemIndex((w.Value & Relay2) ? 1 : 0);
-            panel.CBoxRelayD.setItemIndex((w.Value & RelayDiag) ? 1 : 0);
-            break;
-        case RegOptions:
-            panel.CBoxBlock.setChecked(w.Value & OptBlock);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-int Backup(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err)
-{
-    const config::Configuration c = AsRead(session, *options.address, platform.clock);
-    const std::string text = config::ToText(c, '.');
-    const std::string error = ReplaceFile(options.file, [&](const ByteSink& sink) { sink(text); });
-    if (!error.empty()) {
-        err << "zor-cli: " << options.file << ": " << error << '\n';
+    const config::Parsed saved = config::ParseText(text.str());
+    // Why not was told as the window tells it.
+    if (!saved.Config)
         return kFailed;
-    }
-    for (const config::PanelValue& v : config::PanelValues(c, '.'))
+    for (const config::PanelValue& v : config::PanelValues(*saved.Config, session.Form().Separator()))
         out.Add({ { "name", v.Name }, { "value", config::Shown(v) } });
     return kDone;
 }
 
-int CompareWith(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err)
+int CompareWith(Session& session, Output& out, std::ostream& err)
 {
-    const config::Parsed file = ReadFile(options.file);
-    if (!file.Config) {
-        err << "zor-cli: " << options.file << ": " << file.Problem << '\n';
+    std::optional<DifferencesView> shown;
+    session.Form().Config().ShowDifferences = [&](const DifferencesView& view) {
+        shown = view;
+        return false;
+    };
+    session.Form().ActCompareFileExecute();
+    session.Form().Config().ShowDifferences = {};
+    // The file not read was told as the window tells it.
+    if (!shown)
         return kFailed;
-    }
-    const config::Configuration device = AsRead(session, *options.address, platform.clock);
-    for (const config::Difference& d : config::Identity(device, *file.Config))
-        err << "zor-cli: " << d.Name << ": " << d.First << " (detector), " << d.Second << " (file)\n";
-    const std::vector<config::Difference> differences = config::Compare(device, *file.Config, '.');
-    for (const config::Difference& d : differences)
+    TellIdentity(*shown, err);
+    for (const config::Difference& d : shown->Rows)
         out.Add({ { "name", d.Name }, { "detector", d.First }, { "file", d.Second } });
-    err << "zor-cli: " << config::OutcomeText(differences) << '\n';
-    return differences.empty() ? kDone : kDifferences;
+    err << "zor-cli: " << shown->Outcome << '\n';
+    return shown->Rows.empty() ? kDone : kDifferences;
 }
 
-int RestoreFrom(Session& session, const Options& options, Platform& platform, std::ostream& err)
+int RestoreFrom(Session& session, uint8_t address, std::ostream& err)
 {
-    const config::Parsed file = ReadFile(options.file);
-    if (!file.Config) {
-        err << "zor-cli: " << options.file << ": " << file.Problem << '\n';
-        return kFailed;
-    }
-    const uint8_t address = *options.address;
     TFormMain& form = session.Form();
-    const TDevice& dev = *form.DevList().at(address);
-    const config::Restore plan
-        = config::RestorePlan(AsRead(session, address, platform.clock), *file.Config, false, '.');
-    for (const std::string& note : plan.Notes)
-        err << "zor-cli: " << note << '\n';
-    if (!plan.Refusal.empty()) {
-        err << "zor-cli: " << plan.Refusal << '\n';
-        return kFailed;
-    }
-    Enter(form.Panel, dev, plan.Writes);
+    bool asked = false;
+    form.Config().ShowDifferences = [&](const DifferencesView& view) {
+        asked = !view.Question.empty();
+        TellIdentity(view, err);
+        for (const config::Difference& d : view.Rows)
+            err << "zor-cli: " << d.Name << ": " << d.First << " → " << d.Second << '\n';
+        return asked;
+    };
     session.TakeRefusal();
-    form.ActWriteOptExecute();
+    form.ActRestoreConfigExecute();
+    form.Config().ShowDifferences = {};
+    // Refused (another model, gas or unit, a value beyond the bounds) or
+    // the file not read: told as the window tells it.
+    if (!asked)
+        return kFailed;
     session.Wait([&] { return form.WriteOp() == woNone; }, 60000);
-    const bool written
-        = !session.Dialogs().shown.empty() && session.Dialogs().shown.back().text == "Параметры изменены!";
-    // The journal's record is completed by the read of the values after.
+    const std::vector<CliDialogs::Shown>& shown = session.Dialogs().shown;
+    const bool written = !shown.empty() && shown.back().text == "Параметры изменены!";
+    // The journal's record is completed, and the values checked, by the
+    // read of the values after.
     bool after = false;
     session.onPanel = [&](uint8_t) { after = true; };
     session.Wait([&] { return after || session.PortDown(); }, Session::kReadBoundMs);
     session.onPanel = {};
     if (!written)
         return Silence(session, "address " + std::to_string(address), err);
-    return kDone;
+    const std::string status = form.StatBar.text(3);
+    if (!status.empty())
+        err << "zor-cli: " << status << '\n';
+    return status.find("не подтвердил") == std::string::npos ? kDone : kFailed;
 }
 
 } // namespace
 
-int RunConfiguration(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err)
+void PrepareConfiguration(CliDialogs& dialogs, const Options& options)
+{
+    dialogs.file = options.file;
+    dialogs.never.push_back(kLineQuestion);
+}
+
+int RunConfiguration(Session& session, const Options& options, Platform&, Output& out, std::ostream& err)
 {
     if (const int status = ReadDetector(session, *options.address, err); status != kDone)
         return status;
     if (options.command == "backup")
-        return Backup(session, options, platform, out, err);
+        return Backup(session, options, out);
     if (options.command == "compare")
-        return CompareWith(session, options, platform, out, err);
-    return RestoreFrom(session, options, platform, err);
+        return CompareWith(session, out, err);
+    return RestoreFrom(session, *options.address, err);
 }
 
 } // namespace zor::cli

@@ -46,8 +46,8 @@ int OnTheBus(const Options& options, Platform& platform, Output& out, std::ostre
         err << "zor-cli: restore writes to the detector: give --yes\n";
         return kUsage;
     }
-    // Only a command that writes keeps the journal, as the window records
-    // each operation that changes a detector; it outlives the session.
+    // Only the commands the window records keep the journal; it outlives
+    // the session.
     std::unique_ptr<journal::JournalStore> store;
     CliDialogs dialogs;
     dialogs.yes = options.yes;
@@ -57,7 +57,9 @@ int OnTheBus(const Options& options, Platform& platform, Output& out, std::ostre
     session.stopped = platform.stopped;
     if (options.log)
         session.TapLog([&err](const std::string& entry) { err << entry << '\n'; });
-    if (options.command == "restore" && options.yes) {
+    PrepareConfiguration(dialogs, options);
+    // The journal records a restore, and keeps a saved configuration.
+    if ((options.command == "restore" && options.yes) || options.command == "backup") {
         journal::JournalStore::Opened opened
             = journal::JournalStore::Open(options.journalPath.value_or(platform.journalPath), platform.clock);
         if (!opened.message.empty())

@@ -5,6 +5,7 @@
 #include "cli/Program.h"
 #include "cli/ExitCode.h"
 #include "journal/JournalStore.h"
+#include "journal/Operation.h"
 #include "unit/app/AppFixture.h"
 
 #include <nlohmann/json.hpp>
@@ -224,9 +225,12 @@ TEST_F(ProgramTest, BackupCompareAndRestoreAsTheWindowWritesTheSameValues)
     std::ifstream(file) >> saved;
     saved["registers"]["limit1"] = 30;
     saved["registers"]["limit2"] = 90;
+    // And another address: a restore from the command line never moves the
+    // detector.
+    saved["registers"]["line"] = saved["registers"]["line"].get<int>() + 256;
     std::ofstream(file) << saved.dump(2);
     EXPECT_EQ(Cli({ "compare", "-a", "6", file, "--json" }), kDifferences);
-    EXPECT_EQ(test::Count(out.str(), "\n"), 2u) << out.str();
+    EXPECT_EQ(test::Count(out.str(), "\n"), 3u) << out.str();
     EXPECT_NE(out.str().find("\"name\":\"Порог №1\""), std::string::npos) << out.str();
 
     // Nothing is written without --yes.
@@ -238,7 +242,9 @@ TEST_F(ProgramTest, BackupCompareAndRestoreAsTheWindowWritesTheSameValues)
     sentAt.clear();
     ASSERT_EQ(Cli({ "restore", "-a", "6", file, "--yes", "--technician", "Сидоров С.С." }), kDone) << err.str();
     const auto cliWrites = Writes(sent, sentAt);
-    EXPECT_EQ(Cli({ "compare", "-a", "6", file }), kDone) << err.str();
+    // Still at address 6, with the file's thresholds: only the address differs.
+    EXPECT_EQ(Cli({ "compare", "-a", "6", file, "--csv" }), kDifferences) << err.str();
+    EXPECT_EQ(out.str(), "name;detector;file\nАдрес;6;7\n");
     {
         auto store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
         ASSERT_TRUE(store);
@@ -246,6 +252,9 @@ TEST_F(ProgramTest, BackupCompareAndRestoreAsTheWindowWritesTheSameValues)
         const journal::JournalRecord r = *store->Get(store->Find({}).front());
         EXPECT_EQ(r.technician, "Сидоров С.С.");
         EXPECT_TRUE(r.finished && r.success) << r.result;
+        EXPECT_EQ(r.kind, static_cast<int>(journal::Operation::RestoreConfig));
+        ASSERT_FALSE(r.details.empty());
+        EXPECT_EQ(r.details.front().text, file);
     }
 
     // The window: the detector as it was, read, the same thresholds typed,
