@@ -189,8 +189,10 @@ TEST_F(ZorCli, FastScanOfTheWholeBusWithinTheWindowsTime)
     ASSERT_EQ(scan.status, 0) << scan.err;
     const std::vector<std::string> rows = Lines(scan.out);
     ASSERT_EQ(rows.size(), 2u) << scan.out; // the header and detector 2
-    // The search's own time, as zor-cli reports it, against the window's
-    // plan for the same search at 19200 baud.
+    // The search's own time, as zor-cli reports it: the window's plan for
+    // it at 19200 baud (12.4 s), within the bound scripts/measure-fast-search.sh
+    // holds the window's fast search to on a loaded machine.
+    constexpr double kWindowsBoundS = 15.0;
     SearchPlan plan;
     plan.probeMs = kFastProbeMs;
     LineSettings bus;
@@ -198,9 +200,10 @@ TEST_F(ZorCli, FastScanOfTheWholeBusWithinTheWindowsTime)
     const double planned = PlanMs(plan, bus) / 1000.0;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(scan.err, m, std::regex("addresses 1\\.\\.247 in ([0-9.]+) s"))) << scan.err;
-    EXPECT_LE(std::stod(m[1]), planned + 1.0) << scan.err;
+    EXPECT_GE(std::stod(m[1]), planned - 0.5) << scan.err;
+    EXPECT_LE(std::stod(m[1]), kWindowsBoundS) << scan.err;
     // Besides the search: the port, and one read of the detector found.
-    EXPECT_LE(took, planned + 4.0);
+    EXPECT_LE(took, kWindowsBoundS + 4.0);
 }
 
 TEST_F(ZorCli, NeedsNoDisplayAndNoQt)
