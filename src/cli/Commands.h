@@ -13,6 +13,9 @@ namespace zor::cli {
 int RunPorts(Platform& platform, Output& out);
 // tty: standard error is a terminal.
 int RunScan(Session& session, const Options& options, Output& out, std::ostream& err, bool tty);
+// The detector at the address found by a search of that address and read
+// once as a double click reads it; the status when it is not.
+int ReadDetector(Session& session, uint8_t address, std::ostream& err);
 int RunRead(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err);
 // backup, compare, restore: the file their dialogs choose, and no question
 // answered that would move the detector.

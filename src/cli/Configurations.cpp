@@ -18,17 +18,6 @@ namespace zor::cli {
 
 namespace {
 
-// The detector at the address, found and read; its status when it is not.
-int ReadDetector(Session& session, uint8_t address, std::ostream& err)
-{
-    PlanFromOptions plan;
-    plan.from = address;
-    plan.to = address;
-    if (session.Search(plan, {}).empty() || !session.ReadOnce(address))
-        return Silence(session, "address " + std::to_string(address), err);
-    return kDone;
-}
-
 // The question of the restore that would write the address and line
 // settings too.
 constexpr const char* kLineQuestion = "Записать и адрес и настройки связи";

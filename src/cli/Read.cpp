@@ -19,14 +19,21 @@ Record Stamped(Record record, const journal::WallClock& clock)
 
 } // namespace
 
-int RunRead(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err)
+int ReadDetector(Session& session, uint8_t address, std::ostream& err)
 {
-    const uint8_t address = *options.address;
     PlanFromOptions plan;
     plan.from = address;
     plan.to = address;
     if (session.Search(plan, {}).empty() || !session.ReadOnce(address))
         return Silence(session, "address " + std::to_string(address), err);
+    return kDone;
+}
+
+int RunRead(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err)
+{
+    const uint8_t address = *options.address;
+    if (const int status = ReadDetector(session, address, err); status != kDone)
+        return status;
     if (!options.watchSeconds) {
         out.AddBlock(Stamped(PanelRecord(session.Form(), address), platform.clock));
         return kDone;
