@@ -1,13 +1,13 @@
-# Installing and packaging: the tool and the simulator, a manual page for
-# each made from its --help (help2man), the menu entry with the tool's icon,
-# the example bus files, the copyright and the changelog; "cpack -G DEB" in a
-# build configured with CMAKE_INSTALL_PREFIX=/usr makes the Debian package,
-# its dependencies found from the libraries the programs link
-# (dpkg-shlibdeps). scripts/package.sh does all of it.
+# Installing and packaging: the tool, the simulator and the command-line
+# program, a manual page for each made from its --help (help2man), the menu
+# entry with the tool's icon, the example bus files, the copyright and the
+# changelog; "cpack -G DEB" in a build configured with
+# CMAKE_INSTALL_PREFIX=/usr makes the Debian package, its dependencies found
+# from the libraries the programs link (dpkg-shlibdeps). scripts/package.sh does all of it.
 
 include(GNUInstallDirs)
 
-install(TARGETS zor-tool zor-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zor-tool zor-sim zor-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/zor-tool.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/zor-tool.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -24,7 +24,8 @@ find_program(GZIP gzip REQUIRED)
 find_program(HELP2MAN help2man REQUIRED)
 set(zor_man_names
   "zor-tool=service tool for ZOR-10..ZOR-13 gas detectors on an RS-485 bus"
-  "zor-sim=simulated bus of ZOR-10..ZOR-13 gas detectors on a pseudo-terminal")
+  "zor-sim=simulated bus of ZOR-10..ZOR-13 gas detectors on a pseudo-terminal"
+  "zor-cli=ZOR-10..ZOR-13 gas detectors on an RS-485 bus from a terminal or a script")
 set(zor_packaged_files)
 foreach(entry IN LISTS zor_man_names)
   string(REGEX REPLACE "=.*" "" program "${entry}")
@@ -63,8 +64,11 @@ set(CPACK_PACKAGE_DESCRIPTION
     "zor-tool finds the ZOR-10..ZOR-13 fixed gas detectors on an RS-485 bus\n"
     "(Modbus RTU), reads one live, changes its settings, calibrates it, trims\n"
     "its current output and edits its LoRa radio settings, keeping a log of\n"
-    "the exchange. zor-sim simulates a bus of such detectors on a\n"
-    "pseudo-terminal, for trying the tool without hardware.")
+    "the exchange. zor-cli does the scan, the reading, the configuration\n"
+    "backup, compare and restore and the journal from a terminal or a script,\n"
+    "with JSON or CSV output and exit codes that say what happened. zor-sim\n"
+    "simulates a bus of such detectors on a pseudo-terminal, for trying the\n"
+    "tool without hardware.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 # What the libraries do not name: the Qt plugins that draw the window and
 # its icons, and the fonts the windows name (DejaVu Sans and Sans Mono in

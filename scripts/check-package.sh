@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package (scripts/package.sh), unpacks it into a scratch
-# root and runs both programs' --version and --help from there, checks that
+# root and runs each program's --version and --help from there, checks that
 # the menu entry, icon, manual pages, bus files and udev rules are in it and
 # that it depends on the package of every font the windows name, and runs
 # lintian over it: any error or warning fails. With ZOR_BARE_ROOT=1 it then
@@ -13,7 +13,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
 
-for program in zor-tool zor-sim; do
+for program in zor-tool zor-sim zor-cli; do
   "$root/usr/bin/$program" --version | grep -q "1\.4\.1" || { echo "$program --version: no version" >&2; exit 1; }
   "$root/usr/bin/$program" --help >/dev/null
   [ -s "$root/usr/share/man/man1/$program.1.gz" ] || { echo "no manual page of $program" >&2; exit 1; }

@@ -35,8 +35,10 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
     else if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && GasRead_
         && SerialAnswered())
         Panel.OtherDevice.setOn(false);
-    if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count)
+    if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count) {
         journal_.PanelDecoded(SelAddr());
+        config_.PanelDecoded(SelAddr());
+    }
     if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && PanelRead())
         currentOutput_.Decoded(SelAddr());
     // What automatic reading shows goes into the detector's trend.
@@ -45,6 +47,9 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
         Trend.Reading(SelAddr(), loop_.tickCount(), *DevList_[SelAddr()]);
         gasTest_.Reading(loop_.tickCount(), SelAddr(), *DevList_[SelAddr()]);
     }
+    if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && PanelRead()
+        && OnPanelBlock)
+        OnPanelBlock(SelAddr());
     // The box is modal: opened from here, it would hold this answer's
     // handling open while later answers come and go. It opens once the
     // handling has ended, once per device and selection.

@@ -10,6 +10,7 @@
 
 #include "app/BusLine.h"
 #include "app/BusOverview.h"
+#include "app/ConfigCommands.h"
 #include "app/DeviceSearch.h"
 #include "app/ExchangeLog.h"
 #include "app/FunctionTest.h"
@@ -214,6 +215,13 @@ public:
     FunctionTest& GasTest() { return gasTest_; }
     const std::string& GasTestProblem() const { return gasTestProblem_; }
 
+    // The detector's configuration (ConfigCommands).
+    void ActSaveConfigExecute() { config_.ActSaveConfigExecute(); }
+    void ActCompareFileExecute() { config_.ActCompareFileExecute(); }
+    void ActCompareJournalExecute() { config_.ActCompareJournalExecute(); }
+    void ActRestoreConfigExecute() { config_.ActRestoreConfigExecute(); }
+    ConfigCommands& Config() { return config_; }
+
     // ---- The serial link: loss, regain, open errors, stale readings -----------------------------
     // The link lost its port: it is closed; reading, search and a write in
     // flight end at once; the technician is told which port.
@@ -254,9 +262,16 @@ public:
     ExchangeLog Log;
     // The concentration of each detector read automatically, over time.
     TrendRecorder Trend;
+    // Told each time the selected detector's panel block has been decoded
+    // into the panel (zor-cli prints the values from there).
+    std::function<void(uint8_t address)> OnPanelBlock;
     forms::Action ActOverview { "Обзор", "Читать все приборы шины по очереди" };
     forms::Action ActOverviewStop { "Стоп", "Остановить обзор шины" };
     forms::ActionButton BtOverview { &ActOverview };
+    forms::Action ActSaveConfig { "Сохранить настройки...", "Сохранить настройки прибора в файл" };
+    forms::Action ActCompareFile { "Сравнить с файлом...", "Сравнить настройки прибора с файлом" };
+    forms::Action ActCompareJournal { "Сравнить с журналом", "Сравнить настройки прибора с последними в журнале" };
+    forms::Action ActRestoreConfig { "Восстановить...", "Записать в прибор настройки из файла" };
     BusOverview Overview;
     // The window's banner while a detector's current output is fixed.
     forms::Label& CurrFixBanner() { return currentOutput_.Banner; }
@@ -440,6 +455,7 @@ private:
     ServiceJournal journal_;
     FunctionTest gasTest_;
     std::string gasTestProblem_;
+    ConfigCommands config_;
 };
 
 } // namespace zor

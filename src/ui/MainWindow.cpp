@@ -182,6 +182,8 @@ QWidget* MainWindow::buttonBar()
     QToolButton* journal = opener("BtJournal", "Журнал", "journal", "Журнал обслуживания приборов", onJournal);
     // The function test reads only; it sits with the calibrations it may lead to.
     QToolButton* gasTest = opener("BtGasTest", "Газ", "gastest", "Проверка газом...", onGasTest);
+    QToolButton* config = button("BtConfig");
+    AddConfigMenu(config);
     QToolButton* zero = button("BtClbZero");
     BindAction(form_.Panel.ActZero, zero, withHint, [this] { form_.ActZeroExecute(); });
     QToolButton* calb = button("BtClbConc");
@@ -189,7 +191,7 @@ QWidget* MainWindow::buttonBar()
     QToolButton* init = button("BtClbInit");
     BindAction(form_.Panel.ActInit, init, withHint, [this] { form_.ActInitExecute(); });
 
-    for (QWidget* w : { find, read, save, help, journal })
+    for (QWidget* w : { find, read, save, help, journal, config })
         row->addWidget(w);
     row->addStretch(1);
     for (QWidget* w : { gasTest, zero, calb, init })

@@ -66,6 +66,9 @@ private:
     QWidget* findPanel();
     // "Параметры поиска..." behind the arrow of "Найти".
     void AddSearchMenu(QToolButton* find);
+    // "Настр.": the detector's configuration saved, compared, restored
+    // (ConfigMenu.cpp).
+    void AddConfigMenu(QToolButton* button);
     // The port and line settings for the next run, once recalled.
     void rememberLine();
 

@@ -12,6 +12,7 @@
 #include "ui/Certificate.h"
 #include "ui/ConcDialog.h"
 #include "ui/CylinderDialog.h"
+#include "ui/DifferencesWindow.h"
 #include "ui/HelpWindow.h"
 #include "ui/JournalWindow.h"
 #include "ui/LoraWindow.h"
@@ -24,11 +25,15 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 
 namespace zor::ui::e2e {
 namespace {
@@ -308,6 +313,42 @@ TEST_F(ScreenTour, Overview)
     shoot("13-overview");
     app.Main().setGeometry(app.Main().screen()->availableGeometry());
     shoot("14-overview-whole-screen");
+}
+
+// The configuration menu, the file dialog it opens, and the differences
+// window of a restore with the file's values in the panel behind it.
+TEST_F(ScreenTour, Configuration)
+{
+    click(&app.Main(), "BtFind");
+    ASSERT_TRUE(WaitFor([&] { return deviceNode(1) != nullptr; }, 8000));
+    click(&app.Main(), "BtFind");
+    press(1);
+    app.Form().DevTreeDblClick();
+    ASSERT_TRUE(WaitFor([&] { return !app.Form().Panel.OtherDevice.on(); }, 6000));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("zor10-1.json");
+    {
+        ShowWatcher<QFileDialog> watcher([&](QFileDialog* dialog) {
+            dialog->selectFile(path);
+            shoot("30-config-save-dialog");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        app.Main().findChild<QAction*>("ActSaveConfig")->trigger();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QRegularExpression("\"zero_zone\": \\d+"), "\"zero_zone\": 0");
+    text.replace(QRegularExpression("\"relays\": \\d+"), "\"relays\": 3");
+    file.resize(0);
+    file.write(text.toUtf8());
+    file.close();
+    ShowWatcher<QFileDialog> watcher([&](QFileDialog* dialog) {
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    shootModal<DifferencesWindow>(
+        "31-config-restore", [&] { app.Main().findChild<QAction*>("ActRestoreConfig")->trigger(); });
 }
 
 } // namespace

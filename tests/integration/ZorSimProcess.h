@@ -74,9 +74,9 @@ public:
 
     // Reads both outputs to their end, then waits for the exit; -1 after a
     // time-out.
-    int finish()
+    int finish(int waitMs = kProgramWaitMs)
     {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kProgramWaitMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(waitMs);
         drain(out_, out, deadline);
         drain(err_, err, deadline);
         const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
@@ -119,10 +119,10 @@ struct Outcome {
     std::string out, err;
 };
 
-inline Outcome run(const std::vector<std::string>& args)
+inline Outcome run(const std::vector<std::string>& args, int waitMs = kProgramWaitMs)
 {
     Child c(args);
-    const int status = c.finish();
+    const int status = c.finish(waitMs);
     return { status, c.out, c.err };
 }
 

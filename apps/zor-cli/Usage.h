@@ -1,0 +1,110 @@
+#pragma once
+// zor-cli --help, which the manual page is made from.
+
+namespace zor::cli {
+
+constexpr const char* kHelp = R"(Usage: zor-cli COMMAND [OPTION]...
+Works with ZOR-10..ZOR-13 gas detectors on an RS-485 bus (Modbus RTU) from a
+terminal or a script, with the service tool's own logic: the same ports,
+line settings, frames and timings, and the same service journal. Needs no
+display.
+
+Commands:
+  ports           the serial ports, with their descriptions and stable names
+  scan            searches the bus as "Найти" does: addresses 1 to 247,
+                  1100 ms each (about 4.5 minutes), unless told otherwise;
+                  one line per detector found (address, model, serial, gas,
+                  unit, line settings); progress on standard error
+  read -a ADDR    the detector's values with their units and its state, once,
+                  or every reading cycle with --watch
+  backup -a ADDR FILE
+                  saves the detector's configuration to FILE (the window's
+                  configuration file) and lists its settings
+  compare -a ADDR FILE
+                  lists the settings in which the detector and FILE differ
+  restore -a ADDR FILE --yes
+                  writes FILE's settings to the detector as "Восстановить..."
+                  does (not its address and line settings), recorded in the
+                  journal
+  journal         the records of the service journal, oldest first
+
+Port and line (default: what the window remembers, else 19200 8-Even-1):
+  -p, --port NAME
+                  a serial port (/dev/ttyUSB0, /dev/serial/by-id/...), a
+                  Modbus TCP gateway (tcp://HOST:PORT) or a serial device
+                  server carrying RTU frames (rtu-tcp://HOST:PORT)
+  --baud N        line rate in bit/s
+  --data-bits N   5 to 8
+  --parity P      none, odd, even, mark or space
+  --stop-bits S   1, 1.5 or 2
+  --rs485         RS-485 direction switching by the port's driver
+  --echo E        the adapter returns what is sent: auto (found out), on, off
+  --log           the exchange log on standard error
+
+scan:
+  --fast [MS]     MS milliseconds per address (default: as the window offers
+                  for the adapter, 50 ms at 19200 baud), never below what the
+                  line needs
+  --from N, --to N
+                  the address range (1..247)
+  --sweep         tries every rate with no and even parity and one stop bit
+                  in turn; each detector is listed with the settings it
+                  answered at (gas and unit are then not read)
+
+read:
+  -a, --address N
+                  the detector's bus address
+  --watch SECONDS
+                  reads it every cycle of the window's automatic reading for
+                  SECONDS (Ctrl+C ends it sooner), a record each cycle
+
+restore (and every command that writes):
+  -y, --yes       writes; without it nothing is written and a question of
+                  the window is answered "Нет"
+  --technician NAME
+                  the name recorded in the journal (default: the window's)
+
+journal:
+  --serial N      the records of one serial number
+  --since DAY     the records from DAY on (YYYY-MM-DD or DD.MM.YYYY)
+  --journal FILE  another journal than the window's
+                  (~/.local/share/zor-tool/journal.sqlite)
+
+Output:
+  (default)       aligned text for a person
+  --json          one JSON object per line
+  --csv           CSV: fields apart by ";", a header line first; the journal
+                  as the window exports it (UTF-8 with BOM, CR LF)
+  -h, --help      prints this text and exits
+  -v, --version   prints the version and exits
+
+JSON fields:
+  scan            address (number), model, serial (as the window writes
+                  it, "06000101"), gas (formula), unit, line ("19200 /
+                  8-Even-1"); gas and unit null when not read
+  read            time (local, with its UTC offset), address, model, serial,
+                  gas, unit, concentration (in unit; null when the detector
+                  gives none), range (in unit), temperature_c (degrees
+                  Celsius), current_ma (loop current, mA), threshold1,
+                  threshold2 (in unit), state (register 1, a number),
+                  state_text (the window's words for it)
+  journal         id, time, unix_time (seconds since 1970, UTC), technician,
+                  site, model, serial, address, operation, outcome, result,
+                  firmware, gas, unit, range, kind, stopped_at, confirmed,
+                  details [label, text], values [name, found, target, left,
+                  changed]
+  ports           port, stable_name, description, manufacturer
+
+Exit status:
+  0  done
+  1  another failure (a file that cannot be read or written, no journal)
+  2  the command line is wrong, or a write lacks --yes
+  3  no answer from the detector (scan: from any address)
+  4  refused by the detector (its exception answer)
+  5  port error: it does not open (the reason as the window gives it:
+     permission and the group to join, the program holding it, a missing
+     device) or was lost
+  6  compare found differences
+)";
+
+} // namespace zor::cli

@@ -1,0 +1,67 @@
+// zor-cli: the service tool's work from a terminal and from scripts, on the
+// window's own logic run without a window.
+
+#include "Usage.h"
+#include "cli/ExitCode.h"
+#include "cli/Program.h"
+#include "cli/Remembered.h"
+#include "link/PortByName.h"
+#include "link/PosixSerialPort.h"
+#include "link/TcpPort.h"
+#include "ports/UdevPortProvider.h"
+#include "sim/PollLoop.h"
+
+#include <csignal>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+void Stop(int sig)
+{
+    stopRequested = 1;
+    std::signal(sig, SIG_DFL);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    zor::cli::Options options;
+    try {
+        options = zor::cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const zor::cli::UsageError& e) {
+        std::cerr << "zor-cli: " << e.what() << "\nTry 'zor-cli --help'.\n";
+        return zor::cli::kUsage;
+    }
+    if (options.command == "help") {
+        std::cout << zor::cli::kHelp;
+        return zor::cli::kDone;
+    }
+    if (options.command == "version") {
+        std::cout << "zor-cli " ZOR_VERSION "\n";
+        return zor::cli::kDone;
+    }
+    // Ctrl+C and a terminating signal end a running command as its end
+    // would (automatic reading stopped); a second one ends the program.
+    std::signal(SIGINT, Stop);
+    std::signal(SIGTERM, Stop);
+    zor::PollLoop loop;
+    zor::journal::SystemClock clock;
+    zor::cli::Platform platform {
+        loop,
+        [] {
+            return std::make_unique<zor::PortByName>(
+                std::make_unique<zor::PosixSerialPort>(), std::make_unique<zor::TcpPort>());
+        },
+        [] { return std::make_unique<zor::ports::UdevPortProvider>(); },
+        clock,
+        zor::cli::SettingsPath(),
+        zor::cli::JournalPath(),
+    };
+    platform.stopped = [] { return stopRequested != 0; };
+    platform.errTerminal = ::isatty(2) == 1;
+    return zor::cli::Run(options, platform, std::cout, std::cerr);
+}

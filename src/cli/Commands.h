@@ -1,0 +1,31 @@
+#pragma once
+// zor-cli's commands, each in a file of its own; Program.cpp picks one.
+
+#include "cli/Options.h"
+#include "cli/Output.h"
+#include "cli/Program.h"
+#include "cli/Session.h"
+
+#include <ostream>
+
+namespace zor::cli {
+
+int RunPorts(Platform& platform, Output& out);
+// tty: standard error is a terminal.
+int RunScan(Session& session, const Options& options, Output& out, std::ostream& err, bool tty);
+// The detector at the address found by a search of that address and read
+// once as a double click reads it; the status when it is not.
+int ReadDetector(Session& session, uint8_t address, std::ostream& err);
+int RunRead(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err);
+// backup, compare, restore: the file their dialogs choose, and no question
+// answered that would move the detector.
+void PrepareConfiguration(CliDialogs& dialogs, const Options& options);
+int RunConfiguration(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err);
+int RunJournal(const Options& options, Platform& platform, Output& out, std::ostream& err);
+
+// Why a command that needed the bus did not get an answer: the port went
+// down, the detector refused, or it stayed silent (what says so: the
+// address, or "any address"); told on err.
+int Silence(Session& session, const std::string& what, std::ostream& err);
+
+} // namespace zor::cli

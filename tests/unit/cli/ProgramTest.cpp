@@ -1,0 +1,325 @@
+// zor-cli's commands on the window's logic in virtual time, against
+// simulated detectors on an in-memory wire: what they print, their exit
+// status, and that they put on the wire what the window does.
+
+#include "cli/Program.h"
+#include "cli/ExitCode.h"
+#include "journal/JournalStore.h"
+#include "journal/Operation.h"
+#include "unit/app/AppFixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace zor::cli {
+namespace {
+
+using test::Frame;
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zor-cli-test-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // Runs zor-cli with args (the port is the wire's), in virtual time.
+    int Cli(std::vector<std::string> args)
+    {
+        args.insert(args.begin() + 1, { "--port", "COM1" });
+        return CliAsIs(args);
+    }
+    int CliAsIs(const std::vector<std::string>& args)
+    {
+        out.str("");
+        err.str("");
+        Platform platform { loop, [this] { return wire.masterPort(); },
+            [] { return std::make_unique<test::FixedPorts>(ports::PlatformPorts {}); }, clock, dir_ + "/zor-tool.conf",
+            dir_ + "/journal.sqlite" };
+        return cli::Run(ParseOptions(args), platform, out, err);
+    }
+
+    // The window on the wire: a search of that one address, a press on the
+    // detector found and a double click, until its panel block is in (where
+    // zor-cli goes on from).
+    void WindowReadAt(uint8_t address)
+    {
+        form = test::MakeWindow(loop, wire, dialogs, windows, ports::PlatformPorts {});
+        form->UsePort("COM1", "");
+        SearchPlan plan;
+        plan.first = plan.last = address;
+        form->SetFindPlan(plan);
+        form->ActFindExecute();
+        loop.advanceUntil([&] { return !form->Finding(); }, 5000);
+        for (forms::TreeNode* node : form->DevTree.allNodes())
+            if (node->level() == 1)
+                form->DevTreeMouseDown(MouseButton::Left, node);
+        bool read = false;
+        form->OnPanelBlock = [&](uint8_t) { read = true; };
+        form->DevTreeDblClick();
+        ASSERT_TRUE(loop.advanceUntil([&] { return read; }, 3000));
+        form->OnPanelBlock = {};
+    }
+
+    std::string dir_;
+    VirtualLoop loop;
+    MemoryWire wire { loop, "COM1" };
+    SimBus bus { loop };
+    std::vector<Frame> sent;
+    std::vector<LineSettings> sentLines;
+    std::vector<uint32_t> sentAt;
+    test::WireTap tap { wire, bus, sent, sentLines, sentAt };
+    journal::FixedClock clock { { 1'796'986'800, 60 } }; // 2026-12-11 12:00 +01:00
+    std::ostringstream out, err;
+    test::ScriptedDialogs dialogs;
+    test::FakeWindows windows;
+    std::unique_ptr<TFormMain> form;
+};
+
+TEST_F(ProgramTest, ScanListsEachDetectorWithItsGasUnitAndLine)
+{
+    bus.add(SimModel::Zor11, 2); // methane, as the simulator makes it
+    bus.add(SimModel::Zor12, 4).gas(24);
+    EXPECT_EQ(Cli({ "scan", "--fast", "--from", "1", "--to", "6", "--json" }), kDone);
+    std::istringstream lines(out.str());
+    std::string first, second, more;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_FALSE(std::getline(lines, more));
+    const auto a = nlohmann::json::parse(first);
+    const auto b = nlohmann::json::parse(second);
+    EXPECT_EQ(a["address"], 2);
+    EXPECT_EQ(a["model"], "ZOR-11");
+    EXPECT_EQ(a["gas"], "CH4");
+    EXPECT_EQ(a["line"], "19200 / 8-Even-1");
+    EXPECT_EQ(b["address"], 4);
+    EXPECT_EQ(b["model"], "ZOR-12");
+    EXPECT_NE(b["gas"], a["gas"]);
+    EXPECT_TRUE(b["unit"].is_string());
+    // Progress names each address probed and the count found so far.
+    EXPECT_NE(err.str().find("scan: address 3, found 1\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("scan: addresses 1..6 in "), std::string::npos) << err.str();
+}
+
+TEST_F(ProgramTest, SweepListsEachDetectorWithTheSettingsItAnsweredAt)
+{
+    bus.add(SimModel::Zor11, 1).serial(9400011);
+    bus.add(SimModel::Zor12, 3).serial(9500033).line(9600, ParityKind::None);
+    EXPECT_EQ(Cli({ "scan", "--sweep", "--fast", "--to", "3", "--csv" }), kDone) << err.str();
+    std::istringstream lines(out.str());
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);)
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 3u) << out.str();
+    // Gas and unit are not read at settings the bus is not at.
+    EXPECT_EQ(rows[1], "3;ZOR-12;09500033;;;9600 / 8-None-1");
+    EXPECT_EQ(rows[2], "1;ZOR-11;09400011;;;19200 / 8-Even-1");
+}
+
+TEST_F(ProgramTest, ExitStatusSaysWhyNothingCameBack)
+{
+    bus.add(SimModel::Zor11, 2);
+    bus.add(SimModel::Zor11, 3).exceptionOnFunction(3, 2);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        { { "read", "-a", "9" }, kNoAnswer, "no answer from address 9" },
+        { { "read", "-a", "3" }, kRefused, "refused by the detector at address 3" },
+        { { "scan", "--fast", "--from", "5", "--to", "7" }, kNoAnswer, "no answer from any address" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Cli(c.args), c.status) << c.says;
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "") << c.says;
+    }
+    // A port that is not there is explained as the window explains it.
+    wire.unplug();
+    EXPECT_EQ(Cli({ "read", "-a", "2" }), kPortError);
+    EXPECT_NE(err.str().find("COM1"), std::string::npos) << err.str();
+    // No port given and none remembered.
+    EXPECT_EQ(CliAsIs({ "read", "-a", "2" }), kUsage);
+}
+
+TEST_F(ProgramTest, ReadPrintsThePanelsValuesWithTheStateAsCodeAndText)
+{
+    bus.add(SimModel::Zor12, 7).gas(24).limits(20, 100);
+    loop.advance(60000); // past the detector's warm-up
+    EXPECT_EQ(Cli({ "read", "-a", "7", "--json" }), kDone) << err.str();
+    const auto r = nlohmann::json::parse(out.str());
+    EXPECT_EQ(r["time"], "2026-12-11 12:00:00 +01:00");
+    EXPECT_EQ(r["address"], 7);
+    EXPECT_EQ(r["model"], "ZOR-12");
+    EXPECT_TRUE(r["concentration"].is_number());
+    EXPECT_TRUE(r["temperature_c"].is_number());
+    EXPECT_TRUE(r["current_ma"].is_number());
+    EXPECT_EQ(r["state"], 1);
+    EXPECT_EQ(r["state_text"], "Рабочий режим");
+    EXPECT_GT(r["threshold2"].get<double>(), r["threshold1"].get<double>());
+}
+
+TEST_F(ProgramTest, WatchPrintsARecordEachCycleUntilItsTimeIsUp)
+{
+    bus.add(SimModel::Zor11, 5);
+    const uint64_t start = loop.now();
+    EXPECT_EQ(Cli({ "read", "-a", "5", "--watch", "10", "--csv" }), kDone) << err.str();
+    std::istringstream lines(out.str());
+    std::string line;
+    int records = -1; // the header
+    while (std::getline(lines, line))
+        ++records;
+    // The first read, then the automatic reading's cycles over 10 s.
+    EXPECT_GE(records, 5) << out.str();
+    EXPECT_LE(loop.now() - start, 10000u + 5000u);
+}
+
+TEST_F(ProgramTest, ReadSendsWhatTheWindowSendsForTheSameDetector)
+{
+    bus.add(SimModel::Zor13, 12);
+    ASSERT_EQ(Cli({ "read", "-a", "12" }), kDone) << err.str();
+    const std::vector<Frame> cli = sent;
+    std::vector<uint32_t> cliAt = sentAt;
+
+    // The window: a search of that one address, a press and a double click.
+    sent.clear();
+    sentAt.clear();
+    WindowReadAt(12);
+
+    EXPECT_EQ(cli, sent);
+    ASSERT_EQ(cliAt.size(), sentAt.size());
+    for (size_t i = 1; i < sentAt.size(); ++i)
+        EXPECT_EQ(cliAt[i] - cliAt[0], sentAt[i] - sentAt[0]) << "frame " << i;
+}
+
+// The single-register writes among the frames, and when each went out
+// after the first.
+std::vector<std::pair<Frame, uint32_t>> Writes(const std::vector<Frame>& frames, const std::vector<uint32_t>& at)
+{
+    std::vector<std::pair<Frame, uint32_t>> writes;
+    std::optional<uint32_t> first;
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i][1] == 6) {
+            first = first.value_or(at[i]);
+            writes.push_back({ frames[i], at[i] - *first });
+        }
+    return writes;
+}
+
+TEST_F(ProgramTest, BackupCompareAndRestoreAsTheWindowWritesTheSameValues)
+{
+    SimDetector& detector = bus.add(SimModel::Zor12, 6).gas(24).limits(20, 100);
+    loop.advance(60000);
+    const std::string file = dir_ + "/d6.json";
+    ASSERT_EQ(Cli({ "backup", "-a", "6", file }), kDone) << err.str();
+    EXPECT_EQ(Cli({ "compare", "-a", "6", file }), kDone) << err.str();
+    EXPECT_NE(err.str().find("совпадает"), std::string::npos) << err.str();
+
+    // The file is given other thresholds.
+    nlohmann::json saved;
+    std::ifstream(file) >> saved;
+    saved["registers"]["limit1"] = 30;
+    saved["registers"]["limit2"] = 90;
+    // And another address: a restore from the command line never moves the
+    // detector.
+    saved["registers"]["line"] = saved["registers"]["line"].get<int>() + 256;
+    std::ofstream(file) << saved.dump(2);
+    EXPECT_EQ(Cli({ "compare", "-a", "6", file, "--json" }), kDifferences);
+    EXPECT_EQ(test::Count(out.str(), "\n"), 3u) << out.str();
+    EXPECT_NE(out.str().find("\"name\":\"Порог №1\""), std::string::npos) << out.str();
+
+    // Nothing is written without --yes.
+    sent.clear();
+    EXPECT_EQ(Cli({ "restore", "-a", "6", file }), kUsage);
+    EXPECT_TRUE(sent.empty());
+
+    sent.clear();
+    sentAt.clear();
+    ASSERT_EQ(Cli({ "restore", "-a", "6", file, "--yes", "--technician", "Сидоров С.С." }), kDone) << err.str();
+    const auto cliWrites = Writes(sent, sentAt);
+    // Still at address 6, with the file's thresholds: only the address differs.
+    EXPECT_EQ(Cli({ "compare", "-a", "6", file, "--csv" }), kDifferences) << err.str();
+    EXPECT_EQ(out.str(), "name;detector;file\nАдрес;6;7\n");
+    {
+        auto store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
+        ASSERT_TRUE(store);
+        ASSERT_EQ(store->Count(), 1);
+        const journal::JournalRecord r = *store->Get(store->Find({}).front());
+        EXPECT_EQ(r.technician, "Сидоров С.С.");
+        EXPECT_TRUE(r.finished && r.success) << r.result;
+        EXPECT_EQ(r.kind, static_cast<int>(journal::Operation::RestoreConfig));
+        ASSERT_FALSE(r.details.empty());
+        EXPECT_EQ(r.details.front().text, file);
+    }
+
+    // The window: the detector as it was, read, the same thresholds typed,
+    // "Записать".
+    detector.limits(20, 100);
+    WindowReadAt(6);
+    sent.clear();
+    sentAt.clear();
+    form->Panel.EditLimit1.setValue(30); // carbon monoxide: whole млн-1
+    form->Panel.EditLimit2.setValue(90);
+    form->ActWriteOptExecute();
+    loop.advanceUntil([&] { return form->WriteOp() == woNone; }, 30000);
+    EXPECT_EQ(cliWrites, Writes(sent, sentAt));
+    EXPECT_GE(cliWrites.size(), 4u);
+}
+
+TEST_F(ProgramTest, JournalListsRecordsOldestFirstFilteredBySerialAndDay)
+{
+    {
+        auto store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
+        ASSERT_TRUE(store);
+        const struct {
+            int64_t time;
+            int32_t serial;
+            const char* when;
+        } made[] = {
+            { 1'796'000'000, 9400102, "2026-11-30 01:33:20 +01:00" },
+            { 1'796'900'000, 9500103, "2026-12-10 12:13:20 +01:00" },
+            { 1'796'986'800, 9400102, "2026-12-11 12:00:00 +01:00" },
+        };
+        for (const auto& m : made) {
+            journal::JournalRecord r;
+            r.unixTime = m.time;
+            r.when = m.when;
+            r.serial = m.serial;
+            r.model = "ZOR-11";
+            r.technician = "Иванов И.И.";
+            r.operation = "Запись параметров";
+            r.success = true;
+            r.result = "Параметры изменены!";
+            r.readings = { { "Порог №1", "18,0", "19,0", "19,0" } };
+            ASSERT_GT(store->Append(r), 0);
+        }
+    }
+    EXPECT_EQ(CliAsIs({ "journal", "--json" }), kDone) << err.str();
+    std::istringstream all(out.str());
+    std::vector<nlohmann::json> records;
+    for (std::string line; std::getline(all, line);)
+        records.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0]["time"], "2026-11-30 01:33:20 +01:00");
+    EXPECT_EQ(records[2]["unix_time"], 1'796'986'800);
+    EXPECT_EQ(records[2]["serial"], "09400102");
+    EXPECT_EQ(records[2]["outcome"], "успешно");
+    EXPECT_EQ(records[2]["values"][0]["changed"], true);
+
+    EXPECT_EQ(CliAsIs({ "journal", "--serial", "9400102", "--since", "01.12.2026", "--csv" }), kDone);
+    EXPECT_EQ(out.str().rfind("\xEF\xBB\xBF", 0), 0u) << "the window's export, with its BOM";
+    EXPECT_EQ(test::Count(out.str(), "\r\n"), 2u) << out.str();
+    EXPECT_NE(out.str().find("2026-12-11 12:00:00"), std::string::npos) << out.str();
+
+    EXPECT_EQ(CliAsIs({ "journal", "--since", "yesterday" }), kUsage);
+    EXPECT_EQ(CliAsIs({ "journal", "--journal", dir_ + "/none.sqlite" }), kFailed);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/none.sqlite"));
+}
+
+} // namespace
+} // namespace zor::cli
