@@ -6,6 +6,7 @@
 #include "sim/PtyTransport.h"
 #include "sim/SimBus.h"
 #include "sim/SimBusFile.h"
+#include "sim/SimConsole.h"
 #include "sim/TcpTransport.h"
 
 #include <cerrno>
@@ -63,6 +64,12 @@ a detector answers when the rate set on the port is its own. With --tcp or
 (rtu-tcp://HOST:PORT or tcp://HOST:PORT, e.g. zor-tool --port tcp://127.0.0.1:1502);
 the bus's serial side then runs at 19200 baud 8E1, and only detectors set so
 answer. zor-sim runs until SIGINT or SIGTERM and then exits with status 0.
+
+While it runs, zor-sim takes commands on its standard input, one a line:
+  gas ADDRESS VALUE   test gas of VALUE (register units) at the detector's
+                      sensor: its reading rises toward it, 90 % of the way
+                      after its response time (a function test)
+  air ADDRESS         clean air again
 
 Exit status: 0 after a signal, 1 when the pseudo-terminal, the TCP port or
 the link cannot be made, 2 for a bad option or bus description.
@@ -234,6 +241,23 @@ int main(int argc, char** argv)
         loop.watch(pty->fd(), [&pty] { pty->onReadable(); });
     }
     loop.watch(signalFd, [&loop] { loop.quit(); });
+    // Test gas on demand, typed or piped in; standard input at its end is
+    // no longer watched.
+    std::string typed;
+    loop.watch(STDIN_FILENO, [&loop, &bus, &typed] {
+        char chunk[256];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            loop.unwatch(STDIN_FILENO);
+            return;
+        }
+        typed.append(chunk, static_cast<size_t>(n));
+        for (size_t end; (end = typed.find('\n')) != std::string::npos; typed.erase(0, end + 1)) {
+            const std::string answer = zor::RunConsoleLine(bus, typed.substr(0, end));
+            if (!answer.empty())
+                std::cout << answer << std::endl;
+        }
+    });
     loop.run();
 
     if (!opt.link.empty())

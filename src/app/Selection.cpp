@@ -43,8 +43,10 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
         currentOutput_.Decoded(SelAddr());
     // What automatic reading shows goes into the detector's trend.
     if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && PanelRead()
-        && reading_.On())
+        && reading_.On()) {
         Trend.Reading(SelAddr(), loop_.tickCount(), *DevList_[SelAddr()]);
+        gasTest_.Reading(loop_.tickCount(), SelAddr(), *DevList_[SelAddr()]);
+    }
     // The box is modal: opened from here, it would hold this answer's
     // handling open while later answers come and go. It opens once the
     // handling has ended, once per device and selection.

@@ -328,8 +328,44 @@ std::string ServiceJournal::CalibrationHint(int32_t serial) const
     if (!store_ || !clock_)
         return {};
     const journal::Due due = journal::DueOfSerial(*store_, serial, clock_->now(), Settings.intervalMonths);
-    return due.state == journal::DueState::Overdue || due.state == journal::DueState::Unknown ? journal::DueHint(due)
-                                                                                              : std::string();
+    std::string hint = due.state == journal::DueState::Overdue || due.state == journal::DueState::Unknown
+        ? journal::DueHint(due)
+        : std::string();
+    // A detector never tested with gas is not marked: the function test is
+    // the site's to introduce; one tested once is due again.
+    const journal::Due test = journal::DueOfSerial(
+        *store_, serial, clock_->now(), Settings.testIntervalMonths, journal::Operation::FunctionTest);
+    if (test.state == journal::DueState::Overdue)
+        hint += (hint.empty() ? "" : "; ") + journal::DueHint(test);
+    return hint;
+}
+
+int64_t ServiceJournal::RecordTest(uint8_t address, const TDevice& device, bool passed, const std::string& verdict,
+    std::vector<journal::Detail> details, const std::string& curve)
+{
+    if (!store_ || !clock_)
+        return 0;
+    journal::JournalRecord r;
+    const journal::WallTime now = clock_->now();
+    r.unixTime = now.unixTime;
+    r.when = journal::LocalText(now);
+    r.technician = Settings.technician;
+    r.site = store_->Site(device.Serial);
+    Identify(r, address, device);
+    r.operation = std::string(journal::OperationText(journal::Operation::FunctionTest));
+    r.kind = static_cast<int>(journal::Operation::FunctionTest);
+    r.success = passed;
+    r.result = verdict;
+    r.details = std::move(details);
+    // The detector's settings during the test; it wrote nothing.
+    r.readings = RegisterReadings(device, nullptr, {});
+    r.id = store_->Append(r);
+    if (r.id != 0)
+        store_->SetCurve(r.id, curve);
+    Notify();
+    if (OnRecord)
+        OnRecord(r.id, r);
+    return r.id;
 }
 
 std::vector<journal::Present> ServiceJournal::Present() const

@@ -13,6 +13,7 @@
 #include "commands/TLoraSettings.h"
 #include "config/Compare.h"
 #include "config/Configuration.h"
+#include "device/BumpVerdict.h"
 #include "device/DevicePanel.h"
 #include "device/DeviceTable.h"
 #include "journal/CalibrationDue.h"
@@ -39,6 +40,9 @@ struct JournalSettings {
     std::string cylinderLot;
     std::string cylinderConc;
     std::optional<journal::Date> cylinderExpiry;
+    // The function test with test gas: how often, and judged by what.
+    int testIntervalMonths = journal::kDefaultTestIntervalMonths;
+    BumpCriteria testCriteria;
 };
 
 class ServiceJournal final : public OperationRecorder {
@@ -114,9 +118,14 @@ public:
     void Flush();
     // The cylinder set is past its day.
     bool CylinderExpired() const;
+    // Records a function test of the detector at address, which wrote
+    // nothing: its details and verdict, and its readings over time (a
+    // TestCurve's text) beside it. The record's id, 0 when none was written.
+    int64_t RecordTest(uint8_t address, const TDevice& device, bool passed, const std::string& verdict,
+        std::vector<journal::Detail> details, const std::string& curve);
     // What a detector found by a search is to be marked with: its
-    // calibration overdue, or none recorded; empty otherwise or without a
-    // journal.
+    // calibration overdue, or none recorded, and its function test overdue;
+    // empty otherwise or without a journal.
     std::string CalibrationHint(int32_t serial) const;
     // The detectors in the tree, for the list of calibrations due.
     std::vector<journal::Present> Present() const;

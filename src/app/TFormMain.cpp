@@ -41,13 +41,16 @@ TFormMain::TFormMain(Platform platform)
           [this] { settingsWrite_.WriteInterface(); } })
 {
     journal_.Attach(platform.journal, platform.clock);
-    // A successful span takes the calibration mark off the detector's node.
+    // A successful span or function test takes its mark off the detector's
+    // node; the other check's stays.
     journal_.OnRecord = [this](int64_t id, const journal::JournalRecord& r) {
-        if (id > 0 && r.success && r.kind == static_cast<int>(journal::Operation::Span))
+        if (id > 0 && r.success
+            && (r.kind == static_cast<int>(journal::Operation::Span)
+                || r.kind == static_cast<int>(journal::Operation::FunctionTest)))
             for (forms::TreeNode* node : DevTree.allNodes())
                 if (node->level() == 1 && node->overlayIndex() > 0 && DevList_.at(node->overlayIndex())
                     && DevList_.at(node->overlayIndex())->Serial == r.serial)
-                    DevTree.setHint(node, "");
+                    DevTree.setHint(node, journal_.CalibrationHint(r.serial));
         if (id == 0)
             Log.Add("Журнал: запись не сохранена (" + journal_.Store()->LastError() + ")");
     };

@@ -13,6 +13,7 @@
 #include "app/ConfigCommands.h"
 #include "app/DeviceSearch.h"
 #include "app/ExchangeLog.h"
+#include "app/FunctionTest.h"
 #include "app/LineMemory.h"
 #include "app/LinkLoss.h"
 #include "app/OverviewTurns.h"
@@ -197,6 +198,23 @@ public:
     bool WriteLoraBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count);
     bool ContinueLoraWrite(uint8_t address, uint8_t start, uint8_t count);
 
+    // ---- Function test with test gas (GasTest.cpp) ----------------------------------------------
+    // "Проверка газом...": sets the test up for the selected detector as last
+    // read; false when refused (nothing selected, not read, a write or a
+    // test running), the window then does not open.
+    bool ActGasTestExecute();
+    // Sets the test up again (the cylinder or the criteria changed); the
+    // reason it cannot run, empty when it can.
+    std::string GasTestPrepare();
+    // "Газ подан": the clock starts, and automatic reading, when it was off.
+    void GasTestStart();
+    // "Газ снят".
+    void GasTestRemoved();
+    // The window closes: a test under way ends with what it has shown.
+    void GasTestClose();
+    FunctionTest& GasTest() { return gasTest_; }
+    const std::string& GasTestProblem() const { return gasTestProblem_; }
+
     // The detector's configuration (ConfigCommands).
     void ActSaveConfigExecute() { config_.ActSaveConfigExecute(); }
     void ActCompareFileExecute() { config_.ActCompareFileExecute(); }
@@ -290,6 +308,8 @@ public:
     static constexpr uint32_t kProbeTimeoutMs = DeviceSearch::kProbeTimeoutMs;
 
 private:
+    // The function test's record, once it has its verdict.
+    void RecordGasTest();
     // The bus address of the selected device, 0 without one.
     uint8_t SelAddr() const override;
     void ShowTx();
@@ -430,6 +450,8 @@ private:
     std::unique_ptr<TFormLora> formLora_;
     std::unique_ptr<TAboutBox> aboutBox_;
     ServiceJournal journal_;
+    FunctionTest gasTest_;
+    std::string gasTestProblem_;
     ConfigCommands config_;
 };
 

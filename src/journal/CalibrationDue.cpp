@@ -6,6 +6,18 @@
 
 namespace zor::journal {
 
+namespace {
+// Soonest first; those with no date last.
+void SortByDue(std::vector<Due>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const Due& a, const Due& b) {
+        if (a.due && b.due)
+            return *a.due < *b.due;
+        return a.due.has_value() && !b.due.has_value();
+    });
+}
+} // namespace
+
 Due DueOf(std::optional<int64_t> lastSpan, WallTime now, int intervalMonths, int soonDays)
 {
     Due d;
@@ -43,30 +55,44 @@ std::vector<Due> DueList(
         d.model = p.model;
         out.push_back(std::move(d));
     }
-    std::stable_sort(out.begin(), out.end(), [](const Due& a, const Due& b) {
-        if (a.due && b.due)
-            return *a.due < *b.due;
-        return a.due.has_value() && !b.due.has_value();
-    });
+    SortByDue(out);
     return out;
 }
 
-Due DueOfSerial(const JournalStore& store, int32_t serial, WallTime now, int intervalMonths)
+std::vector<Due> TestDueList(const JournalStore& store, WallTime now, int intervalMonths, int soonDays)
 {
-    Due d = DueOf(store.LastSuccess(serial, static_cast<int>(Operation::Span)), now, intervalMonths);
+    std::vector<Due> out;
+    for (const LastSpan& s : store.LastOfKind(static_cast<int>(Operation::FunctionTest))) {
+        Due d = DueOf(s.unixTime, now, intervalMonths, soonDays);
+        if (d.state == DueState::Fine || d.state == DueState::Unknown)
+            continue;
+        d.serial = s.serial;
+        d.model = s.model;
+        d.check = Operation::FunctionTest;
+        out.push_back(std::move(d));
+    }
+    SortByDue(out);
+    return out;
+}
+
+Due DueOfSerial(const JournalStore& store, int32_t serial, WallTime now, int intervalMonths, Operation check)
+{
+    Due d = DueOf(store.LastSuccess(serial, static_cast<int>(check)), now, intervalMonths);
     d.serial = serial;
+    d.check = check;
     return d;
 }
 
 std::string DueHint(const Due& due)
 {
+    const std::string check = due.check == Operation::FunctionTest ? "Проверка газом" : "Калибровка";
     switch (due.state) {
     case DueState::Unknown:
-        return "Калибровка не записана в журнале";
+        return check + " не записана в журнале";
     case DueState::Overdue:
-        return "Калибровка просрочена с " + DateText(*due.due);
+        return check + " просрочена с " + DateText(*due.due);
     case DueState::Soon:
-        return "Калибровка до " + DateText(*due.due);
+        return check + " до " + DateText(*due.due);
     case DueState::Fine:
         break;
     }

@@ -286,6 +286,21 @@ void JournalStore::SetSite(int32_t serial, const std::string& site)
         error_ = sqlite3_errmsg(db_);
 }
 
+bool JournalStore::SetCurve(int64_t record, const std::string& points)
+{
+    Statement q(db_, "INSERT OR REPLACE INTO test_curves (record, points) VALUES (?1, ?2)");
+    q.bind(1, record).bind(2, points);
+    return Wrote(q.step() == SQLITE_DONE);
+}
+
+std::string JournalStore::Curve(int64_t record) const
+{
+    // A journal of an older program, opened for reading only, has no table.
+    Statement q(db_, "SELECT points FROM test_curves WHERE record = ?1");
+    q.bind(1, record);
+    return q.step() == SQLITE_ROW ? q.text(0) : std::string();
+}
+
 int JournalStore::CountWithoutSite(int32_t serial) const
 {
     Statement q(db_, "SELECT COUNT(*) FROM records WHERE serial = ?1 AND (site IS NULL OR site = '')");

@@ -81,6 +81,10 @@ public:
     // Every serial number the journal holds, with its newest successful
     // record of the given kind.
     std::vector<LastSpan> LastOfKind(int kind) const;
+    // The readings of a function test over its time (TestCurve's text),
+    // kept beside its record; empty when none was kept.
+    bool SetCurve(int64_t record, const std::string& points);
+    std::string Curve(int64_t record) const;
     // The newest record of a serial number; none when there is none.
     std::optional<JournalRecord> Newest(int32_t serial) const;
 

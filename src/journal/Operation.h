@@ -7,8 +7,10 @@
 namespace zor::journal {
 
 // The parameter write, address and line settings, zero, span, calibration
-// reset, current-output trim, LoRa radio settings, LoRa session keys, and
-// the closing of the write permission an interrupted operation left open.
+// reset, current-output trim, LoRa radio settings, LoRa session keys, the
+// closing of the write permission an interrupted operation left open, and
+// the function test with test gas (which writes nothing, but is a check of
+// the detector on record all the same).
 enum class Operation : int {
     Options = 1,
     Interface,
@@ -19,6 +21,7 @@ enum class Operation : int {
     LoraRadio,
     LoraKeys,
     ClosePermission,
+    FunctionTest = 10,
     // A saved configuration written back (or cloned onto another detector).
     RestoreConfig = 11,
     // Settings found changed since this tool left them: recorded, not done.
@@ -33,7 +36,7 @@ constexpr std::string_view OperationText(Operation op)
         return "Изменение настроек вне программы";
     constexpr std::string_view texts[] { "Запись параметров", "Запись настроек интерфейса", "Установка нуля (Уст. 0)",
         "Градуировка по ПГС (Град.)", "Сброс градуировки", "Коррекция токового выхода", "Запись настроек LoRa",
-        "Запись ключей LoRaWAN", "Закрытие режима записи" };
+        "Запись ключей LoRaWAN", "Закрытие режима записи", "Проверка газом" };
     const int i = static_cast<int>(op) - 1;
     return i >= 0 && i < static_cast<int>(std::size(texts)) ? texts[i] : std::string_view();
 }

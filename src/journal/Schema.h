@@ -2,8 +2,9 @@
 // The journal's tables, and the version its files carry: 2 since records
 // are written as their operations go on (the columns finished and
 // confirmed), 3 since detectors' configurations are kept (the table
-// configurations, created in an older file when it is opened for writing). Setting the version is also the smallest
-// write there is, the one that finds whether the file can be written.
+// configurations, created in an older file when it is opened for
+// writing). Setting the version is also the smallest write there is, the
+// one that finds whether the file can be written.
 
 #include "journal/Statement.h"
 
@@ -25,6 +26,7 @@ CREATE TABLE IF NOT EXISTS records (
   finished INTEGER NOT NULL DEFAULT 1, confirmed TEXT);
 CREATE INDEX IF NOT EXISTS records_serial ON records(serial, kind, success);
 CREATE TABLE IF NOT EXISTS sites (serial INTEGER PRIMARY KEY, site TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS test_curves (record INTEGER PRIMARY KEY, points TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS configurations (
   id INTEGER PRIMARY KEY,
   serial INTEGER NOT NULL,

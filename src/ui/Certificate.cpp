@@ -2,11 +2,13 @@
 
 #include "journal/JournalRecord.h"
 #include "journal/Operation.h"
+#include "ui/TestCurveView.h"
 
 #include <QFile>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -33,15 +35,17 @@ bool IsCalibration(int kind)
 
 } // namespace
 
-QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std::string>& nextDue)
+QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std::string>& nextDue, bool withCurve)
 {
+    const bool test = r.kind == static_cast<int>(journal::Operation::FunctionTest);
     // Sized to stay on one A4 page with every value of the detector.
     QString html = "<html><head><style>h2 { font-size: 13pt; margin: 0 } h3 { font-size: 9pt; margin-top: 8px; "
                    "margin-bottom: 2px } td, th { padding: 2px }</style></head>"
                    "<body style='font-family: DejaVu Sans; font-size: 8pt'>";
     html += QString("<h2 align='center'>%1</h2>")
                 .arg(IsCalibration(r.kind) ? "Протокол калибровки газоанализатора"
-                                           : "Протокол обслуживания газоанализатора");
+                        : test ? "Протокол проверки газоанализатора газом"
+                               : "Протокол обслуживания газоанализатора");
     html += QString("<p align='center'>№ %1 от %2</p>").arg(r.id).arg(Esc(r.when));
     html += "<h3>Прибор</h3><table width='100%' cellspacing='0' cellpadding='2' border='1'>";
     html += Row("Модель", Esc(r.model));
@@ -66,29 +70,39 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
     for (const journal::Detail& d : r.details)
         html += Row(Esc(d.label), Esc(d.text));
     if (nextDue)
-        html += Row("Следующая калибровка до", Esc(*nextDue));
-    // What the operation was to write, in a column of its own where it said.
-    const bool targets = std::any_of(
-        r.readings.begin(), r.readings.end(), [](const journal::Reading& x) { return !x.target.empty(); });
-    html += QString("</table><h3>Показания прибора</h3>"
-                    "<table width='100%' cellspacing='0' cellpadding='2' border='1'>"
-                    "<tr><th align='left' width='%1%'>Величина</th><th align='left'>До операции</th>%2"
-                    "<th align='left'>После операции</th></tr>")
-                .arg(targets ? 34 : 40)
-                .arg(targets ? "<th align='left'>Задано</th>" : "");
-    const auto cell = [](const std::string& s) { return s.empty() ? QString("—") : Esc(s); };
-    // A value the operation was to change stands out.
-    const auto target = [](const journal::Reading& x) {
-        const bool change = !x.target.empty() && x.target != x.found;
-        return "<td>" + (change ? "<b>" + Esc(x.target) + "</b>" : Esc(x.target)) + "</td>";
-    };
-    for (const journal::Reading& x : r.readings) {
-        const QString mark = journal::MarkedChanged(r, x) ? " style='background-color: #ffe9a8'" : "";
-        html += QString("<tr%1><td>%2</td><td>%3</td>%4<td>%5%6</td></tr>")
-                    .arg(mark, Esc(x.name), cell(x.found), targets ? target(x) : QString(), cell(x.left),
-                        journal::MarkedChanged(r, x) ? QString(" *") : QString());
+        html += Row(test ? "Следующая проверка газом до" : "Следующая калибровка до", Esc(*nextDue));
+    if (withCurve)
+        html += QString("</table><h3>Показание во время проверки</h3><table width='100%'><tr><td>"
+                        "<img src='%1' width='520' height='170'></td></tr>")
+                    .arg(kCurveImage);
+    if (test) {
+        // The check wrote nothing; the settings it was judged by are among
+        // its details, the others in the journal.
+        html += "</table>";
+    } else {
+        // What the operation was to write, in a column of its own where it said.
+        const bool targets = std::any_of(
+            r.readings.begin(), r.readings.end(), [](const journal::Reading& x) { return !x.target.empty(); });
+        html += QString("</table><h3>Показания прибора</h3>"
+                        "<table width='100%' cellspacing='0' cellpadding='2' border='1'>"
+                        "<tr><th align='left' width='%1%'>Величина</th><th align='left'>До операции</th>%2"
+                        "<th align='left'>После операции</th></tr>")
+                    .arg(targets ? 34 : 40)
+                    .arg(targets ? "<th align='left'>Задано</th>" : "");
+        const auto cell = [](const std::string& s) { return s.empty() ? QString("—") : Esc(s); };
+        // A value the operation was to change stands out.
+        const auto target = [](const journal::Reading& x) {
+            const bool change = !x.target.empty() && x.target != x.found;
+            return "<td>" + (change ? "<b>" + Esc(x.target) + "</b>" : Esc(x.target)) + "</td>";
+        };
+        for (const journal::Reading& x : r.readings) {
+            const QString mark = journal::MarkedChanged(r, x) ? " style='background-color: #ffe9a8'" : "";
+            html += QString("<tr%1><td>%2</td><td>%3</td>%4<td>%5%6</td></tr>")
+                        .arg(mark, Esc(x.name), cell(x.found), targets ? target(x) : QString(), cell(x.left),
+                            journal::MarkedChanged(r, x) ? QString(" *") : QString());
+        }
+        html += "</table><p style='font-size: 8pt'>* — значение изменилось; «—» — не прочитано.</p>";
     }
-    html += "</table><p style='font-size: 8pt'>* — значение изменилось; «—» — не прочитано.</p>";
     html += "<br><table width='100%'><tr><td>Выполнил: " + Esc(r.technician.empty() ? "" : r.technician)
         + "</td><td align='right'>Подпись: ____________________</td></tr>"
           "<tr><td></td><td align='right'>Дата: ____________________</td></tr></table>";
@@ -96,8 +110,8 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
     return html;
 }
 
-bool WriteCertificate(
-    const journal::JournalRecord& record, const std::optional<std::string>& nextDue, const QString& path)
+bool WriteCertificate(const journal::JournalRecord& record, const std::optional<std::string>& nextDue,
+    const QString& path, const journal::TestCurve* curve)
 {
     QFile probe(path);
     if (!probe.open(QIODevice::WriteOnly))
@@ -110,7 +124,9 @@ bool WriteCertificate(
     writer.setTitle("Протокол");
     writer.setCreator("ZOR Tool");
     QTextDocument doc;
-    doc.setHtml(CertificateHtml(record, nextDue));
+    if (curve)
+        doc.addResource(QTextDocument::ImageResource, QUrl(kCurveImage), TestCurveImage(*curve, QSize(1560, 510), ','));
+    doc.setHtml(CertificateHtml(record, nextDue, curve != nullptr));
     doc.print(&writer);
     return true;
 }

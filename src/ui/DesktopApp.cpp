@@ -9,6 +9,7 @@
 #include "ui/CylinderDialog.h"
 #include "ui/DesktopPlatform.h"
 #include "ui/ErrorReport.h"
+#include "ui/FunctionTestWindow.h"
 #include "ui/HelpWindow.h"
 #include "ui/Icons.h"
 #include "ui/JournalSettingsStore.h"
@@ -27,6 +28,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zor::ui {
 
@@ -60,6 +64,7 @@ DesktopApp::DesktopApp(char separator)
     host_.setWindows(lora_, conc_, help_);
     host_.setMenuItem(form_->NodeMenuItem.text(), [this] { form_->N11Click(); });
     main_->onJournal = [this] { ShowJournal(); };
+    main_->onGasTest = [this] { ShowGasTest(); };
     // Told in the status bar and the log, never in a box of its own: each
     // operation asks before it writes.
     form_->Journal().OnSettingsChanged = [this] { RememberJournal(); };
@@ -187,9 +192,39 @@ void DesktopApp::ShowJournal()
     window.exec();
 }
 
-void DesktopApp::EditCylinder()
+void DesktopApp::ShowGasTest()
 {
-    CylinderDialog dialog(form_->Journal().Settings, conc_);
+    if (!form_->ActGasTestExecute())
+        return;
+    QWidget* over = nullptr;
+    FunctionTestWindow::Hooks hooks { [this, &over] { EditCylinder(over); }, [this] { RememberJournal(); }, {} };
+    if (bus_)
+        hooks.demoGas = [this](bool on) { DemoGas(on); };
+    FunctionTestWindow window(*form_, std::move(hooks), main_.get());
+    over = &window;
+    window.exec();
+    if (window.spanAsked())
+        form_->ActCalbExecute();
+}
+
+void DesktopApp::DemoGas(bool on)
+{
+    const FunctionTest& test = form_->GasTest();
+    SimDetector* d = bus_ ? bus_->find(test.Address()) : nullptr;
+    if (!d)
+        return;
+    if (!on) {
+        d->clearAir();
+        return;
+    }
+    // The simulator takes the gas in register units.
+    const double raw = std::round(test.Plan().applied * std::pow(10.0, test.Plan().decimals));
+    d->applyTestGas(static_cast<uint16_t>(std::clamp(raw, 0.0, 65535.0)));
+}
+
+void DesktopApp::EditCylinder(QWidget* parent)
+{
+    CylinderDialog dialog(form_->Journal().Settings, parent ? parent : conc_);
     if (dialog.exec() != QDialog::Accepted)
         return;
     dialog.store(form_->Journal().Settings);

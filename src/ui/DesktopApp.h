@@ -70,6 +70,9 @@ public:
     static std::string DefaultJournalPath();
     // The "Журнал" window, modal.
     void ShowJournal();
+    // "Проверка газом...": the function test's window, modal; the span
+    // calibration follows when the technician asks for it there.
+    void ShowGasTest();
 
     TFormMain& Form() { return *form_; }
     MainWindow& Main() { return *main_; }
@@ -83,7 +86,10 @@ public:
     SimBus* Bus() { return bus_.get(); }
 
 private:
-    void EditCylinder();
+    // The cylinder's window over parent (the concentration dialog's when null).
+    void EditCylinder(QWidget* parent = nullptr);
+    // The demo bus's test gas at the detector under test, on or off.
+    void DemoGas(bool on);
     void RememberJournal();
 
     QtEventLoop loop_;

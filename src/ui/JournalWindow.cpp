@@ -146,12 +146,20 @@ JournalWindow::JournalWindow(
     interval_->setRange(1, 60);
     interval_->setValue(journal_.Settings.intervalMonths);
     interval_->setSuffix(" мес.");
+    testInterval_ = new QSpinBox(this);
+    testInterval_->setObjectName("EditTestInterval");
+    testInterval_->setRange(1, 60);
+    testInterval_->setValue(journal_.Settings.testIntervalMonths);
+    testInterval_->setSuffix(" мес.");
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel("Техник:", this));
     top->addWidget(technician_, 1);
     top->addSpacing(16);
     top->addWidget(new QLabel("Интервал калибровки:", this));
     top->addWidget(interval_);
+    top->addSpacing(8);
+    top->addWidget(new QLabel("Проверки газом:", this));
+    top->addWidget(testInterval_);
     top->addSpacing(16);
     filterKind_ = new QComboBox(this);
     filterKind_->setObjectName("CBoxFilter");
@@ -245,6 +253,11 @@ JournalWindow::JournalWindow(
     });
     connect(interval_, &QSpinBox::valueChanged, this, [this](int months) {
         journal_.Settings.intervalMonths = months;
+        remember_();
+        showDue();
+    });
+    connect(testInterval_, &QSpinBox::valueChanged, this, [this](int months) {
+        journal_.Settings.testIntervalMonths = months;
         remember_();
         showDue();
     });
@@ -362,8 +375,12 @@ void JournalWindow::showDue()
 {
     due_->clear();
     const journal::JournalStore& store = *journal_.Store();
-    for (const journal::Due& d :
-        journal::DueList(store, journal_.Clock()->now(), journal_.Settings.intervalMonths, journal_.Present())) {
+    const journal::WallTime now = journal_.Clock()->now();
+    // The calibrations first, then the function tests, each soonest first.
+    std::vector<journal::Due> due = journal::DueList(store, now, journal_.Settings.intervalMonths, journal_.Present());
+    for (journal::Due& d : journal::TestDueList(store, now, journal_.Settings.testIntervalMonths))
+        due.push_back(std::move(d));
+    for (const journal::Due& d : due) {
         auto* item = new QListWidgetItem(
             QString("%1 № %2 — %3").arg(qs(d.model), qs(journal::SerialText(d.serial)), qs(journal::DueHint(d))), due_);
         if (d.state != journal::DueState::Soon)
@@ -406,11 +423,15 @@ void JournalWindow::exportCertificate()
     if (!path)
         return;
     std::optional<std::string> due;
-    if (r.success && r.kind == static_cast<int>(journal::Operation::Span)) {
-        const journal::Due d = journal::DueOf(r.unixTime, journal_.Clock()->now(), journal_.Settings.intervalMonths);
+    const bool test = r.kind == static_cast<int>(journal::Operation::FunctionTest);
+    if (r.success && (test || r.kind == static_cast<int>(journal::Operation::Span))) {
+        const journal::Due d = journal::DueOf(r.unixTime, journal_.Clock()->now(),
+            test ? journal_.Settings.testIntervalMonths : journal_.Settings.intervalMonths);
         due = journal::DateText(*d.due);
     }
-    if (!WriteCertificate(r, due, qs(*path)))
+    const std::optional<journal::TestCurve> curve
+        = test ? journal::ParseCurve(journal_.Store()->Curve(r.id)) : std::nullopt;
+    if (!WriteCertificate(r, due, qs(*path), curve ? &*curve : nullptr))
         dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Error, "Не удалось записать файл " + *path,
             forms::MessageButtons::Ok);
 }

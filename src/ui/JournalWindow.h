@@ -78,6 +78,7 @@ private:
     JournalListModel* model_;
     QLineEdit* technician_;
     QSpinBox* interval_;
+    QSpinBox* testInterval_;
     QComboBox* filterKind_;
     QLineEdit* filter_;
     QTableView* list_;

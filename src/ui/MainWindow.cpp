@@ -166,14 +166,22 @@ QWidget* MainWindow::buttonBar()
     BindAction(form_.ActSaveToFile, save, withHint, [this] { form_.ActSaveToFileExecute(); });
     QToolButton* help = button("SpeedButton1");
     BindAction(form_.ActHelp, help, withHint, [this] { form_.ActHelpExecute(); });
-    QToolButton* journal = button("BtJournal");
-    journal->setText("Журнал");
-    journal->setIcon(Icon("journal"));
-    journal->setToolTip("Журнал обслуживания приборов");
-    connect(journal, &QToolButton::clicked, this, [this] {
-        if (onJournal)
-            Guarded(onJournal);
-    });
+    // A button that opens a window of the program's own (its hook).
+    auto opener = [this, button](const char* name, const char* text, const char* icon, const char* tip,
+                      std::function<void()>& hook) {
+        QToolButton* b = button(name);
+        b->setText(text);
+        b->setIcon(Icon(icon));
+        b->setToolTip(tip);
+        connect(b, &QToolButton::clicked, this, [&hook] {
+            if (hook)
+                Guarded(hook);
+        });
+        return b;
+    };
+    QToolButton* journal = opener("BtJournal", "Журнал", "journal", "Журнал обслуживания приборов", onJournal);
+    // The function test reads only; it sits with the calibrations it may lead to.
+    QToolButton* gasTest = opener("BtGasTest", "Газ", "gastest", "Проверка газом...", onGasTest);
     QToolButton* config = button("BtConfig");
     AddConfigMenu(config);
     QToolButton* zero = button("BtClbZero");
@@ -186,7 +194,7 @@ QWidget* MainWindow::buttonBar()
     for (QWidget* w : { find, read, save, help, journal, config })
         row->addWidget(w);
     row->addStretch(1);
-    for (QWidget* w : { zero, calb, init })
+    for (QWidget* w : { gasTest, zero, calb, init })
         row->addWidget(w);
     return bar;
 }

@@ -44,6 +44,8 @@ public:
 
     // "Журнал": opens the service journal.
     std::function<void()> onJournal;
+    // "Проверка газом...": the function test of the selected detector.
+    std::function<void()> onGasTest;
     // The status bar's mark while the journal cannot record: why, and what
     // to do; empty takes it away.
     void showJournalMark(const std::string& problem);

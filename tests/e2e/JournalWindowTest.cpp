@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -287,6 +288,35 @@ TEST_F(JournalWindowTest, ADetectorWithoutARecordedCalibrationIsMarkedInTheTree)
     ASSERT_EQ(due.size(), 1) << due.join("\n").toStdString();
     EXPECT_TRUE(due[0].endsWith(QString::fromStdString(" № " + serial + " — Калибровка не записана в журнале")))
         << due[0].toStdString();
+}
+
+TEST_F(JournalWindowTest, AnOverdueFunctionTestIsListedByItsOwnIntervalSetBesideTheCalibrations)
+{
+    // Both calibrated yesterday; detector 1 last tested with gas 150 days ago.
+    Add(7000123, journal::Operation::Span, true, "2026-12-10 09:00:00 +01:00");
+    Add(7000456, journal::Operation::Span, true, "2026-12-10 09:00:00 +01:00");
+    journal::JournalRecord test = *form().Journal().Store()->Get(
+        Add(7000123, journal::Operation::FunctionTest, true, "2026-07-14 09:00:00 +01:00"));
+    test.unixTime -= 149 * 86400;
+    ASSERT_TRUE(form().Journal().Store()->Update(test));
+    const auto listed = [](JournalWindow& w) {
+        QStringList due;
+        auto* list = w.findChild<QListWidget*>("DueList");
+        for (int i = 0; i < list->count(); ++i)
+            due << list->item(i)->text();
+        return due;
+    };
+    InJournalWindow([&](JournalWindow& w) {
+        const QStringList due = listed(w);
+        ASSERT_EQ(due.size(), 1) << due.join("\n").toStdString();
+        EXPECT_TRUE(due[0].startsWith("ZOR-10 № 07000123 — Проверка газом просрочена с ")) << due[0].toStdString();
+        auto* interval = w.findChild<QSpinBox*>("EditTestInterval");
+        ASSERT_NE(interval, nullptr);
+        EXPECT_EQ(interval->value(), 4);
+        interval->setValue(6);
+        EXPECT_EQ(listed(w), QStringList { "Нет" });
+    });
+    EXPECT_EQ(form().Journal().Settings.testIntervalMonths, 6);
 }
 
 TEST_F(JournalWindowTest, AnExpiredCylinderIsAskedAboutAndTheSpanDoneAnywayRecorded)

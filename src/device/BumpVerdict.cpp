@@ -1,0 +1,212 @@
+#include "device/BumpVerdict.h"
+
+#include "runtime/NumberFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zor {
+
+namespace {
+
+// The readings of a series before and after the removal of the gas.
+struct Phases {
+    std::vector<BumpSample> on;
+    std::vector<BumpSample> off;
+};
+
+Phases Split(const std::vector<BumpSample>& samples, std::optional<uint32_t> removedMs)
+{
+    Phases p;
+    for (const BumpSample& s : samples) {
+        if (std::isnan(s.value))
+            continue;
+        (removedMs && s.ms >= *removedMs ? p.off : p.on).push_back(s);
+    }
+    return p;
+}
+
+double ToleranceOf(const BumpPlan& plan)
+{
+    return std::abs(plan.applied) * plan.criteria.tolerancePct / 100;
+}
+
+bool Within(const BumpPlan& plan, double v)
+{
+    return std::abs(v - plan.applied) <= ToleranceOf(plan) + 1e-9;
+}
+
+// How far a reading has gone from clean air toward the test gas, 0..1.
+double Progress(const BumpPlan& plan, double v)
+{
+    const double step = plan.applied - plan.clean;
+    return step == 0 ? 0 : (v - plan.clean) / step;
+}
+
+bool Steady(const BumpPlan& plan, const std::vector<BumpSample>& on)
+{
+    if (on.empty())
+        return false;
+    if (on.back().ms >= kSettleLimitMs)
+        return true;
+    if (on.size() >= kSteadyReadings && std::all_of(on.end() - kSteadyReadings, on.end(), [&](const BumpSample& s) {
+            return Within(plan, s.value);
+        }))
+        return true;
+    // A reading that rose and stopped outside the tolerance will not come
+    // into it by waiting: five readings within 2 % of the step.
+    constexpr size_t kStill = 5;
+    if (on.size() < kStill || Progress(plan, on.back().value) < 0.5)
+        return false;
+    const auto [lo, hi] = std::minmax_element(
+        on.end() - kStill, on.end(), [](const BumpSample& a, const BumpSample& b) { return a.value < b.value; });
+    return hi->value - lo->value <= 0.02 * std::abs(plan.applied - plan.clean);
+}
+
+std::optional<uint32_t> FirstWhen(const std::vector<BumpSample>& series, uint32_t from, auto&& test)
+{
+    for (const BumpSample& s : series)
+        if (test(s))
+            return s.ms - from;
+    return std::nullopt;
+}
+
+bool Reaches(const BumpPlan& plan, double limit, bool below)
+{
+    return limit > 0 && (below ? plan.applied <= limit : plan.applied >= limit);
+}
+
+Criterion ThresholdCriterion(
+    const BumpPlan& plan, int n, bool reaches, double limit, std::optional<uint32_t> t, const Phases& p, bool over)
+{
+    const std::string k = std::to_string(n);
+    Criterion c { "Порог " + k + " через", {}, "не более " + SecondsText(AlarmLimitMs(plan)) };
+    c.brief = "порог " + k + " ";
+    if (limit <= 0) {
+        c.value = "порог выключен";
+        c.outcome = Outcome::NotTested;
+    } else if (!reaches) {
+        const bool below = plan.gasClass == GasClass::Oxygen && n == 1;
+        c.value = std::string("не проверяется: ПГС ") + (below ? "выше" : "ниже") + " порога " + k;
+        c.outcome = Outcome::NotTested;
+    } else if (t) {
+        c.value = SecondsText(*t);
+        c.brief += "через " + c.value;
+        c.outcome = *t <= AlarmLimitMs(plan) ? Outcome::Pass : Outcome::Fail;
+    } else {
+        c.value = "не сработал";
+        c.brief += c.value;
+        const bool late = !p.on.empty() && p.on.back().ms > AlarmLimitMs(plan);
+        c.outcome = over || late ? Outcome::Fail : Outcome::Pending;
+    }
+    return c;
+}
+
+std::string Number(const BumpPlan& plan, double v, char separator)
+{
+    return FormatFixed(v, 15, plan.decimals, separator);
+}
+
+} // namespace
+
+std::string_view GasClassText(GasClass c)
+{
+    switch (c) {
+    case GasClass::Flammable:
+        return "горючий газ";
+    case GasClass::Toxic:
+        return "токсичный газ";
+    case GasClass::Oxygen:
+        return "кислород";
+    }
+    return {};
+}
+
+bool Reaches1(const BumpPlan& plan)
+{
+    return Reaches(plan, plan.limit1, plan.gasClass == GasClass::Oxygen);
+}
+
+bool Reaches2(const BumpPlan& plan)
+{
+    return Reaches(plan, plan.limit2, false);
+}
+
+uint32_t AlarmLimitMs(const BumpPlan& plan)
+{
+    return plan.criteria.alarmSec[static_cast<size_t>(plan.gasClass)] * 1000;
+}
+
+std::string SecondsText(uint32_t ms)
+{
+    const uint32_t s = (ms + 500) / 1000;
+    if (s < 60)
+        return std::to_string(s) + " с";
+    const uint32_t rest = s % 60;
+    return std::to_string(s / 60) + " мин " + (rest < 10 ? "0" : "") + std::to_string(rest) + " с";
+}
+
+BumpResult Judge(const BumpPlan& plan, const std::vector<BumpSample>& samples, std::optional<uint32_t> removedMs,
+    bool ended, char separator)
+{
+    BumpResult r;
+    const Phases p = Split(samples, removedMs);
+    r.t50 = FirstWhen(p.on, 0, [&](const BumpSample& s) { return Progress(plan, s.value) >= 0.5; });
+    r.t90 = FirstWhen(p.on, 0, [&](const BumpSample& s) { return Progress(plan, s.value) >= 0.9; });
+    r.t1 = FirstWhen(p.on, 0, [](const BumpSample& s) { return s.alarm1; });
+    r.t2 = FirstWhen(p.on, 0, [](const BumpSample& s) { return s.alarm2; });
+    if (!p.on.empty())
+        r.reading = p.on.back().value;
+    r.settled = removedMs || Steady(plan, p.on);
+    const bool over = ended || removedMs.has_value();
+
+    Criterion reading { "Показание", "нет показаний",
+        Number(plan, plan.applied, separator) + " ± " + FormatGeneral(plan.criteria.tolerancePct, 6, separator)
+            + " %" };
+    if (r.reading) {
+        const double off = plan.applied == 0 ? 0 : (*r.reading - plan.applied) / plan.applied * 100;
+        reading.value = Number(plan, *r.reading, separator) + " (" + (off > 0 ? "+" : "")
+            + FormatFixed(off, 15, 0, separator) + " %)";
+    }
+    reading.brief = r.reading ? "показание " + reading.value : "нет показаний под газом";
+    if (r.settled || ended)
+        reading.outcome = r.reading && Within(plan, *r.reading) ? Outcome::Pass : Outcome::Fail;
+    r.criteria.push_back(reading);
+    r.criteria.push_back(ThresholdCriterion(plan, 1, Reaches1(plan), plan.limit1, r.t1, p, over));
+    r.criteria.push_back(ThresholdCriterion(plan, 2, Reaches2(plan), plan.limit2, r.t2, p, over));
+
+    Criterion recovery { "Восстановление", "газ не снят", "до нуля за " + SecondsText(kRecoveryLimitMs) };
+    if (removedMs) {
+        const uint32_t from = *removedMs;
+        r.below1 = FirstWhen(p.off, from, [](const BumpSample& s) { return !s.alarm1 && !s.alarm2; });
+        const bool oxygen = plan.gasClass == GasClass::Oxygen;
+        r.zero = FirstWhen(p.off, from, [&](const BumpSample& s) {
+            return oxygen ? std::abs(s.value - plan.clean) <= 0.02 * plan.clean : s.value <= plan.zeroZone;
+        });
+        recovery.value = (r.below1 ? "ниже порога 1 через " + SecondsText(*r.below1) : "тревога не снялась")
+            + (r.zero ? ", " + std::string(oxygen ? "к чистому воздуху" : "к нулю") + " через " + SecondsText(*r.zero)
+                      : ", не вернулся " + std::string(oxygen ? "к чистому воздуху" : "к нулю"));
+        if (r.zero)
+            recovery.outcome = *r.zero <= kRecoveryLimitMs ? Outcome::Pass : Outcome::Fail;
+        else if (ended || (!p.off.empty() && p.off.back().ms - from > kRecoveryLimitMs))
+            recovery.outcome = Outcome::Fail;
+    } else if (ended) {
+        recovery.outcome = Outcome::Fail;
+    }
+    recovery.brief = recovery.value;
+    r.criteria.push_back(recovery);
+
+    r.done = std::none_of(
+        r.criteria.begin(), r.criteria.end(), [](const Criterion& c) { return c.outcome == Outcome::Pending; });
+    if (!r.done)
+        return r;
+    std::string failed;
+    for (const Criterion& c : r.criteria)
+        if (c.outcome == Outcome::Fail)
+            failed += (failed.empty() ? "" : "; ") + c.brief;
+    r.pass = failed.empty();
+    r.verdict = r.pass ? "Годен" : "Не годен: " + failed;
+    return r;
+}
+
+} // namespace zor

@@ -1,0 +1,97 @@
+#pragma once
+// The judgement of a function test with test gas: the readings of a detector
+// from the moment the gas was applied, through its removal, judged against
+// what the gas should show. The reading must come within a tolerance of the
+// applied value, each threshold the gas can reach must be reported within
+// the time allowed for the gas's class, and the detector must come back to
+// clean air. Times are milliseconds since the gas was applied; values are in
+// the unit the detector has in use.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zor {
+
+enum class GasClass { Flammable, Toxic, Oxygen };
+
+// "горючий газ", "токсичный газ", "кислород".
+std::string_view GasClassText(GasClass c);
+
+// What a site judges by; the defaults are the usual figures for fixed gas
+// warning equipment: the reading within ±20 % of the test gas, the alarm
+// within 45 s for flammable gas, 90 s for toxic gas and 60 s for oxygen.
+struct BumpCriteria {
+    double tolerancePct = 20;
+    std::array<uint32_t, 3> alarmSec { 45, 90, 60 }; // by GasClass
+};
+// Where the default figures come from, named in the window and the record.
+constexpr std::string_view kCriteriaSource = "DGUV T 023, рекомендации изготовителей";
+
+struct BumpPlan {
+    GasClass gasClass = GasClass::Flammable;
+    double applied = 0; // the test gas, in the detector's unit
+    double clean = 0; // the reading in clean air (20.9 for oxygen)
+    double limit1 = 0; // 0: the threshold is switched off
+    double limit2 = 0;
+    double zeroZone = 0;
+    int decimals = 0;
+    BumpCriteria criteria {};
+};
+
+// Whether the test gas can trip threshold 1 (2): a gas below a threshold
+// (for oxygen, above threshold 1) cannot test it.
+bool Reaches1(const BumpPlan& plan);
+bool Reaches2(const BumpPlan& plan);
+uint32_t AlarmLimitMs(const BumpPlan& plan);
+
+struct BumpSample {
+    uint32_t ms = 0;
+    double value = 0;
+    bool alarm1 = false; // register 1 bit 8 (for oxygen: below threshold 1)
+    bool alarm2 = false; // register 1 bit 9
+};
+
+enum class Outcome { Pending, Pass, Fail, NotTested };
+
+struct Criterion {
+    std::string name; // "Показание", "Порог 1 через", "Порог 2 через", "Восстановление"
+    std::string value;
+    std::string limit;
+    Outcome outcome = Outcome::Pending;
+    std::string brief {}; // what the verdict says of it when it fails
+};
+
+struct BumpResult {
+    std::optional<uint32_t> t50, t90; // to 50 % and 90 % of the step
+    std::optional<uint32_t> t1, t2; // thresholds reported
+    std::optional<double> reading; // the reading judged: the last while gas was on
+    // The reading has settled: steady within the tolerance for a few
+    // readings, no longer moving, or at the time limit.
+    bool settled = false;
+    std::optional<uint32_t> below1, zero; // after the removal
+    // The reading, threshold 1, threshold 2, the recovery.
+    std::vector<Criterion> criteria;
+    bool done = false; // nothing pending
+    bool pass = false;
+    std::string verdict; // "Годен", "Не годен: …"; empty until done
+};
+
+// How many readings in a row make the reading steady.
+constexpr size_t kSteadyReadings = 3;
+// The longest the gas is left on, and the recovery waited for.
+constexpr uint32_t kSettleLimitMs = 120000;
+constexpr uint32_t kRecoveryLimitMs = 120000;
+
+// samples: in time order; removedMs: when the gas was removed, none while
+// it is on; ended: the test is over, so what is still pending fails.
+BumpResult Judge(const BumpPlan& plan, const std::vector<BumpSample>& samples, std::optional<uint32_t> removedMs,
+    bool ended, char separator = ',');
+
+// "12 с", "1 мин 05 с".
+std::string SecondsText(uint32_t ms);
+
+} // namespace zor

@@ -1,0 +1,175 @@
+#include "JournalFixture.h"
+
+#include "journal/Operation.h"
+#include "journal/TestCurve.h"
+
+#include <gtest/gtest.h>
+
+namespace zor::test {
+namespace {
+
+using Stage = FunctionTest::Stage;
+
+// The window's function test against a simulated "ZOR-12" for carbon
+// monoxide (thresholds 20 and 100 млн-1, 90 % of a step after 10 s) whose
+// test gas the test applies and removes as the technician would.
+class GasTestTest : public JournalFixture {
+protected:
+    SimDetector& Open()
+    {
+        SimDetector& d = bus.add(SimModel::Zor12, 3).gas(24).limits(20, 100).zeroZone(2).responseTime(10000);
+        d.serial(6100123);
+        MakeForm();
+        form->Journal().Attach(store.get(), &clock);
+        form->Journal().Settings.technician = "Петров П.П.";
+        form->Journal().Settings.cylinderLot = "П-118";
+        form->Journal().Settings.cylinderConc = "150 ppm";
+        SearchUpTo(3);
+        Select(3);
+        ReadPanel();
+        sent.clear();
+        return d;
+    }
+    std::map<std::string, std::string> DetailsOf(const journal::JournalRecord& r)
+    {
+        std::map<std::string, std::string> out;
+        for (const journal::Detail& d : r.details)
+            out[d.label] = d.text;
+        return out;
+    }
+};
+
+struct GasRun {
+    const char* name;
+    uint16_t atSensor; // what reaches the sensor from the cylinder
+    bool airBack; // the gas really goes away when removed
+    bool pass;
+    const char* verdict;
+};
+
+class GasTestRuns : public GasTestTest, public testing::WithParamInterface<GasRun> { };
+
+TEST_P(GasTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
+{
+    const GasRun& run = GetParam();
+    SimDetector& d = Open();
+    ASSERT_TRUE(form->ActGasTestExecute());
+    FunctionTest& t = form->GasTest();
+    ASSERT_EQ(t.State(), Stage::Ready) << form->GasTestProblem();
+    EXPECT_EQ(t.Plan().applied, 150);
+    EXPECT_EQ(t.Plan().gasClass, GasClass::Toxic);
+
+    const uint32_t start = loop.tickCount();
+    d.applyTestGas(run.atSensor);
+    form->GasTestStart();
+    EXPECT_TRUE(form->TimerRead().enabled()) << "the test reads by the read cycle";
+    ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::RemoveGas; }, kSettleLimitMs + 5000));
+    if (run.airBack)
+        d.clearAir();
+    form->GasTestRemoved();
+    ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::Done; }, kRecoveryLimitMs + 5000));
+    EXPECT_EQ(t.Result().pass, run.pass);
+    EXPECT_EQ(t.Result().verdict.substr(0, std::string(run.verdict).size()), run.verdict) << t.Result().verdict;
+    if (run.pass) {
+        EXPECT_LT(loop.tickCount() - start, 120000u) << "a whole test within two minutes";
+    }
+
+    // Reading only: nothing was written to the detector.
+    for (const Frame& f : sent)
+        EXPECT_TRUE(f[1] == 3 || f[1] == 4) << "function " << int(f[1]);
+
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    const journal::JournalRecord& r = records[0];
+    EXPECT_EQ(r.kind, static_cast<int>(journal::Operation::FunctionTest));
+    EXPECT_EQ(r.operation, "Проверка газом");
+    EXPECT_EQ(r.success, run.pass);
+    EXPECT_EQ(r.result, t.Result().verdict);
+    EXPECT_EQ(r.serial, 6100123);
+    EXPECT_EQ(r.technician, "Петров П.П.");
+    auto details = DetailsOf(r);
+    EXPECT_EQ(details["Подано"], "150 млн-1");
+    EXPECT_EQ(details["Баллон ПГС, партия"], "П-118");
+    EXPECT_EQ(details["Вердикт"], t.Result().verdict);
+    for (const char* label : { "Допуск", "Показание", "Порог 1 через", "Порог 2 через", "Восстановление" })
+        EXPECT_FALSE(details[label].empty()) << label;
+    const auto curve = journal::ParseCurve(store->Curve(r.id));
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->points.size(), t.Samples().size());
+    EXPECT_EQ(curve->removedMs, t.RemovedMs());
+    EXPECT_EQ(curve->limit2, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, GasTestRuns,
+    testing::Values(GasRun { "passes", 150, true, true, "Годен" },
+        GasRun { "cylinder_nearly_empty", 100, true, false, "Не годен: показание 99 (-34 %)" },
+        GasRun { "gas_left_on", 150, false, false, "Не годен: тревога не снялась" }),
+    [](const testing::TestParamInfo<GasRun>& info) { return std::string(info.param.name); });
+
+TEST_F(GasTestTest, TheThresholdsAreTimedFromTheGasAndTheReadingFollowsTheResponse)
+{
+    SimDetector& d = Open();
+    ASSERT_TRUE(form->ActGasTestExecute());
+    d.applyTestGas(150);
+    form->GasTestStart();
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, 60000));
+    const BumpResult& r = form->GasTest().Result();
+    // 90 % of the step after 10 s: 20 of 150 after about 0.6 s, 100 after
+    // about 4.8 s, half after 3 s; each seen with the first panel block
+    // after it, within a read cycle (2 s) and the polling of its answer.
+    constexpr uint32_t kSeenWithin = 2600;
+    ASSERT_TRUE(r.t1 && r.t2 && r.t50 && r.t90);
+    EXPECT_LE(*r.t1, 600 + kSeenWithin);
+    EXPECT_GE(*r.t2, 4800u);
+    EXPECT_LE(*r.t2, 4800 + kSeenWithin);
+    EXPECT_GE(*r.t50, 3000u);
+    EXPECT_LE(*r.t50, 3000 + kSeenWithin);
+    EXPECT_GE(*r.t90, 10000u);
+    EXPECT_LE(*r.t90, 10000 + kSeenWithin);
+}
+
+TEST_F(GasTestTest, ACylinderInAnotherUnitOrNoneIsNamedAndTheTestCannotStart)
+{
+    Open();
+    form->Journal().Settings.cylinderConc = "2,2 %об.";
+    ASSERT_TRUE(form->ActGasTestExecute());
+    EXPECT_EQ(form->GasTest().State(), Stage::Idle);
+    EXPECT_EQ(form->GasTestProblem(), "Концентрация баллона \"2,2 %об.\" не в единицах прибора (млн-1).");
+    form->GasTestStart();
+    EXPECT_EQ(form->GasTest().State(), Stage::Idle);
+    form->Journal().Settings.cylinderLot.clear();
+    EXPECT_NE(form->GasTestPrepare().find("Баллон ПГС не задан"), std::string::npos);
+}
+
+TEST_F(GasTestTest, AnUnreadDetectorIsRefusedAsForEveryCommand)
+{
+    bus.add(SimModel::Zor12, 3).gas(24);
+    MakeForm();
+    SearchUpTo(3);
+    Select(3);
+    EXPECT_FALSE(form->ActGasTestExecute());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Сначала прочитайте прибор!");
+}
+
+TEST_F(GasTestTest, AnOverdueFunctionTestMarksTheDetectorBesideItsCalibration)
+{
+    journal::JournalRecord old;
+    old.unixTime = clock.now().unixTime - 150 * 86400;
+    old.when = "x";
+    old.model = "ZOR-12";
+    old.serial = 6100123;
+    for (journal::Operation op : { journal::Operation::Span, journal::Operation::FunctionTest }) {
+        old.kind = static_cast<int>(op);
+        old.success = true;
+        store->Append(old);
+    }
+    Open();
+    forms::TreeNode* node = DeviceNode(3);
+    ASSERT_NE(node, nullptr);
+    EXPECT_NE(node->hint().find("Проверка газом просрочена"), std::string::npos) << node->hint();
+    EXPECT_EQ(node->hint().find("Калибровка"), std::string::npos) << node->hint();
+}
+
+} // namespace
+} // namespace zor::test

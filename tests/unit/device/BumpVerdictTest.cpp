@@ -1,0 +1,174 @@
+#include "device/BumpVerdict.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace zor;
+
+namespace {
+
+// A detector's readings, one a second as the read cycle brings them: a
+// first-order response toward gain x the test gas, the gas removed at
+// removeMs, the thresholds reported as the detector reports them (for
+// oxygen threshold 1 below its level), threshold 2 held back by alarm2Lag.
+struct Series {
+    double gain = 1;
+    uint32_t t90Ms = 10000;
+    uint32_t removeMs = 30000;
+    uint32_t endMs = 60000;
+    double stuckAt = NAN; // after the removal the reading stays here
+    uint32_t alarm2Lag = 0;
+};
+
+std::vector<BumpSample> Record(const BumpPlan& plan, const Series& s)
+{
+    std::vector<BumpSample> out;
+    const double k = std::log(10.0) / s.t90Ms;
+    const double top = plan.clean + (plan.applied - plan.clean) * s.gain;
+    double atRemoval = plan.clean;
+    std::optional<uint32_t> over2;
+    for (uint32_t ms = 1000; ms <= s.endMs; ms += 1000) {
+        double v;
+        if (ms < s.removeMs) {
+            v = top + (plan.clean - top) * std::exp(-k * ms);
+            atRemoval = v;
+        } else {
+            v = !std::isnan(s.stuckAt) ? s.stuckAt
+                                       : plan.clean + (atRemoval - plan.clean) * std::exp(-k * (ms - s.removeMs));
+        }
+        v = std::round(v * 10) / 10;
+        if (plan.gasClass != GasClass::Oxygen && v <= plan.zeroZone)
+            v = 0;
+        const bool a1 = plan.limit1 > 0 && (plan.gasClass == GasClass::Oxygen ? v <= plan.limit1 : v >= plan.limit1);
+        const bool reached2 = plan.limit2 > 0 && v >= plan.limit2;
+        if (reached2 && !over2)
+            over2 = ms;
+        if (!reached2)
+            over2.reset();
+        out.push_back({ ms, v, a1, over2 && ms >= *over2 + s.alarm2Lag });
+    }
+    return out;
+}
+
+// A flammable gas in %НКПР, oxygen in %об., carbon monoxide in млн-1.
+BumpPlan Methane()
+{
+    return { .gasClass = GasClass::Flammable, .applied = 50, .limit1 = 10, .limit2 = 20, .zeroZone = 1, .decimals = 1 };
+}
+
+BumpPlan Oxygen()
+{
+    return { .gasClass = GasClass::Oxygen,
+        .applied = 15,
+        .clean = 20.9,
+        .limit1 = 18,
+        .limit2 = 23,
+        .zeroZone = 0.5,
+        .decimals = 1 };
+}
+
+BumpPlan CarbonMonoxide(double applied)
+{
+    return { .gasClass = GasClass::Toxic, .applied = applied, .limit1 = 20, .limit2 = 100, .zeroZone = 2 };
+}
+
+struct Case {
+    const char* name;
+    BumpPlan plan;
+    Series series;
+    std::array<Outcome, 4> outcomes; // reading, threshold 1, threshold 2, recovery
+    const char* verdict;
+};
+
+constexpr Outcome P = Outcome::Pass;
+constexpr Outcome F = Outcome::Fail;
+constexpr Outcome N = Outcome::NotTested;
+
+class BumpVerdictCases : public testing::TestWithParam<Case> { };
+
+TEST_P(BumpVerdictCases, JudgesTheRecordedSeries)
+{
+    const Case& c = GetParam();
+    const BumpResult r = Judge(c.plan, Record(c.plan, c.series), c.series.removeMs, true);
+    ASSERT_EQ(r.criteria.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(r.criteria[i].outcome, c.outcomes[i]) << r.criteria[i].name << ": " << r.criteria[i].value;
+    EXPECT_TRUE(r.done);
+    EXPECT_EQ(r.pass, std::string(c.verdict) == "Годен");
+    EXPECT_EQ(r.verdict, c.verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, BumpVerdictCases,
+    testing::Values(Case { "passes", Methane(), {}, { P, P, P, P }, "Годен" },
+        Case { "reading_low_by_25_percent", Methane(), { .gain = 0.75 }, { F, P, P, P },
+            "Не годен: показание 37,5 (-25 %)" },
+        Case { "threshold_2_late", Methane(), { .removeMs = 60000, .endMs = 90000, .alarm2Lag = 50000 }, { P, P, F, P },
+            "Не годен: порог 2 через 53 с" },
+        Case { "never_recovers", Methane(), { .stuckAt = 12 }, { P, P, P, F },
+            "Не годен: тревога не снялась, не вернулся к нулю" },
+        Case { "oxygen_lowered_by_the_gas", Oxygen(), {}, { P, P, N, P }, "Годен" },
+        Case { "test_gas_below_threshold_2", CarbonMonoxide(50), {}, { P, P, N, P }, "Годен" },
+        Case { "test_gas_below_both_thresholds", CarbonMonoxide(15), {}, { P, N, N, P }, "Годен" },
+        Case { "slow_sensor", CarbonMonoxide(50), { .t90Ms = 500000, .removeMs = 100000, .endMs = 200000 },
+            { F, F, N, F },
+            "Не годен: показание 18 (-63 %); порог 1 не сработал; ниже порога 1 через 0 с, не вернулся к нулю" }),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(BumpVerdict, WaitsUntilTheReadingSettlesAndTheAlarmsHadTheirTime)
+{
+    const BumpPlan plan = Methane();
+    const std::vector<BumpSample> all = Record(plan, { .removeMs = 100000 });
+    const std::vector<BumpSample> first(all.begin(), all.begin() + 4);
+    const BumpResult rising = Judge(plan, first, std::nullopt, false);
+    EXPECT_FALSE(rising.settled);
+    EXPECT_EQ(rising.criteria[0].outcome, Outcome::Pending);
+    EXPECT_EQ(rising.criteria[2].outcome, Outcome::Pass); // 20 %НКПР reached within 4 s
+    EXPECT_FALSE(rising.done);
+    EXPECT_TRUE(rising.verdict.empty());
+
+    // 80 % of 50 after 7 s; three readings within ±20 %: settled at 9 s.
+    size_t n = 4;
+    while (!Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false).settled)
+        ++n;
+    EXPECT_EQ(all[n - 1].ms, 9000u);
+    const BumpResult settled = Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false);
+    EXPECT_EQ(settled.t50, 4000u);
+    EXPECT_FALSE(settled.t90); // 90 % only at 10 s
+    EXPECT_EQ(settled.criteria[3].outcome, Outcome::Pending); // the gas is still on
+}
+
+TEST(BumpVerdict, AReadingStuckBelowTheToleranceSettlesWithoutWaitingForTheLimit)
+{
+    const BumpPlan plan = Methane();
+    std::vector<BumpSample> flat;
+    for (uint32_t ms = 1000; ms <= 40000; ms += 1000)
+        flat.push_back({ ms, ms < 5000 ? ms / 200.0 : 30.0, true, true });
+    EXPECT_TRUE(Judge(plan, flat, std::nullopt, false).settled);
+    flat.resize(6); // still rising when cut
+    EXPECT_FALSE(Judge(plan, flat, std::nullopt, false).settled);
+}
+
+TEST(BumpVerdict, ThresholdsSwitchedOffOrOutOfReachAreNamedNotFailed)
+{
+    BumpPlan plan = CarbonMonoxide(50);
+    plan.limit1 = 0;
+    const BumpResult r = Judge(plan, Record(plan, {}), 30000u, true);
+    EXPECT_EQ(r.criteria[1].value, "порог выключен");
+    EXPECT_EQ(r.criteria[2].value, "не проверяется: ПГС ниже порога 2");
+    const BumpPlan oxygen = Oxygen();
+    BumpPlan enriched = oxygen;
+    enriched.applied = 19;
+    EXPECT_EQ(Judge(enriched, {}, std::nullopt, true).criteria[1].value, "не проверяется: ПГС выше порога 1");
+    EXPECT_FALSE(Reaches2(oxygen));
+}
+
+TEST(BumpVerdict, SecondsAreWrittenAsTheWindowShowsThem)
+{
+    EXPECT_EQ(SecondsText(0), "0 с");
+    EXPECT_EQ(SecondsText(44600), "45 с");
+    EXPECT_EQ(SecondsText(65000), "1 мин 05 с");
+    EXPECT_EQ(SecondsText(120000), "2 мин 00 с");
+}
+
+} // namespace

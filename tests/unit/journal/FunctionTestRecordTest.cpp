@@ -1,0 +1,113 @@
+#include "journal/CalibrationDue.h"
+#include "journal/JournalStore.h"
+#include "journal/Operation.h"
+#include "journal/TestCurve.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <unistd.h>
+
+namespace zor::journal {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kDay = 86400;
+constexpr int64_t kNow = 1'765'450'000; // 2025-12-11
+
+class FunctionTestRecord : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zor-bump-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        store_ = JournalStore::Open(dir_ + "/journal.sqlite", clock_).store;
+        ASSERT_TRUE(store_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    int64_t Add(int32_t serial, Operation op, int64_t unixTime, bool ok = true)
+    {
+        JournalRecord r;
+        r.unixTime = unixTime;
+        r.when = "x";
+        r.model = "ZOR-12";
+        r.serial = serial;
+        r.operation = std::string(OperationText(op));
+        r.kind = static_cast<int>(op);
+        r.success = ok;
+        return store_->Append(r);
+    }
+
+    std::string dir_;
+    FixedClock clock_ { { kNow, 60 } };
+    std::unique_ptr<JournalStore> store_;
+};
+
+TEST_F(FunctionTestRecord, TheCurveComesBackWithItsRecordAndItsNumbersInAnyLocale)
+{
+    TestCurve c;
+    c.applied = 50;
+    c.tolerancePct = 20;
+    c.limit1 = 10;
+    c.limit2 = 20;
+    c.removedMs = 18000;
+    c.decimals = 1;
+    c.unit = "% НКПР";
+    c.points = { { 2000, 9.5 }, { 4000, 31.25 }, { 20000, 0 } };
+    // A locale that writes a decimal comma must not change the text.
+    std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");
+    const int64_t id = Add(6000101, Operation::FunctionTest, kNow);
+    ASSERT_TRUE(store_->SetCurve(id, CurveText(c)));
+    std::setlocale(LC_NUMERIC, "C");
+    const auto back = ParseCurve(store_->Curve(id));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->applied, 50);
+    EXPECT_EQ(back->removedMs, 18000u);
+    EXPECT_EQ(back->unit, "% НКПР");
+    ASSERT_EQ(back->points.size(), 3u);
+    EXPECT_EQ(back->points[1].ms, 4000u);
+    EXPECT_EQ(back->points[1].value, 31.25);
+    EXPECT_EQ(store_->Curve(id + 1), "");
+    EXPECT_FALSE(ParseCurve("50 20 10 20 -1 1 ppm| 1000;3"));
+    EXPECT_FALSE(ParseCurve("no curve"));
+    c.removedMs.reset();
+    EXPECT_FALSE(ParseCurve(CurveText(c))->removedMs);
+}
+
+TEST_F(FunctionTestRecord, EachCheckIsDueByItsOwnIntervalAndNamedInTheHint)
+{
+    // Calibrated 160 days ago (due in 6 months), tested then too (due in 4):
+    // only the function test is overdue.
+    Add(6000101, Operation::Span, kNow - 160 * kDay);
+    Add(6000101, Operation::FunctionTest, kNow - 160 * kDay);
+    // Passed 100 days ago, failed today: due by the pass.
+    Add(6000102, Operation::FunctionTest, kNow - 100 * kDay);
+    Add(6000102, Operation::FunctionTest, kNow, false);
+    // Never tested: not in the list of function tests due.
+    Add(6000103, Operation::Span, kNow);
+
+    const WallTime now = clock_.now();
+    const Due calibration = DueOfSerial(*store_, 6000101, now, kDefaultIntervalMonths);
+    const Due test = DueOfSerial(*store_, 6000101, now, kDefaultTestIntervalMonths, Operation::FunctionTest);
+    EXPECT_EQ(calibration.state, DueState::Soon);
+    EXPECT_EQ(test.state, DueState::Overdue);
+    EXPECT_EQ(DueHint(test), "Проверка газом просрочена с " + DateText(*test.due));
+    EXPECT_EQ(DueHint(calibration), "Калибровка до " + DateText(*calibration.due));
+    EXPECT_EQ(DueHint(DueOfSerial(*store_, 6000103, now, 4, Operation::FunctionTest)),
+        "Проверка газом не записана в журнале");
+
+    const std::vector<Due> due = TestDueList(*store_, now, kDefaultTestIntervalMonths);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0].serial, 6000101);
+    EXPECT_EQ(due[1].serial, 6000102);
+    EXPECT_EQ(due[1].state, DueState::Soon);
+    for (const Due& d : due)
+        EXPECT_EQ(d.check, Operation::FunctionTest);
+    EXPECT_TRUE(TestDueList(*store_, now, 12).empty());
+}
+
+} // namespace
+} // namespace zor::journal
