@@ -61,6 +61,21 @@ std::string FileHeading(const config::Configuration& now, const config::Configur
         + (file.Time.empty() ? "" : ", прочитанные " + file.Time);
 }
 
+// The detector against a file.
+DifferencesView FileView(const std::string& caption, const std::string& column, const config::Configuration& now,
+    const config::Configuration& file, const std::string& path, char separator)
+{
+    DifferencesView v;
+    v.Caption = caption;
+    v.Heading = FileHeading(now, file, path);
+    v.FirstColumn = "Прибор";
+    v.SecondColumn = column;
+    v.Identity = config::Identity(now, file);
+    v.Rows = config::Compare(now, file, separator);
+    v.Outcome = config::OutcomeText(v.Rows);
+    return v;
+}
+
 } // namespace
 
 ConfigCommands::ConfigCommands(Models m)
@@ -141,15 +156,7 @@ void ConfigCommands::ActCompareFileExecute()
     const std::optional<config::Configuration> file = Chosen(path);
     if (!file)
         return;
-    DifferencesView v;
-    v.Caption = "Сравнение настроек";
-    v.Heading = FileHeading(*now, *file, path);
-    v.FirstColumn = "Прибор";
-    v.SecondColumn = "Файл";
-    v.Identity = config::Identity(*now, *file);
-    v.Rows = config::Compare(*now, *file, m_.separator);
-    v.Outcome = config::OutcomeText(v.Rows);
-    Show(v);
+    Show(FileView("Сравнение настроек", "Файл", *now, *file, path, m_.separator));
 }
 
 void ConfigCommands::ActCompareJournalExecute()
@@ -204,14 +211,7 @@ void ConfigCommands::ActRestoreConfigExecute()
     // The selection or the panel may have changed while the boxes were open.
     if (!StillSelected(now->Serial) || !PutInPanel(*file, withLine))
         return;
-    DifferencesView v;
-    v.Caption = "Восстановление настроек";
-    v.Heading = FileHeading(*now, *file, path);
-    v.FirstColumn = "Прибор";
-    v.SecondColumn = "Будет записано";
-    v.Identity = config::Identity(*now, *file);
-    v.Rows = config::Compare(*now, *file, m_.separator);
-    v.Outcome = config::OutcomeText(v.Rows);
+    DifferencesView v = FileView("Восстановление настроек", "Будет записано", *now, *file, path, m_.separator);
     v.Notes = plan.Notes;
     v.Question = "Записать значения из файла в прибор?";
     if (!Show(v) || !StillSelected(now->Serial)) {

@@ -2,7 +2,6 @@
 // operation of the tool, as left after it, saved to a file, and found changed
 // by something other than this tool.
 
-#include "app/JournalReadings.h"
 #include "app/ServiceJournal.h"
 #include "config/ConfigText.h"
 
@@ -54,15 +53,7 @@ void ServiceJournal::RecordOutside(
     const TDevice* dev = src_.devices.at(address);
     if (!store_ || !clock_ || !dev)
         return;
-    journal::JournalRecord r;
-    const journal::WallTime t = clock_->now();
-    r.unixTime = t.unixTime;
-    r.when = journal::LocalText(t);
-    r.technician = Settings.technician;
-    r.site = store_->Site(dev->Serial);
-    Identify(r, address, *dev);
-    r.operation = std::string(journal::OperationText(journal::Operation::OutsideChange));
-    r.kind = static_cast<int>(journal::Operation::OutsideChange);
+    journal::JournalRecord r = NewRecord(journal::Operation::OutsideChange, address, *dev);
     r.success = true;
     r.result = "Изменено: " + std::to_string(d.size()) + " " + config::ParametersWord(d.size());
     for (const config::Difference& x : d)

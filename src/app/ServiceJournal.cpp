@@ -133,17 +133,9 @@ bool ServiceJournal::Began(journal::Operation op, uint8_t address, const std::ve
     op_ = op;
     address_ = address;
     found_ = *dev;
-    record_ = {};
     refusal_.clear();
     expiredCylinder_ = false;
-    const journal::WallTime now = clock_->now();
-    record_.unixTime = now.unixTime;
-    record_.when = journal::LocalText(now);
-    record_.technician = Settings.technician;
-    record_.site = store_->Site(dev->Serial);
-    Identify(record_, address, *dev);
-    record_.operation = std::string(journal::OperationText(op));
-    record_.kind = static_cast<int>(op);
+    record_ = NewRecord(op, address, *dev);
     record_.finished = false;
     record_.result = std::string(kRunning);
     plan_ = plan;
@@ -396,6 +388,20 @@ std::vector<journal::Reading> ServiceJournal::Readings(bool withLeft) const
         return LoraReadings(loraFound_ ? &*loraFound_ : nullptr, withLeft ? &src_.lora : nullptr,
             op_ == journal::Operation::LoraRadio ? &loraTarget_ : nullptr);
     return RegisterReadings(found_, withLeft ? src_.devices.at(address_) : nullptr, plan_);
+}
+
+journal::JournalRecord ServiceJournal::NewRecord(journal::Operation op, uint8_t address, const TDevice& dev) const
+{
+    journal::JournalRecord r;
+    const journal::WallTime now = clock_->now();
+    r.unixTime = now.unixTime;
+    r.when = journal::LocalText(now);
+    r.technician = Settings.technician;
+    r.site = store_->Site(dev.Serial);
+    Identify(r, address, dev);
+    r.operation = std::string(journal::OperationText(op));
+    r.kind = static_cast<int>(op);
+    return r;
 }
 
 bool ServiceJournal::Save()

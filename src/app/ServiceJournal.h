@@ -161,6 +161,8 @@ private:
     void AddDetails();
     // The readings as found, to be written and, withLeft, as left.
     std::vector<journal::Reading> Readings(bool withLeft) const;
+    // A record of an operation on the device at address, stamped now.
+    journal::JournalRecord NewRecord(journal::Operation op, uint8_t address, const TDevice& dev) const;
     // Writes the record as it stands; false when the write failed.
     bool Save();
     // Tells OnRecordingChanged when NotRecording has changed.

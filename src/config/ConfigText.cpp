@@ -201,6 +201,9 @@ Parsed ParseText(const std::string& text)
         j = ordered_json::parse(text);
     } catch (const ordered_json::parse_error& e) {
         return { std::nullopt, "файл не в формате JSON (байт " + std::to_string(e.byte) + ")" };
+    } catch (const ordered_json::exception&) {
+        // A number beyond any a field can hold.
+        return { std::nullopt, "файл не в формате JSON (число вне пределов)" };
     }
     try {
         if (!j.is_object() || !j.contains("format") || j["format"] != FormatName)

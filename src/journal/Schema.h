@@ -2,8 +2,9 @@
 // The journal's tables, and the version its files carry: 2 since records
 // are written as their operations go on (the columns finished and
 // confirmed), 3 since detectors' configurations are kept (the table
-// configurations, created in an older file when it is opened for writing). Setting the version is also the smallest
-// write there is, the one that finds whether the file can be written.
+// configurations, created in an older file when it is opened for
+// writing). Setting the version is also the smallest write there is, the
+// one that finds whether the file can be written.
 
 #include "journal/Statement.h"
 

@@ -177,6 +177,7 @@ TEST(ConfigText, TextThatIsNoJsonIsNamedSo)
         { "{\"format\": ", "файл не в формате JSON (байт 12)" },
         { "[Настройки]\nПорог=1\n", "файл не в формате JSON (байт 2)" },
         { "[1, 2]", "это не файл настроек прибора" },
+        { "111111111e11111111", "файл не в формате JSON (число вне пределов)" },
     };
     for (const auto& [text, reason] : cases) {
         const Parsed p = ParseText(text);
