@@ -5,6 +5,7 @@
 #include "commands/TFormLora.h"
 #include "sim/SimBus.h"
 #include "sim/SimBusFile.h"
+#include "ui/BusReportExport.h"
 #include "ui/ConcDialog.h"
 #include "ui/CylinderDialog.h"
 #include "ui/DesktopPlatform.h"
@@ -60,6 +61,7 @@ DesktopApp::DesktopApp(char separator)
     host_.setWindows(lora_, conc_, help_);
     host_.setMenuItem(form_->NodeMenuItem.text(), [this] { form_->N11Click(); });
     main_->onJournal = [this] { ShowJournal(); };
+    main_->onBusReport = [this] { ExportBusReport(*form_, dialogs_); };
     // Told in the status bar and the log, never in a box of its own: each
     // operation asks before it writes.
     form_->Journal().OnSettingsChanged = [this] { RememberJournal(); };

@@ -174,6 +174,7 @@ QWidget* MainWindow::buttonBar()
         if (onJournal)
             Guarded(onJournal);
     });
+    AddJournalMenu(journal);
     QToolButton* zero = button("BtClbZero");
     BindAction(form_.Panel.ActZero, zero, withHint, [this] { form_.ActZeroExecute(); });
     QToolButton* calb = button("BtClbConc");
@@ -273,6 +274,22 @@ void MainWindow::AddSearchMenu(QToolButton* find)
     // Settings a search found and the technician switched to are the next
     // run's as well.
     form_.OnLineChosen = [this] { rememberLine(); };
+}
+
+void MainWindow::AddJournalMenu(QToolButton* journal)
+{
+    auto* menu = new QMenu(journal);
+    menu->setObjectName("MenuJournal");
+    QAction* report = menu->addAction("Отчёт по шине...");
+    report->setObjectName("ActBusReport");
+    connect(report, &QAction::triggered, this, [this] {
+        if (onBusReport)
+            Guarded(onBusReport);
+    });
+    journal->setMenu(menu);
+    journal->setPopupMode(QToolButton::MenuButtonPopup);
+    // Room for the caption beside the arrow.
+    journal->setFixedWidth(60);
 }
 
 void MainWindow::rememberLine()

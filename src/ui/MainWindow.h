@@ -44,6 +44,8 @@ public:
 
     // "Журнал": opens the service journal.
     std::function<void()> onJournal;
+    // "Отчёт по шине..." behind the arrow of "Журнал".
+    std::function<void()> onBusReport;
     // The status bar's mark while the journal cannot record: why, and what
     // to do; empty takes it away.
     void showJournalMark(const std::string& problem);
@@ -64,6 +66,8 @@ private:
     QWidget* findPanel();
     // "Параметры поиска..." behind the arrow of "Найти".
     void AddSearchMenu(QToolButton* find);
+    // The bus's documents behind the arrow of "Журнал".
+    void AddJournalMenu(QToolButton* journal);
     // The port and line settings for the next run, once recalled.
     void rememberLine();
 

@@ -9,6 +9,7 @@
 #include "ToolFixture.h"
 
 #include "ui/Bind.h"
+#include "ui/BusReportPdf.h"
 #include "ui/Certificate.h"
 #include "ui/ConcDialog.h"
 #include "ui/CylinderDialog.h"
@@ -20,6 +21,7 @@
 #include "ui/QtWindowHost.h"
 #include "ui/SearchOptionsWindow.h"
 
+#include "journal/Operation.h"
 #include "sim/SimDetector.h"
 
 #include <QAction>
@@ -29,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 
 namespace zor::ui::e2e {
 namespace {
@@ -308,6 +311,37 @@ TEST_F(ScreenTour, Overview)
     shoot("13-overview");
     app.Main().setGeometry(app.Main().screen()->availableGeometry());
     shoot("14-overview-whole-screen");
+}
+
+// The report of the demo bus with one detector read and a span recorded,
+// as a page picture; the menu of "Журнал" that offers it.
+TEST_F(ScreenTour, BusReport)
+{
+    app.OpenScratchJournal();
+    click(&app.Main(), "BtFind");
+    ASSERT_TRUE(WaitFor([&] { return deviceNode(4) != nullptr; }, 8000));
+    click(&app.Main(), "BtFind");
+    press(1);
+    QTest::mouseDClick(
+        app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
+    ASSERT_TRUE(WaitFor([&] { return app.Form().Panel.DevPanel.text().find("#1 : 06000101 (v") == 0; }, 5000));
+    journal::JournalRecord span;
+    span.unixTime = app.Form().Journal().Clock()->now().unixTime - 200 * 86400;
+    span.serial = 6000101;
+    span.kind = static_cast<int>(journal::Operation::Span);
+    span.success = true;
+    ASSERT_GT(app.Form().Journal().Store()->Append(span), 0);
+    auto* journalButton = app.Main().findChild<QToolButton*>("BtJournal");
+    QTimer::singleShot(300, [&] {
+        shoot("22-journal-menu");
+        journalButton->menu()->hide();
+    });
+    journalButton->showMenu();
+    const BusReport report = BuildBusReport(app.Form().DevList(), app.Form().Overview.Rows(),
+        app.Form().Journal().Store(), app.Form().Journal().Clock()->now(), { 6, kFunctionTestMonths });
+    const QString pdf = folder_ + "/23-bus-report.pdf";
+    ASSERT_TRUE(WriteBusReportPdf(report, pdf));
+    EXPECT_EQ(QProcess::execute("pdftoppm", { "-png", "-r", "70", "-singlefile", pdf, folder_ + "/23-bus-report" }), 0);
 }
 
 } // namespace
