@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file includes a header of a layer above its own. The layers
 # and what each may include, as docs/architecture.md draws them:
-#   ui -> app -> commands -> device, link, ports -> forms -> runtime
+#   ui -> app -> config -> commands -> device, link, ports -> forms -> runtime
+#   (config takes only the LoRa record of commands, a header)
 #   commands -> journal (the service journal: SQLite, no other layer)
 #   sim -> link -> runtime
 # Run by CTest (test "layers"); prints every include that points up.
@@ -17,8 +18,9 @@ declare -A allowed=(
   [sim]="sim link runtime"
   [journal]="journal"
   [commands]="commands journal device link ports forms runtime"
-  [app]="app commands journal device link ports forms runtime"
-  [ui]="ui app commands journal device link ports forms runtime sim"
+  [config]="config commands device forms runtime"
+  [app]="app config commands journal device link ports forms runtime"
+  [ui]="ui app config commands journal device link ports forms runtime sim"
 )
 
 wrong=0

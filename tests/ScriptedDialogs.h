@@ -66,6 +66,14 @@ public:
         saveExt = defaultExt;
         return savePath;
     }
+    // The open dialog: the filter it was shown, and the path it returns.
+    std::optional<std::string> openPath;
+    std::string openFilter;
+    std::optional<std::string> openFileName(const std::string& filter) override
+    {
+        openFilter = filter;
+        return openPath;
+    }
 
     std::vector<std::string> texts() const
     {

@@ -35,8 +35,10 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
     else if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && GasRead_
         && SerialAnswered())
         Panel.OtherDevice.setOn(false);
-    if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count)
+    if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count) {
         journal_.PanelDecoded(SelAddr());
+        config_.PanelDecoded(SelAddr());
+    }
     if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && PanelRead())
         currentOutput_.Decoded(SelAddr());
     // What automatic reading shows goes into the detector's trend.

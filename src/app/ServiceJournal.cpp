@@ -155,7 +155,11 @@ bool ServiceJournal::Began(journal::Operation op, uint8_t address, const std::ve
     // The record goes in before anything goes out. The disk may have filled
     // since the journal last wrote: a record that cannot be written is asked
     // about now, unless the technician has just been asked.
-    if (Save() || std::exchange(asked_, false))
+    if (Save()) {
+        KeepFound();
+        return true;
+    }
+    if (std::exchange(asked_, false))
         return true;
     phase_ = Phase::Idle;
     record_ = {};
@@ -198,6 +202,9 @@ void ServiceJournal::AddDetails()
             !loraFound_ ? "не известно (ключи прибора не прочитаны)"
                 : loraFound_->AppSKey != src_.lora.AppSKey || loraFound_->NwkSKey != src_.lora.NwkSKey ? "да"
                                                                                                        : "нет" });
+        break;
+    case journal::Operation::RestoreConfig:
+        details = std::exchange(restoreDetails_, {});
         break;
     default:
         break;
@@ -369,6 +376,8 @@ void ServiceJournal::Write(bool withLeft)
     wait_->setEnabled(false);
     record_.readings = Readings(withLeft);
     const bool ok = Save();
+    if (withLeft)
+        KeepLeft();
     if (OnRecord)
         OnRecord(ok ? record_.id : 0, record_);
 }

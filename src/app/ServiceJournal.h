@@ -11,10 +11,13 @@
 #include "app/LeftOpenOffer.h"
 #include "commands/CommandHost.h"
 #include "commands/TLoraSettings.h"
+#include "config/Compare.h"
+#include "config/Configuration.h"
 #include "device/DevicePanel.h"
 #include "device/DeviceTable.h"
 #include "journal/CalibrationDue.h"
 #include "journal/JournalStore.h"
+#include "journal/KeptConfig.h"
 #include "journal/WallClock.h"
 #include "runtime/EventLoop.h"
 
@@ -118,6 +121,26 @@ public:
     // The detectors in the tree, for the list of calibrations due.
     std::vector<journal::Present> Present() const;
 
+    // ---- The configurations kept per detector (JournalConfigs.cpp) ----
+    // Every operation keeps the detector's configuration as found when its
+    // record goes in, and as left once read after it.
+    // The restore that starts next: what its record names (the file).
+    void Restoring(std::vector<journal::Detail> details) { restoreDetails_ = std::move(details); }
+    // Keeps a configuration; false without a journal or when the write
+    // failed.
+    bool KeepConfig(
+        journal::KeptState state, const config::Configuration& c, int64_t record = 0, const std::string& file = {});
+    // The newest configuration of the serial kept in one of the states.
+    std::optional<journal::KeptConfig> LastKept(int32_t serial, std::initializer_list<journal::KeptState> states) const;
+    // Settings found changed since the tool left them: a finished record
+    // (kind 13) with each difference as found before and as now, and the
+    // configuration now kept as what the next read is compared with.
+    void RecordOutside(uint8_t address, const config::Configuration& now, const std::vector<config::Difference>& d);
+    // The time now as records write it; empty without a clock.
+    std::string NowText() const;
+    // No operation is being recorded, nor waits for its values after.
+    bool Idle() const { return phase_ == Phase::Idle; }
+
     // After a record was completed (its id; 0 when its last write failed).
     std::function<void(int64_t id, const journal::JournalRecord& record)> OnRecord;
     // The longest the values after are waited for.
@@ -170,6 +193,11 @@ private:
     std::optional<TLoraSettings> loraRead_;
     uint8_t loraReadAddress_ = 0;
     LeftOpenOffer offer_;
+    std::vector<journal::Detail> restoreDetails_;
+    // The configuration of the detector as the record of its operation
+    // goes in, and as read after it.
+    void KeepFound();
+    void KeepLeft();
 };
 
 } // namespace zor

@@ -36,6 +36,9 @@ TFormMain::TFormMain(Platform platform)
     , journal_(loop_,
           { DevList_, Panel, formLora_->Settings, [this] { return settingsWrite_.SpanValue(); }, dialogs_, *this,
               *this })
+    , config_({ DevList_, Panel, formLora_->Settings, dialogs_, journal_, *this, *this, WriteOp_, separator_,
+          [this](journal::Operation op) { settingsWrite_.WriteOptions(op); },
+          [this] { settingsWrite_.WriteInterface(); } })
 {
     journal_.Attach(platform.journal, platform.clock);
     // A successful span takes the calibration mark off the detector's node.

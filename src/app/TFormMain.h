@@ -10,6 +10,7 @@
 
 #include "app/BusLine.h"
 #include "app/BusOverview.h"
+#include "app/ConfigCommands.h"
 #include "app/DeviceSearch.h"
 #include "app/ExchangeLog.h"
 #include "app/LineMemory.h"
@@ -196,6 +197,13 @@ public:
     bool WriteLoraBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count);
     bool ContinueLoraWrite(uint8_t address, uint8_t start, uint8_t count);
 
+    // The detector's configuration (ConfigCommands).
+    void ActSaveConfigExecute() { config_.ActSaveConfigExecute(); }
+    void ActCompareFileExecute() { config_.ActCompareFileExecute(); }
+    void ActCompareJournalExecute() { config_.ActCompareJournalExecute(); }
+    void ActRestoreConfigExecute() { config_.ActRestoreConfigExecute(); }
+    ConfigCommands& Config() { return config_; }
+
     // ---- The serial link: loss, regain, open errors, stale readings -----------------------------
     // The link lost its port: it is closed; reading, search and a write in
     // flight end at once; the technician is told which port.
@@ -239,6 +247,10 @@ public:
     forms::Action ActOverview { "Обзор", "Читать все приборы шины по очереди" };
     forms::Action ActOverviewStop { "Стоп", "Остановить обзор шины" };
     forms::ActionButton BtOverview { &ActOverview };
+    forms::Action ActSaveConfig { "Сохранить настройки...", "Сохранить настройки прибора в файл" };
+    forms::Action ActCompareFile { "Сравнить с файлом...", "Сравнить настройки прибора с файлом" };
+    forms::Action ActCompareJournal { "Сравнить с журналом", "Сравнить настройки прибора с последними в журнале" };
+    forms::Action ActRestoreConfig { "Восстановить...", "Записать в прибор настройки из файла" };
     BusOverview Overview;
     // The window's banner while a detector's current output is fixed.
     forms::Label& CurrFixBanner() { return currentOutput_.Banner; }
@@ -418,6 +430,7 @@ private:
     std::unique_ptr<TFormLora> formLora_;
     std::unique_ptr<TAboutBox> aboutBox_;
     ServiceJournal journal_;
+    ConfigCommands config_;
 };
 
 } // namespace zor

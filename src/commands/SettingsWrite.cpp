@@ -77,7 +77,7 @@ SettingsWrite::SettingsWrite(CommandBus& bus, CommandWindow& window, Models mode
 {
 }
 
-void SettingsWrite::Start(TWriteOp op)
+void SettingsWrite::Start(TWriteOp op, std::optional<journal::Operation> recorded)
 {
     const forms::TreeNode* node = window_.SelNode();
     if (!window_.Recorder().Proceed(forms::DialogOwner::Main) || !bus_.LinkReady())
@@ -87,7 +87,7 @@ void SettingsWrite::Start(TWriteOp op)
     if (window_.SelNode() != node || op_ != woNone || window_.RefuseUnread(window_.PanelRead()))
         return;
     op_ = op;
-    if (!window_.Recorder().Began(Recorded(op), window_.SelAddr(), Plan(window_.SelAddr()))) {
+    if (!window_.Recorder().Began(recorded.value_or(Recorded(op)), window_.SelAddr(), Plan(window_.SelAddr()))) {
         op_ = woNone;
         return;
     }
@@ -116,7 +116,7 @@ void SettingsWrite::WriteInterface()
     Start(woInterface);
 }
 
-void SettingsWrite::WriteOptions()
+void SettingsWrite::WriteOptions(journal::Operation recorded)
 {
     if (op_ != woNone || !window_.SelNode() || window_.ReadBusy() || window_.RefuseUnread(window_.PanelRead()))
         return;
@@ -125,7 +125,7 @@ void SettingsWrite::WriteOptions()
             forms::DialogOwner::Main, forms::MessageKind::Error, "Порог 1 > Порога 2", forms::MessageButtons::OkCancel);
         return;
     }
-    Start(woOptions);
+    Start(woOptions, recorded);
 }
 
 std::vector<RegisterWrite> SettingsWrite::Plan(uint8_t address)

@@ -47,7 +47,9 @@ public:
 
     // "Записать" of the address and line settings, and of the options.
     void WriteInterface();
-    void WriteOptions();
+    // recorded: what the journal calls the operation (a restore of a saved
+    // configuration writes through the same chain).
+    void WriteOptions(journal::Operation recorded = journal::Operation::Options);
     // Every step goes out as a single-register write; the dispatch hands
     // each of their echoes here.
     WriteAdvance Advance(uint8_t address, uint16_t value, uint16_t reg);
@@ -96,7 +98,7 @@ private:
         uint16_t value;
         std::string_view status;
     };
-    void Start(TWriteOp op);
+    void Start(TWriteOp op, std::optional<journal::Operation> recorded = std::nullopt);
     // The write that follows the confirmation of reg with value; nothing
     // when the chain does not go on from there.
     std::optional<Step> Next(uint8_t address, uint16_t reg, uint16_t value);

@@ -12,22 +12,6 @@ constexpr uint32_t kChannelMin = 864000000;
 constexpr uint32_t kChannelMax = 870000000;
 constexpr int64_t kPeriodMin = 5;
 
-std::string StateText(uint16_t state)
-{
-    return state == LoraActive ? "Активен" : state == LoraFactory ? "Исходные значения" : "Не активен";
-}
-
-std::string Hex(const TSessionKey& key)
-{
-    std::string text;
-    char digits[3];
-    for (uint8_t b : key) {
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        text += digits;
-    }
-    return text;
-}
-
 // One character per letter of a UTF-8 text, anything beyond ASCII as a
 // character that is no hexadecimal digit, so that length and positions
 // count letters, not bytes.
@@ -150,7 +134,7 @@ void TFormLora::DecodeLoraBlock(const uint16_t* w, int count)
 
 void TFormLora::ShowLoraSettings()
 {
-    Caption.setText("Настройки LoRa: " + StateText(Settings.State));
+    Caption.setText("Настройки LoRa: " + LoraStateText(Settings.State));
     EditChan1.setValue(Settings.Chan1);
     EditChan2.setValue(Settings.Chan2);
     EditChan3.setValue(Settings.Chan3);
@@ -161,8 +145,8 @@ void TFormLora::ShowLoraSettings()
     EditAddr.setValue(Settings.DevAddr);
     EditPeriod.setMin(kPeriodMin);
     EditPeriod.setValue(Settings.Period);
-    EditAppSKey.setText(Hex(Settings.AppSKey));
-    EditNwkSKey.setText(Hex(Settings.NwkSKey));
+    EditAppSKey.setText(KeyHex(Settings.AppSKey));
+    EditNwkSKey.setText(KeyHex(Settings.NwkSKey));
 }
 
 void TFormLora::CBoxSFactorChange()

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace zor {
 
@@ -46,6 +48,24 @@ constexpr std::array<uint16_t, 8> KeyRegisters(const TSessionKey& key)
     for (std::size_t i = 0; i < regs.size(); ++i)
         regs[i] = static_cast<uint16_t>(key[2 * i] << 8 | key[2 * i + 1]);
     return regs;
+}
+
+// The state word as the LoRa window's caption names it.
+inline std::string LoraStateText(uint16_t state)
+{
+    return state == LoraActive ? "Активен" : state == LoraFactory ? "Исходные значения" : "Не активен";
+}
+
+// A key as 32 hexadecimal digits, capitals, first byte first.
+inline std::string KeyHex(const TSessionKey& key)
+{
+    std::string text;
+    char digits[3];
+    for (uint8_t b : key) {
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        text += digits;
+    }
+    return text;
 }
 
 } // namespace zor

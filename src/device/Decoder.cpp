@@ -236,8 +236,7 @@ void Decoder::decodeRelays(const TDevice& dev, uint16_t v)
     const bool zor10 = dev.Model == ModelZor10;
     panel_.CBoxRelayD.setVisible(!zor10);
     panel_.Label20.setVisible(!zor10);
-    // Some "ZOR-10" firmware has fixed relay modes.
-    const bool fixedModes = zor10 && (VersionMatch(dev, 3, 120) || VersionMatch(dev, 4, 230));
+    const bool fixedModes = FixedRelayModes(dev);
     panel_.CBoxRelay1.show(fixedModes ? 0 : (v & Relay1) ? 1 : 0);
     panel_.CBoxRelay2.show(fixedModes ? 0 : (v & Relay2) ? 1 : 0);
     panel_.CBoxRelay1.setEnabled(!fixedModes);

@@ -34,4 +34,9 @@ bool VersionMatch(const TDevice& device, int m, int b)
     return device.Model == ModelZor10 && version % 100 >= m && version / 10 < b / 10;
 }
 
+bool FixedRelayModes(const TDevice& device)
+{
+    return device.Model == ModelZor10 && (VersionMatch(device, 3, 120) || VersionMatch(device, 4, 230));
+}
+
 } // namespace zor

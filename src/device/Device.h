@@ -56,4 +56,8 @@ int GasCode(const TDevice& device);
 // tens).
 bool VersionMatch(const TDevice& device, int m, int b);
 
+// Some "ZOR-10" firmware has fixed relay modes: the panel offers no choice
+// and a write leaves the relays alone.
+bool FixedRelayModes(const TDevice& device);
+
 } // namespace zor

@@ -31,6 +31,10 @@ public:
     // the user cancels.
     virtual std::optional<std::string> saveFileName(const std::string& filter, const std::string& defaultExt) = 0;
 
+    // The open dialog: an existing file, the filter as for saving; nothing
+    // when the user cancels.
+    virtual std::optional<std::string> openFileName(const std::string& filter) = 0;
+
     // A line of text to type, at the owner's position: the window's caption,
     // the prompt and the text it starts with. Nothing when cancelled.
     virtual std::optional<std::string> inputText(

@@ -8,10 +8,12 @@
 // can be written again. The program goes on either way.
 
 #include "journal/JournalRecord.h"
+#include "journal/KeptConfig.h"
 #include "journal/WallClock.h"
 #include "journal/WriteProblem.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +83,15 @@ public:
     std::vector<LastSpan> LastOfKind(int kind) const;
     // The newest record of a serial number; none when there is none.
     std::optional<JournalRecord> Newest(int32_t serial) const;
+
+    // Keeps a configuration (its id is not read); its id, 0 when the write
+    // failed (KeptConfigs.cpp).
+    int64_t Keep(const KeptConfig& config);
+    // The newest configuration kept for a serial number in one of the
+    // states; none when there is none (or the journal predates them).
+    std::optional<KeptConfig> LastKept(int32_t serial, std::initializer_list<KeptState> states) const;
+    // Every configuration kept for a serial number, newest first.
+    std::vector<KeptConfig> Kept(int32_t serial) const;
 
     const std::string& LastError() const { return error_; }
     const std::string& Path() const { return path_; }

@@ -18,11 +18,19 @@ enum class Operation : int {
     CurrentTrim,
     LoraRadio,
     LoraKeys,
-    ClosePermission
+    ClosePermission,
+    // A saved configuration written back (or cloned onto another detector).
+    RestoreConfig = 11,
+    // Settings found changed since this tool left them: recorded, not done.
+    OutsideChange = 13,
 };
 
 constexpr std::string_view OperationText(Operation op)
 {
+    if (op == Operation::RestoreConfig)
+        return "Восстановление настроек";
+    if (op == Operation::OutsideChange)
+        return "Изменение настроек вне программы";
     constexpr std::string_view texts[] { "Запись параметров", "Запись настроек интерфейса", "Установка нуля (Уст. 0)",
         "Градуировка по ПГС (Град.)", "Сброс градуировки", "Коррекция токового выхода", "Запись настроек LoRa",
         "Запись ключей LoRaWAN", "Закрытие режима записи" };

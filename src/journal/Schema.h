@@ -1,8 +1,9 @@
 #pragma once
 // The journal's tables, and the version its files carry: 2 since records
 // are written as their operations go on (the columns finished and
-// confirmed). Setting the version is also the smallest write there is, the
-// one that finds whether the file can be written.
+// confirmed), 3 since detectors' configurations are kept (the table
+// configurations, created in an older file when it is opened for writing). Setting the version is also the smallest
+// write there is, the one that finds whether the file can be written.
 
 #include "journal/Statement.h"
 
@@ -24,6 +25,16 @@ CREATE TABLE IF NOT EXISTS records (
   finished INTEGER NOT NULL DEFAULT 1, confirmed TEXT);
 CREATE INDEX IF NOT EXISTS records_serial ON records(serial, kind, success);
 CREATE TABLE IF NOT EXISTS sites (serial INTEGER PRIMARY KEY, site TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS configurations (
+  id INTEGER PRIMARY KEY,
+  serial INTEGER NOT NULL,
+  unix_time INTEGER NOT NULL,
+  local_text TEXT NOT NULL,
+  state INTEGER NOT NULL,
+  record INTEGER,
+  text TEXT NOT NULL,
+  file TEXT);
+CREATE INDEX IF NOT EXISTS configurations_serial ON configurations(serial, state);
 )";
 
 // What a journal of version 1 lacks: each column, and how it is added.
@@ -52,6 +63,6 @@ inline bool HasEveryColumn(sqlite3* db)
     return true;
 }
 
-constexpr const char* kSchemaVersion = "PRAGMA user_version = 2";
+constexpr const char* kSchemaVersion = "PRAGMA user_version = 3";
 
 } // namespace zor::journal

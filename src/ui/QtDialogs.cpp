@@ -17,6 +17,18 @@ using forms::DialogOwner;
 using forms::MessageButtons;
 using forms::MessageKind;
 
+namespace {
+
+QStringList NameFilters(const std::string& filter)
+{
+    QStringList filters;
+    for (const std::string& f : QtNameFilters(filter))
+        filters << qs(f);
+    return filters;
+}
+
+} // namespace
+
 void QtDialogs::setWindows(QWidget* main, QWidget* lora)
 {
     main_ = main;
@@ -120,13 +132,23 @@ std::optional<std::string> QtDialogs::saveFileName(const std::string& filter, co
     // an existing file is replaced without asking.
     dialog.setOptions(
         QFileDialog::HideNameFilterDetails | QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
-    QStringList filters;
-    for (const std::string& f : QtNameFilters(filter))
-        filters << qs(f);
-    dialog.setNameFilters(filters);
+    dialog.setNameFilters(NameFilters(filter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return WithDefaultExtension(ss(dialog.selectedFiles().first()), defaultExt);
+}
+
+std::optional<std::string> QtDialogs::openFileName(const std::string& filter)
+{
+    QFileDialog dialog(main_);
+    dialog.setObjectName("OpenFile");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOptions(QFileDialog::HideNameFilterDetails | QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(NameFilters(filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ss(dialog.selectedFiles().first());
 }
 
 } // namespace zor::ui

@@ -375,5 +375,77 @@ TEST(FoldCaseTest, LatinAndCyrillicLetters)
     EXPECT_EQ(FoldCase("ПОРОГ Порог ЁЖ ZOR-12 ябв"), "порог порог ёж zor-12 ябв");
 }
 
+// The configurations kept per serial number: the newest of the states asked
+// for, whatever came between; each kept whole with its record and file.
+TEST_F(JournalStoreTest, ConfigurationsAreKeptPerSerial)
+{
+    auto opened = JournalStore::Open(path_, clock_);
+    ASSERT_TRUE(opened.store);
+    JournalStore& j = *opened.store;
+    EXPECT_FALSE(j.LastKept(120001, { KeptState::Left }));
+    const auto keep = [&](int32_t serial, KeptState state, const std::string& text, int64_t record = 0) {
+        KeptConfig c { 0, serial, 1'765'450'000 + j.Count(), "2025-12-11 11:46:40 +01:00", state, record, text, "" };
+        if (state == KeptState::Saved)
+            c.file = "/home/ivanov/зор.json";
+        const int64_t id = j.Keep(c);
+        EXPECT_GT(id, 0) << j.LastError();
+        return id;
+    };
+    keep(120001, KeptState::Found, "найден", 7);
+    const int64_t left = keep(120001, KeptState::Left, "оставлен", 7);
+    keep(120001, KeptState::Saved, "сохранён");
+    keep(130002, KeptState::Left, "другой");
+
+    const auto last = j.LastKept(120001, { KeptState::Left, KeptState::Outside });
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->id, left);
+    EXPECT_EQ(last->text, "оставлен");
+    EXPECT_EQ(last->record, 7);
+    EXPECT_EQ(last->when, "2025-12-11 11:46:40 +01:00");
+    const auto saved = j.LastKept(120001, { KeptState::Saved });
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->record, 0);
+    EXPECT_EQ(saved->file, "/home/ivanov/зор.json");
+    EXPECT_EQ(j.LastKept(120001, { KeptState::Found, KeptState::Left, KeptState::Saved })->text, "сохранён");
+
+    keep(120001, KeptState::Outside, "изменён");
+    EXPECT_EQ(j.LastKept(120001, { KeptState::Left, KeptState::Outside })->text, "изменён");
+    std::vector<std::string> texts;
+    for (const KeptConfig& c : j.Kept(120001))
+        texts.push_back(c.text);
+    EXPECT_EQ(texts, (std::vector<std::string> { "изменён", "сохранён", "оставлен", "найден" }));
+    EXPECT_TRUE(j.Kept(999).empty());
+}
+
+// A journal from before configurations were kept gains their table when it
+// is opened for writing; opened for reading only it has none to give, and
+// keeps none.
+TEST_F(JournalStoreTest, AJournalWithoutConfigurationsTakesThemWhenWritable)
+{
+    {
+        auto opened = JournalStore::Open(path_, clock_);
+        ASSERT_TRUE(opened.store);
+        opened.store->Append(Sample(120001, "Запись параметров"));
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE configurations; PRAGMA user_version = 2", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const KeptConfig c { 0, 120001, 1, "x", KeptState::Left, 0, "{}", "" };
+    for (const auto fault : { test::FaultyDisk::Fault::ReadOnly, test::FaultyDisk::Fault::None }) {
+        test::FaultyDisk disk;
+        disk.fault = fault;
+        auto opened = JournalStore::Open(path_, clock_);
+        ASSERT_TRUE(opened.store);
+        const bool writable = fault == test::FaultyDisk::Fault::None;
+        EXPECT_EQ(opened.store->Keep(c) > 0, writable);
+        EXPECT_EQ(opened.store->LastKept(120001, { KeptState::Left }).has_value(), writable);
+        EXPECT_EQ(opened.store->Find({}).size(), 1u);
+    }
+}
+
 } // namespace
 } // namespace zor::journal

@@ -1,0 +1,58 @@
+#include "config/Compare.h"
+
+#include <algorithm>
+
+namespace zor::config {
+
+std::vector<Difference> Compare(const Configuration& first, const Configuration& second, char separator)
+{
+    const std::vector<PanelValue> a = PanelValues(first, separator);
+    const std::vector<PanelValue> b = PanelValues(second, separator);
+    std::vector<Difference> out;
+    for (const PanelValue& va : a) {
+        const auto vb = std::find_if(b.begin(), b.end(), [&](const PanelValue& v) { return v.Name == va.Name; });
+        if (vb != b.end() && vb->Value != va.Value)
+            out.push_back({ va.Name, Shown(va), Shown(*vb) });
+    }
+    return out;
+}
+
+std::string ParametersWord(size_t n)
+{
+    const size_t tens = n % 100;
+    const size_t ones = n % 10;
+    if (ones == 1 && tens != 11)
+        return "параметр";
+    if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
+        return "параметра";
+    return "параметров";
+}
+
+std::string OutcomeText(const std::optional<std::vector<Difference>>& differences)
+{
+    if (!differences)
+        return "нет сохранённых настроек";
+    if (differences->empty())
+        return "совпадает";
+    return "отличается: " + std::to_string(differences->size()) + " " + ParametersWord(differences->size());
+}
+
+std::string FirmwareText(uint16_t firmware)
+{
+    return std::to_string(firmware / 100) + "." + std::to_string(firmware % 100);
+}
+
+std::vector<Difference> Identity(const Configuration& first, const Configuration& second)
+{
+    std::vector<Difference> out;
+    if (first.Model != second.Model)
+        out.push_back({ "Модель", std::string(ModelNames[static_cast<size_t>(first.Model)]),
+            std::string(ModelNames[static_cast<size_t>(second.Model)]) });
+    if (first.Serial != second.Serial)
+        out.push_back({ "Серийный номер", std::to_string(first.Serial), std::to_string(second.Serial) });
+    if (first.Firmware != second.Firmware)
+        out.push_back({ "Версия", FirmwareText(first.Firmware), FirmwareText(second.Firmware) });
+    return out;
+}
+
+} // namespace zor::config
