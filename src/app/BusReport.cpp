@@ -1,6 +1,9 @@
 #include "app/BusReport.h"
 
 #include "app/JournalReadings.h"
+#include "config/Compare.h"
+#include "config/ConfigText.h"
+#include "config/Configuration.h"
 #include "device/StateText.h"
 #include "journal/CalibrationDue.h"
 #include "journal/JournalCsv.h"
@@ -60,6 +63,24 @@ std::optional<TDevice> ReadValues(const TDevice& device, uint8_t address, const 
     return read;
 }
 
+// The settings as read against those the journal kept last (as left by
+// this tool, found changed outside it, or saved): "совпадает", or
+// "отличается: 1 параметр (Порог 1: 25,0, в журнале 20,0)".
+std::string JournalDifferences(const journal::JournalStore& store, const TDevice& read)
+{
+    using journal::KeptState;
+    const auto kept = store.LastKept(read.Serial, { KeptState::Left, KeptState::Outside, KeptState::Saved });
+    const config::Parsed parsed = kept ? config::ParseText(kept->text) : config::Parsed {};
+    if (!parsed.Config)
+        return config::OutcomeText(std::nullopt);
+    const auto differences = config::Compare(config::FromDevice(read, ""), *parsed.Config, ',');
+    std::string text = config::OutcomeText(differences);
+    for (size_t i = 0; i < differences.size(); ++i)
+        text += (i ? "; " : " (") + differences[i].Name + ": " + differences[i].First + ", в журнале "
+            + differences[i].Second;
+    return differences.empty() ? text : text + ")";
+}
+
 std::vector<std::string> Row(uint8_t address, const TDevice& device, const std::vector<OverviewRow>& overview,
     const journal::JournalStore* store, journal::WallTime now, ReportIntervals intervals)
 {
@@ -80,6 +101,8 @@ std::vector<std::string> Row(uint8_t address, const TDevice& device, const std::
         c[RepHyster] = Scaled(d, d.Regs[RegHyster] & 0x00FF);
         c[RepZeroZone] = Scaled(d, d.Regs[RegZeroZone]);
         c[RepRelays] = RelayModesText(d.Model, d.Regs[RegVersion], d.Regs[RegRelays]);
+        if (store)
+            c[RepJournal] = JournalDifferences(*store, d);
     } else {
         c[RepState] = "не прочитан";
     }
@@ -101,7 +124,7 @@ const std::vector<std::string>& BusReport::Heads()
 {
     static const std::vector<std::string> heads { "Адр.", "Модель", "Зав. №", "Газ", "Диапазон", "Состояние", "Порог 1",
         "Порог 2", "Гистерезис", "Нулевая зона", "Реле 1 2 Д", "Объект", "Калибровка", "Калибровка до",
-        "Проверка газом", "Проверка газом до" };
+        "Проверка газом", "Проверка газом до", "Отличия от журнала" };
     return heads;
 }
 

@@ -2,7 +2,8 @@
 // The report of a bus: every detector of the tree as one row, with its
 // settings and state as last read, its site, its last calibration and last
 // function test from the journal with their results and when each is due
-// next. The same rows go to the PDF (up to kRowsPerPage a page) and to CSV.
+// next, and how its settings differ from those the journal kept last. The same rows go to the PDF (up to kRowsPerPage a
+// page) and to CSV.
 
 #include "app/BusOverview.h"
 #include "device/DeviceTable.h"
@@ -33,6 +34,7 @@ enum ReportColumn {
     RepCalibrationDue,
     RepFunctionTest,
     RepFunctionTestDue,
+    RepJournal, // the settings against those the journal kept last
     ReportColumns
 };
 

@@ -5,6 +5,8 @@
 
 #include "app/BusReport.h"
 
+#include "config/ConfigText.h"
+#include "config/Configuration.h"
 #include "journal/Operation.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,7 @@ protected:
     TDevice* AddRead(int address, int32_t serial)
     {
         TDevice* d = devices.create(address, *ClassifyModel(serial), serial);
+        d->Regs[RegLine] = static_cast<uint16_t>(address << 8);
         d->Regs[RegRange] = 440;
         d->Regs[RegLimit1] = 50;
         d->Regs[RegLimit2] = 100;
@@ -70,7 +73,7 @@ protected:
 
 TEST_F(BusReportTest, RowsCarryTheSettingsAsReadByThePanelOrTheOverview)
 {
-    AddRead(3, 9400123);
+    TDevice* kept = AddRead(3, 9400123);
     devices.create(1, ModelZor11, 9400001); // found, never read
     devices.create(5, ModelZor10, 7000555); // read by the overview only
     OverviewRow row;
@@ -84,6 +87,14 @@ TEST_F(BusReportTest, RowsCarryTheSettingsAsReadByThePanelOrTheOverview)
     (*row.regs)[RegVersion] = 204;
     (*row.regs)[RegRelays] = Relay1;
     store->SetSite(9400123, "Котельная; насос 2");
+    // The journal kept its settings with threshold 1 at 0,60.
+    TDevice before = *kept;
+    before.Regs[RegLimit1] = 60;
+    journal::KeptConfig config;
+    config.serial = 9400123;
+    config.state = journal::KeptState::Left;
+    config.text = config::ToText(config::FromDevice(before, "2026-12-01 10:00:00 +01:00"));
+    ASSERT_NE(store->Keep(config), 0);
 
     const BusReport r = Build({ row });
     ASSERT_EQ(r.rows.size(), 3u);
@@ -96,6 +107,7 @@ TEST_F(BusReportTest, RowsCarryTheSettingsAsReadByThePanelOrTheOverview)
     EXPECT_EQ(r.rows[0][RepGas], "—");
     EXPECT_EQ(r.rows[0][RepLimit1], "—");
     EXPECT_EQ(r.rows[0][RepSite], "—");
+    EXPECT_EQ(r.rows[0][RepJournal], "—");
 
     const auto& read = r.rows[1];
     EXPECT_EQ(read[RepAddress], "3");
@@ -111,12 +123,14 @@ TEST_F(BusReportTest, RowsCarryTheSettingsAsReadByThePanelOrTheOverview)
     EXPECT_EQ(read[RepRelays], "НР НЗ НР");
     EXPECT_EQ(read[RepState], "Превышен порог №1");
     EXPECT_EQ(read[RepSite], "Котельная; насос 2");
+    EXPECT_EQ(read[RepJournal], "отличается: 1 параметр (Порог №1: 0,50 %об., в журнале 0,60 %об.)");
 
     EXPECT_EQ(r.rows[2][RepAddress], "5");
     EXPECT_EQ(r.rows[2][RepLimit1], "0,75");
     EXPECT_EQ(r.rows[2][RepGas], "CH4");
     // The firmware of this "ZOR-10" fixes its relay modes.
     EXPECT_EQ(r.rows[2][RepRelays], "НР НР");
+    EXPECT_EQ(r.rows[2][RepJournal], "нет сохранённых настроек");
 }
 
 TEST_F(BusReportTest, ChecksComeFromTheJournalWithTheirResultsAndDueDates)
@@ -205,7 +219,9 @@ TEST_F(BusReportTest, CsvHasTheHeadsAndALineADetector)
     EXPECT_NE(
         csv.find("\r\n3;ZOR-10;07000123;CH4;4,40 %об.;Превышен порог №1;0,50;1,00;0,05;0,03;НР НР;"), std::string::npos)
         << csv;
-    EXPECT_NE(csv.find(";\"Котельная; насос 2\";нет записи;—;нет записи;—\r\n4;"), std::string::npos) << csv;
+    EXPECT_NE(
+        csv.find(";\"Котельная; насос 2\";нет записи;—;нет записи;—;нет сохранённых настроек\r\n4;"), std::string::npos)
+        << csv;
     size_t lines = 0;
     for (size_t at = csv.find("\r\n"); at != std::string::npos; at = csv.find("\r\n", at + 2))
         ++lines;
