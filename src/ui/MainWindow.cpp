@@ -269,6 +269,13 @@ void MainWindow::AddSearchMenu(QToolButton* find)
             form_.FindOptionsClick(dialog);
         });
     });
+    QAction* commission = menu->addAction("Ввод в эксплуатацию...");
+    commission->setObjectName("ActCommission");
+    connect(menu, &QMenu::aboutToShow, commission, [this, commission] { commission->setEnabled(!form_.Finding()); });
+    connect(commission, &QAction::triggered, this, [this] {
+        if (onCommission)
+            Guarded(onCommission);
+    });
     find->setMenu(menu);
     find->setPopupMode(QToolButton::MenuButtonPopup);
     // Settings a search found and the technician switched to are the next

@@ -44,6 +44,8 @@ public:
 
     // "Журнал": opens the service journal.
     std::function<void()> onJournal;
+    // "Ввод в эксплуатацию..." behind the arrow of "Найти".
+    std::function<void()> onCommission;
     // "Отчёт по шине..." behind the arrow of "Журнал".
     std::function<void()> onBusReport;
     // The status bar's mark while the journal cannot record: why, and what
