@@ -3,6 +3,7 @@
 #include "config/Compare.h"
 #include "config/RestorePlan.h"
 #include "device/Tables.h"
+#include "journal/JournalRecord.h"
 
 #include <cctype>
 
@@ -18,7 +19,7 @@ std::string ModelOf(int32_t serial)
 
 std::string SerialWord(int32_t serial)
 {
-    return "№ " + std::to_string(serial);
+    return "№ " + journal::SerialText(serial);
 }
 
 } // namespace

@@ -51,6 +51,7 @@ CommissioningDialog::CommissioningDialog(Commissioning& commissioning, forms::Di
     templateName_ = new QLineEdit(setup);
     templateName_->setObjectName("EditTemplate");
     templateName_->setReadOnly(true);
+    templateName_->setFocusPolicy(Qt::NoFocus);
     templateName_->setPlaceholderText("файл настроек: пороги, реле, блокировка");
     chooseTemplate_ = new QPushButton("Выбрать...", setup);
     chooseTemplate_->setObjectName("BtTemplate");

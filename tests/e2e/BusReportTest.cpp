@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -44,7 +43,7 @@ protected:
     // Chooses "Отчёт по шине..." and saves under name in the test's folder.
     void Report(const char* name)
     {
-        chosenFile_ = dir.filePath(name);
+        files_.file = dir.filePath(name);
         QAction* action = app.Main().findChild<QAction*>("ActBusReport");
         ASSERT_NE(action, nullptr);
         action->trigger();
@@ -53,11 +52,7 @@ protected:
     QTemporaryDir dir;
 
 private:
-    QString chosenFile_;
-    ShowWatcher<QFileDialog> files_ { [this](QFileDialog* d) {
-        d->selectFile(chosenFile_);
-        static_cast<QDialog*>(d)->accept();
-    } };
+    FileAnswer files_;
 };
 
 TEST_F(BusReportTest, SavesTheDetectorsOfTheTreeAsPdfAndCsv)

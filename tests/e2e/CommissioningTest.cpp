@@ -3,16 +3,14 @@
 // new detector connected at the factory address found, written at the
 // address proposed and checked; the bus list shows it.
 
+#include "FactoryDevice.h"
 #include "ToolFixture.h"
 
 #include "config/ConfigText.h"
 #include "config/Configuration.h"
-#include "runtime/VirtualLoop.h"
-#include "sim/SimDetector.h"
 #include "ui/CommissioningDialog.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -27,11 +25,7 @@ protected:
     // settings with thresholds of its own.
     QString WriteTemplate()
     {
-        VirtualLoop loop;
-        SimDetector reference(loop, SimModel::Zor10, 9);
-        TDevice d(ModelZor10, 7000999);
-        for (uint16_t r = 0; r < RegCacheSize; ++r)
-            d.Regs[r] = reference.holding(r);
+        TDevice d = test::FactoryDevice(SimModel::Zor10, ModelZor10, 7000999);
         d.Regs[RegLimit1] = 40;
         d.Regs[RegLimit2] = 80;
         const QString path = dir.filePath("template.json");
@@ -42,17 +36,13 @@ protected:
     }
 
     QTemporaryDir dir;
-    QString chosenFile_;
-    ShowWatcher<QFileDialog> files_ { [this](QFileDialog* d) {
-        d->selectFile(chosenFile_);
-        static_cast<QDialog*>(d)->accept();
-    } };
+    FileAnswer files;
 };
 
 TEST_F(CommissioningWindowTest, FindsWritesAndListsANewDetector)
 {
     searchUpTo(2);
-    chosenFile_ = WriteTemplate();
+    files.file = WriteTemplate();
     app.Bus()->add(SimModel::Zor10, 100).serial(7000777);
 
     int proposed = 0;

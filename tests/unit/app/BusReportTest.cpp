@@ -3,6 +3,8 @@
 // site, its last calibration and function test with their results and when
 // each is due; twenty rows a page; the same rows as CSV.
 
+#include "JournalFixture.h"
+
 #include "app/BusReport.h"
 
 #include "config/ConfigText.h"
@@ -11,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,20 +22,9 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 
-class BusReportTest : public ::testing::Test {
+// The journal fixture's store and clock; no window.
+class BusReportTest : public test::JournalFixture {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zor-bus-report-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
-        ASSERT_TRUE(store);
-    }
-    void TearDown() override
-    {
-        store.reset();
-        std::filesystem::remove_all(dir_);
-    }
     // A detector the panel has read: methane, thresholds 0,50 and 1,00.
     TDevice* AddRead(int address, int32_t serial)
     {
@@ -65,9 +55,6 @@ protected:
         return BuildBusReport(devices, overview, store.get(), clock.now(), { 6, 4 });
     }
 
-    std::string dir_;
-    journal::FixedClock clock { { 1'796'986'800, 60 } }; // 2026-12-11 12:00 +01:00
-    std::unique_ptr<journal::JournalStore> store;
     DeviceTable devices;
 };
 

@@ -6,6 +6,7 @@
 // factory address at once are said and nothing is written. The probes'
 // verdicts and the free address as tables of their own.
 
+#include "FactoryDevice.h"
 #include "JournalFixture.h"
 
 #include "app/CommissionProbe.h"
@@ -82,10 +83,7 @@ protected:
     // relays and blocking of its own.
     config::Configuration Template()
     {
-        SimDetector reference(loop, SimModel::Zor11, 9);
-        TDevice d(ModelZor11, 9400099);
-        for (uint16_t r = 0; r < RegCacheSize; ++r)
-            d.Regs[r] = reference.holding(r);
+        TDevice d = FactoryDevice(SimModel::Zor11, ModelZor11, 9400099);
         d.Regs[RegLimit1] = 30;
         d.Regs[RegLimit2] = 60;
         d.Regs[RegRelays] = Relay1 | RelayDiag;
