@@ -12,7 +12,7 @@ namespace zor::ui {
 
 namespace {
 
-QString Esc(const std::string& s)
+QString HtmlText(const std::string& s)
 {
     return QString::fromStdString(s).toHtmlEscaped();
 }
@@ -25,7 +25,7 @@ QString BusReportPageHtml(const BusReport& report, size_t page)
                    "<body style='font-family: DejaVu Sans; font-size: 7pt'>";
     html += "<h2 align='center'>Отчёт по шине</h2>";
     html += QString("<table width='100%'><tr><td>Дата: %1</td><td align='right'>Лист %2 из %3</td></tr></table>")
-                .arg(Esc(report.when))
+                .arg(HtmlText(report.when))
                 .arg(page + 1)
                 .arg(report.Pages());
     const auto rows = report.PageRows(page);
@@ -34,12 +34,12 @@ QString BusReportPageHtml(const BusReport& report, size_t page)
     } else {
         html += "<table width='100%' cellspacing='0' cellpadding='2' border='1'><tr>";
         for (const std::string& head : BusReport::Heads())
-            html += "<th align='left'>" + Esc(head) + "</th>";
+            html += "<th align='left'>" + HtmlText(head) + "</th>";
         html += "</tr>";
         for (const auto& row : rows) {
             html += "<tr>";
             for (const std::string& cell : row)
-                html += "<td>" + Esc(cell) + "</td>";
+                html += "<td>" + HtmlText(cell) + "</td>";
             html += "</tr>";
         }
         html += "</table>";
@@ -47,7 +47,7 @@ QString BusReportPageHtml(const BusReport& report, size_t page)
     html += "<p>Значения — как прочитаны последними этой программой; «—» — не прочитано; даты проверок — по журналу "
             "обслуживания.</p>";
     if (page + 1 == report.Pages())
-        html += "<br><table width='100%'><tr><td>Выполнил: " + Esc(report.technician)
+        html += "<br><table width='100%'><tr><td>Выполнил: " + HtmlText(report.technician)
             + "</td><td align='right'>Подпись: ____________________</td></tr>"
               "<tr><td></td><td align='right'>Дата: ____________________</td></tr></table>";
     html += "</body></html>";

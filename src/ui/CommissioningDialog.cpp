@@ -1,5 +1,7 @@
 #include "ui/CommissioningDialog.h"
 
+#include "ui/Bind.h"
+
 #include "config/ConfigText.h"
 #include "journal/JournalRecord.h"
 
@@ -23,11 +25,6 @@ namespace zor::ui {
 namespace {
 
 constexpr const char* kFactoryKey = "commissioning/factoryAddress";
-
-QString qs(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
 
 } // namespace
 
