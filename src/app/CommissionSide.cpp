@@ -29,6 +29,15 @@ void TFormMain::TakeNew(uint8_t address, int32_t serial)
     ReadGas(address);
 }
 
+void TFormMain::DropNew(uint8_t address)
+{
+    for (forms::TreeNode* node : DevTree.allNodes())
+        if (node->level() == 1 && node->overlayIndex() == address) {
+            RemoveDevice(address, node);
+            return;
+        }
+}
+
 bool TFormMain::SelectedRead(uint8_t address) const
 {
     return SelNode_ && SelAddr() == address && !Panel.OtherDevice.on();

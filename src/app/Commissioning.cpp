@@ -66,6 +66,8 @@ void Commissioning::End()
 
 void Commissioning::Set(Phase phase, const std::string& status)
 {
+    if (phase != phase_)
+        phaseSince_ = loop_.tickCount();
     phase_ = phase;
     status_ = status;
     if (OnChanged)
@@ -134,15 +136,20 @@ void Commissioning::Tick()
         return;
     }
     case Phase::VerifyReading:
+        if (ReadOverdue())
+            return;
         if (window_.PanelReads() > readsBefore_ && window_.SelectedRead(proposal_->address))
             Verify();
         return;
     case Phase::Reading: {
+        if (ReadOverdue())
+            return;
         if (!window_.SelectedRead(factory_))
             return;
         const TDevice& dev = *window_.Devices().at(factory_);
         const config::Restore plan = config::RestorePlan(config::FromDevice(dev, ""), *template_, false, ',');
         if (!plan.Refusal.empty()) {
+            window_.DropNew(factory_);
             Finish("шаблон не подходит: " + plan.Refusal,
                 "Шаблон не подходит прибору " + SerialWord(proposal_->serial) + ": " + plan.Refusal
                     + ". Прибор оставлен по адресу " + std::to_string(factory_) + "; отключите его.");
@@ -151,6 +158,7 @@ void Commissioning::Tick()
         if (journal::JournalStore* store = window_.Store(); store && !proposal_->tag.empty())
             store->SetSite(proposal_->serial, proposal_->tag);
         if (!window_.WriteTemplate(*template_)) {
+            window_.DropNew(factory_);
             Finish("настройки шаблона не записаны",
                 "Настройки шаблона не записаны в прибор " + SerialWord(proposal_->serial) + ".");
             return;
@@ -169,6 +177,16 @@ void Commissioning::Tick()
     case Phase::Proposed:
         return;
     }
+}
+
+bool Commissioning::ReadOverdue()
+{
+    if (loop_.tickCount() - phaseSince_ <= kReadLimitMs)
+        return false;
+    if (phase_ == Phase::Reading)
+        window_.DropNew(factory_);
+    Finish("не прочитан", "Прибор " + SerialWord(proposal_->serial) + " не прочитан.");
+    return true;
 }
 
 void Commissioning::Judge()
@@ -286,7 +304,8 @@ void Commissioning::Verify()
 void Commissioning::Finish(const std::string& result, const std::string& status)
 {
     CommissionedRow row;
-    row.address = proposal_->address ? proposal_->address : factory_;
+    // Not written yet: it is still at the factory address.
+    row.address = phase_ == Phase::Reading ? factory_ : proposal_->address;
     row.serial = proposal_->serial;
     row.model = proposal_->model;
     if (const TDevice* dev = window_.Devices().at(row.address); dev && dev->Serial == row.serial)

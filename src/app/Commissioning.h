@@ -45,6 +45,9 @@ public:
     // The selected detector is at address and its panel holds its values
     // read since it was selected.
     virtual bool SelectedRead(uint8_t address) const = 0;
+    // The new detector at address leaves the tree again (it stays at the
+    // factory address, to be disconnected).
+    virtual void DropNew(uint8_t address) = 0;
     // The selected detector read again; the count of panel blocks of the
     // selected detector decoded so far.
     virtual void ReadSelected() = 0;
@@ -98,6 +101,8 @@ public:
     static constexpr uint32_t kProbeWaitMs = 1100;
     static constexpr int kFactoryProbes = 3;
     static constexpr uint32_t kTickMs = 100;
+    // The longest a read of the new detector is waited for.
+    static constexpr uint32_t kReadLimitMs = 10000;
 
     // A session at the factory address with the template; the bus list
     // starts empty.
@@ -153,6 +158,9 @@ private:
     std::vector<ProbeHeard> heard_;
     uint8_t candidate_ = 0;
     uint32_t readsBefore_ = 0;
+    uint32_t phaseSince_ = 0;
+    // A read waited for past kReadLimitMs ends the detector's turn.
+    bool ReadOverdue();
     std::set<uint8_t> answering_;
     std::optional<Proposal> proposal_;
     std::string lastTag_;

@@ -442,6 +442,7 @@ private:
     const DeviceTable& Devices() const override { return DevList_; }
     bool LineIdle() const override;
     void TakeNew(uint8_t address, int32_t serial) override;
+    void DropNew(uint8_t address) override;
     bool SelectedRead(uint8_t address) const override;
     void ReadSelected() override;
     uint32_t PanelReads() const override { return PanelReads_; }

@@ -187,6 +187,23 @@ TEST_F(CommissioningTest, ATemplateOfAnotherGasIsRefusedAndTheDetectorStays)
     EXPECT_EQ(c().Rows()[0].result.rfind("шаблон не подходит: ", 0), 0u) << c().Rows()[0].result;
     EXPECT_TRUE(WritesSent().empty());
     EXPECT_NE(bus.find(kFactory), nullptr);
+    EXPECT_EQ(DeviceNode(kFactory), nullptr) << "it leaves the tree, to be disconnected";
+}
+
+TEST_F(CommissioningTest, ANewDetectorThatFallsSilentBeforeItIsReadEndsItsTurn)
+{
+    bus.add(SimModel::Zor11, kFactory).serial(9400011);
+    c().FindNew();
+    Settle();
+    ASSERT_EQ(c().State(), Commissioning::Phase::Proposed) << c().Status();
+    bus.detector(kFactory).silent();
+    c().Accept(5, "Насосная");
+    Settle();
+    ASSERT_EQ(c().Rows().size(), 1u);
+    EXPECT_EQ(c().Rows()[0].result, "не прочитан");
+    EXPECT_EQ(c().Rows()[0].address, kFactory);
+    EXPECT_TRUE(WritesSent().empty());
+    EXPECT_EQ(DeviceNode(kFactory), nullptr);
 }
 
 } // namespace
