@@ -20,21 +20,6 @@ std::string RelayMode(uint16_t relays, uint16_t bit)
     return (relays & bit) ? "НЗ" : "НР";
 }
 
-// The relay modes as the panel's lists would show them: "ZOR-10" has no
-// diagnostic relay, and some of its firmware fixed modes.
-std::string RelaysText(const OverviewRow& row, const std::array<uint16_t, PanelBlock.count>& regs)
-{
-    TDevice device(row.model, row.serial);
-    device.Regs[RegVersion] = regs[RegVersion];
-    const bool zor10 = row.model == ModelZor10;
-    const bool fixedModes = zor10 && (VersionMatch(device, 3, 120) || VersionMatch(device, 4, 230));
-    const uint16_t relays = fixedModes ? 0 : regs[RegRelays];
-    std::string text = RelayMode(relays, Relay1) + " " + RelayMode(relays, Relay2);
-    if (!zor10)
-        text += " " + RelayMode(relays, RelayDiag);
-    return text;
-}
-
 RowMark MarkOf(uint16_t state)
 {
     if (InError(state))
@@ -47,6 +32,19 @@ RowMark MarkOf(uint16_t state)
 }
 
 } // namespace
+
+std::string RelayModesText(int32_t model, uint16_t version, uint16_t relays)
+{
+    TDevice device(model, 0);
+    device.Regs[RegVersion] = version;
+    const bool zor10 = model == ModelZor10;
+    const bool fixedModes = zor10 && (VersionMatch(device, 3, 120) || VersionMatch(device, 4, 230));
+    const uint16_t modes = fixedModes ? 0 : relays;
+    std::string text = RelayMode(modes, Relay1) + " " + RelayMode(modes, Relay2);
+    if (!zor10)
+        text += " " + RelayMode(modes, RelayDiag);
+    return text;
+}
 
 BusOverview::BusOverview(std::function<int64_t()> wallClockMs)
     : wallClock_(std::move(wallClockMs))
@@ -185,7 +183,7 @@ RowTexts BusOverview::Texts(const OverviewRow& row, char separator) const
         c[ColState] = FullStateText(regs[RegState], regs[RegOptions], *row.gas);
         c[ColLimit1] = value(regs[RegLimit1]);
         c[ColLimit2] = value(regs[RegLimit2]);
-        c[ColRelays] = RelaysText(row, regs);
+        c[ColRelays] = RelayModesText(row.model, regs[RegVersion], regs[RegRelays]);
         texts.mark = MarkOf(regs[RegState]);
     } else if (row.gas) {
         c[ColGas] = std::string(Gases[static_cast<size_t>(*row.gas)].Formula);

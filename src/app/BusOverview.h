@@ -55,6 +55,10 @@ struct RowTexts {
     RowMark mark = RowMark::None;
 };
 
+// The relay modes as the panel's lists would show them ("НР НЗ НР"):
+// "ZOR-10" has no diagnostic relay, and some of its firmware fixed modes.
+std::string RelayModesText(int32_t model, uint16_t version, uint16_t relays);
+
 class BusOverview {
 public:
     // A row that missed this many turns in a row is silent.

@@ -68,6 +68,10 @@ public:
     void ActCompareFileExecute();
     void ActCompareJournalExecute();
     void ActRestoreConfigExecute();
+    // A template's settings in the panel's controls, the line settings left
+    // as read (commissioning); false, with the technician told which value
+    // the panel would not take.
+    bool PutTemplate(const config::Configuration& file) { return PutInPanel(file, false); }
     // The selected detector's panel block was decoded (the panel its own).
     void PanelDecoded(uint8_t address);
 

@@ -76,6 +76,11 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
     line_.SetAnswered(true);
     line_.StopTimeOut();
 
+    if (request.asker == Asker::Probe && commission_.Probing()) {
+        if (count == ProbeBlock.count && function == FnReadHolding)
+            commission_.Heard(address, SerialNumber(values[0], values[1]));
+        return;
+    }
     if (search_.Finding()) {
         if (count == ProbeBlock.count && function == FnReadHolding)
             AddFoundDevice(address, SerialNumber(values[0], values[1]));

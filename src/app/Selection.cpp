@@ -36,6 +36,7 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
         && SerialAnswered())
         Panel.OtherDevice.setOn(false);
     if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count) {
+        ++PanelReads_;
         journal_.PanelDecoded(SelAddr());
         config_.PanelDecoded(SelAddr());
     }

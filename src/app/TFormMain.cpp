@@ -39,6 +39,7 @@ TFormMain::TFormMain(Platform platform)
     , config_({ DevList_, Panel, formLora_->Settings, dialogs_, journal_, *this, *this, WriteOp_, separator_,
           [this](journal::Operation op) { settingsWrite_.WriteOptions(op); },
           [this] { settingsWrite_.WriteInterface(); } })
+    , commission_(loop_, *this)
 {
     journal_.Attach(platform.journal, platform.clock);
     // A successful span or function test takes its mark off the detector's

@@ -10,6 +10,7 @@
 
 #include "app/BusLine.h"
 #include "app/BusOverview.h"
+#include "app/Commissioning.h"
 #include "app/ConfigCommands.h"
 #include "app/DeviceSearch.h"
 #include "app/ExchangeLog.h"
@@ -61,7 +62,8 @@ class TFormMain final : private CommandBus,
                         private ReadingWindow,
                         private OverviewWindow,
                         private SearchWindow,
-                        private LossWindow {
+                        private LossWindow,
+                        private CommissionWindow {
 public:
     struct Platform {
         EventLoop& loop;
@@ -221,6 +223,9 @@ public:
     void ActCompareJournalExecute() { config_.ActCompareJournalExecute(); }
     void ActRestoreConfigExecute() { config_.ActRestoreConfigExecute(); }
     ConfigCommands& Config() { return config_; }
+    // "Ввод в эксплуатацию..." (Commissioning; its side of the window in
+    // CommissionSide.cpp).
+    Commissioning& Commission() { return commission_; }
 
     // ---- The serial link: loss, regain, open errors, stale readings -----------------------------
     // The link lost its port: it is closed; reading, search and a write in
@@ -456,6 +461,22 @@ private:
     FunctionTest gasTest_;
     std::string gasTestProblem_;
     ConfigCommands config_;
+    // Commissioning's side of the window (CommissionSide.cpp).
+    void ProbeSerial(uint8_t address) override;
+    const LinkFigures& Figures(uint8_t address) const override { return line_.Exchange().Figures(address); }
+    const DeviceTable& Devices() const override { return DevList_; }
+    bool LineIdle() const override;
+    void TakeNew(uint8_t address, int32_t serial) override;
+    void DropNew(uint8_t address) override;
+    bool SelectedRead(uint8_t address) const override;
+    void ReadSelected() override;
+    uint32_t PanelReads() const override { return PanelReads_; }
+    bool WriteTemplate(const config::Configuration& templ) override;
+    void WriteAddress(uint8_t address) override;
+    journal::JournalStore* Store() const override { return journal_.Store(); }
+    // Panel blocks of the selected detector decoded since start.
+    uint32_t PanelReads_ = 0;
+    Commissioning commission_;
 };
 
 } // namespace zor

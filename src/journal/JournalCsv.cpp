@@ -17,17 +17,6 @@ std::string Field(const std::string& s)
     return out + '"';
 }
 
-std::string Line(const std::vector<std::string>& fields)
-{
-    std::string out;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i)
-            out += ';';
-        out += Field(fields[i]);
-    }
-    return out + "\r\n";
-}
-
 // "Порог 1: 1,00 → 1,50 * (задано 1,50)", one value a line.
 std::string Values(const JournalRecord& r)
 {
@@ -54,14 +43,25 @@ std::string Details(const JournalRecord& r)
 
 } // namespace
 
+std::string CsvLine(const std::vector<std::string>& fields)
+{
+    std::string out;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            out += ';';
+        out += Field(fields[i]);
+    }
+    return out + "\r\n";
+}
+
 std::string JournalCsv(const std::vector<JournalRecord>& records)
 {
-    std::string out = "\xEF\xBB\xBF";
-    out += Line({ "Дата и время", "Техник", "Объект", "Модель", "Заводской номер", "Версия ПО", "Адрес", "Газ",
+    std::string out = kCsvStart;
+    out += CsvLine({ "Дата и время", "Техник", "Объект", "Модель", "Заводской номер", "Версия ПО", "Адрес", "Газ",
         "Единица", "Диапазон", "Операция", "Итог", "Результат", "Остановлено на шаге", "Последний подтверждённый шаг",
         "Сведения", "Значения (до → после, * изменено)" });
     for (const JournalRecord& r : records)
-        out += Line({ r.when, r.technician, r.site, r.model, SerialText(r.serial), r.firmware,
+        out += CsvLine({ r.when, r.technician, r.site, r.model, SerialText(r.serial), r.firmware,
             std::to_string(r.address), r.gas, r.unit, r.range, r.operation, OutcomeText(r), ResultText(r), r.stoppedAt,
             r.confirmed, Details(r), Values(r) });
     return out;

@@ -11,5 +11,9 @@
 namespace zor::journal {
 
 std::string JournalCsv(const std::vector<JournalRecord>& records);
+// One line of such a table, CR LF at its end.
+std::string CsvLine(const std::vector<std::string>& fields);
+// The byte order mark a table starts with.
+constexpr const char* kCsvStart = "\xEF\xBB\xBF";
 
 } // namespace zor::journal

@@ -24,6 +24,8 @@ enum class Operation : int {
     FunctionTest = 10,
     // A saved configuration written back (or cloned onto another detector).
     RestoreConfig = 11,
+    // A new detector given its address, site and settings from a template.
+    Commission = 12,
     // Settings found changed since this tool left them: recorded, not done.
     OutsideChange = 13,
 };
@@ -32,6 +34,8 @@ constexpr std::string_view OperationText(Operation op)
 {
     if (op == Operation::RestoreConfig)
         return "Восстановление настроек";
+    if (op == Operation::Commission)
+        return "Ввод в эксплуатацию";
     if (op == Operation::OutsideChange)
         return "Изменение настроек вне программы";
     constexpr std::string_view texts[] { "Запись параметров", "Запись настроек интерфейса", "Установка нуля (Уст. 0)",

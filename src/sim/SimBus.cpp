@@ -128,6 +128,8 @@ void SimBus::answer(Station& station, std::vector<uint8_t> frame)
     // The echo goes out at the settings the request came with; a new address
     // or line takes effect after it.
     const LineSettings settings = detector.line();
+    if (pause == 0 && collisions_ && collide(frame, delay, detector, settings))
+        return;
     std::weak_ptr<int> alive = alive_;
     SimDetector* d = &detector;
     loop_.callLater(delay, [this, alive, d, frame, pause, settings] {
@@ -148,6 +150,33 @@ void SimBus::answer(Station& station, std::vector<uint8_t> frame)
             finish(*d, frame.size() - half, settings);
         });
     });
+}
+
+bool SimBus::collide(
+    const std::vector<uint8_t>& frame, uint32_t delay, SimDetector& detector, const LineSettings& settings)
+{
+    const uint32_t at = loop_.tickCount() + delay;
+    if (const auto it = onLine_.find(at); it != onLine_.end()) {
+        OnLine& line = *it->second;
+        line.bytes.resize(std::max(line.bytes.size(), frame.size()), 0xFF);
+        for (size_t i = 0; i < frame.size(); ++i)
+            line.bytes[i] &= frame[i];
+        line.from.push_back(&detector);
+        return true;
+    }
+    auto line = std::make_shared<OnLine>(OnLine { frame, { &detector } });
+    onLine_[at] = line;
+    std::weak_ptr<int> alive = alive_;
+    loop_.callLater(delay, [this, alive, line, at, settings] {
+        if (alive.expired())
+            return;
+        onLine_.erase(at);
+        trace("tx", *line->from.front(), line->bytes);
+        send(line->bytes, 0, line->bytes.size(), settings);
+        for (SimDetector* d : line->from)
+            finish(*d, line->bytes.size(), settings);
+    });
+    return true;
 }
 
 void SimBus::finish(SimDetector& detector, size_t lastPiece, const LineSettings& settings)

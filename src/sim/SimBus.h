@@ -17,6 +17,7 @@
 #include "sim/SimDetector.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     // answer, byte for byte, at the settings it sent them with.
     void setEcho(bool on) { echo_ = on; }
     bool echo() const { return echo_; }
+    // Answers that go out at the same moment garble each other, as two
+    // drivers on one pair do: the line carries the AND of their bytes (a
+    // "0" bit drives the line harder than a "1"). Off: they follow each
+    // other whole.
+    void setCollisions(bool on) { collisions_ = on; }
 
     // Bytes heard on the line now, sent with the given settings.
     void receive(const uint8_t* data, size_t n, const HeardLine& heard);
@@ -66,12 +72,23 @@ private:
     void finish(SimDetector& detector, size_t lastPiece, const LineSettings& settings);
     void send(const std::vector<uint8_t>& bytes, size_t from, size_t to, const LineSettings& settings);
     void trace(const char* direction, const SimDetector& detector, const std::vector<uint8_t>& bytes);
+    // With collisions: an answer that goes out at the moment another does
+    // joins it; true when it did.
+    bool collide(
+        const std::vector<uint8_t>& frame, uint32_t delay, SimDetector& detector, const LineSettings& settings);
 
     EventLoop& loop_;
     std::vector<std::unique_ptr<Station>> stations_;
     Output output_;
     Trace trace_;
     bool echo_ = false;
+    bool collisions_ = false;
+    // The answers on their way, by the tick they go out at.
+    struct OnLine {
+        std::vector<uint8_t> bytes;
+        std::vector<SimDetector*> from;
+    };
+    std::map<uint32_t, std::shared_ptr<OnLine>> onLine_;
     // Answers still on their way check it, so that they never outlive us.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -5,6 +5,8 @@
 #include "commands/TFormLora.h"
 #include "sim/SimBus.h"
 #include "sim/SimBusFile.h"
+#include "ui/BusReportExport.h"
+#include "ui/CommissioningDialog.h"
 #include "ui/ConcDialog.h"
 #include "ui/CylinderDialog.h"
 #include "ui/DesktopPlatform.h"
@@ -65,6 +67,11 @@ DesktopApp::DesktopApp(char separator)
     host_.setMenuItem(form_->NodeMenuItem.text(), [this] { form_->N11Click(); });
     main_->onJournal = [this] { ShowJournal(); };
     main_->onGasTest = [this] { ShowGasTest(); };
+    main_->onBusReport = [this] { ExportBusReport(*form_, dialogs_); };
+    main_->onCommission = [this] {
+        CommissioningDialog dialog(form_->Commission(), dialogs_, main_.get());
+        dialog.exec();
+    };
     // Told in the status bar and the log, never in a box of its own: each
     // operation asks before it writes.
     form_->Journal().OnSettingsChanged = [this] { RememberJournal(); };

@@ -182,6 +182,7 @@ QWidget* MainWindow::buttonBar()
     QToolButton* journal = opener("BtJournal", "Журнал", "journal", "Журнал обслуживания приборов", onJournal);
     // The function test reads only; it sits with the calibrations it may lead to.
     QToolButton* gasTest = opener("BtGasTest", "Газ", "gastest", "Проверка газом...", onGasTest);
+    AddJournalMenu(journal);
     QToolButton* config = button("BtConfig");
     AddConfigMenu(config);
     QToolButton* zero = button("BtClbZero");
@@ -278,11 +279,34 @@ void MainWindow::AddSearchMenu(QToolButton* find)
             form_.FindOptionsClick(dialog);
         });
     });
+    QAction* commission = menu->addAction("Ввод в эксплуатацию...");
+    commission->setObjectName("ActCommission");
+    connect(menu, &QMenu::aboutToShow, commission, [this, commission] { commission->setEnabled(!form_.Finding()); });
+    connect(commission, &QAction::triggered, this, [this] {
+        if (onCommission)
+            Guarded(onCommission);
+    });
     find->setMenu(menu);
     find->setPopupMode(QToolButton::MenuButtonPopup);
     // Settings a search found and the technician switched to are the next
     // run's as well.
     form_.OnLineChosen = [this] { rememberLine(); };
+}
+
+void MainWindow::AddJournalMenu(QToolButton* journal)
+{
+    auto* menu = new QMenu(journal);
+    menu->setObjectName("MenuJournal");
+    QAction* report = menu->addAction("Отчёт по шине...");
+    report->setObjectName("ActBusReport");
+    connect(report, &QAction::triggered, this, [this] {
+        if (onBusReport)
+            Guarded(onBusReport);
+    });
+    journal->setMenu(menu);
+    journal->setPopupMode(QToolButton::MenuButtonPopup);
+    // Room for the caption beside the arrow.
+    journal->setFixedWidth(60);
 }
 
 void MainWindow::rememberLine()

@@ -46,6 +46,10 @@ public:
     std::function<void()> onJournal;
     // "Проверка газом...": the function test of the selected detector.
     std::function<void()> onGasTest;
+    // "Ввод в эксплуатацию..." behind the arrow of "Найти".
+    std::function<void()> onCommission;
+    // "Отчёт по шине..." behind the arrow of "Журнал".
+    std::function<void()> onBusReport;
     // The status bar's mark while the journal cannot record: why, and what
     // to do; empty takes it away.
     void showJournalMark(const std::string& problem);
@@ -69,6 +73,8 @@ private:
     // "Настр.": the detector's configuration saved, compared, restored
     // (ConfigMenu.cpp).
     void AddConfigMenu(QToolButton* button);
+    // The bus's documents behind the arrow of "Журнал".
+    void AddJournalMenu(QToolButton* journal);
     // The port and line settings for the next run, once recalled.
     void rememberLine();
 

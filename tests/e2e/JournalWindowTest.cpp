@@ -92,18 +92,14 @@ protected:
     // under name, through the real save dialog.
     void Export(JournalWindow& w, const char* button, const char* name)
     {
-        chosenFile_ = dir.filePath(name);
+        files_.file = dir.filePath(name);
         w.findChild<QPushButton*>(button)->click();
     }
 
     QTemporaryDir dir;
 
 private:
-    QString chosenFile_;
-    ShowWatcher<QFileDialog> files_ { [this](QFileDialog* d) {
-        d->selectFile(chosenFile_);
-        static_cast<QDialog*>(d)->accept();
-    } };
+    FileAnswer files_;
 };
 
 // The text of the first page.

@@ -3,13 +3,16 @@
 // screenshot.sh runs it under xvfb-run), each stop is photographed with
 // ImageMagick's "import -window root". Without ZOR_SHOTS it is skipped.
 
+#include "FactoryDevice.h"
 #include "FaultyDisk.h"
 #include "InterruptedRecord.h"
 #include "PlugBus.h"
 #include "ToolFixture.h"
 
 #include "ui/Bind.h"
+#include "ui/BusReportPdf.h"
 #include "ui/Certificate.h"
+#include "ui/CommissioningDialog.h"
 #include "ui/ConcDialog.h"
 #include "ui/CylinderDialog.h"
 #include "ui/DifferencesWindow.h"
@@ -21,6 +24,9 @@
 #include "ui/QtWindowHost.h"
 #include "ui/SearchOptionsWindow.h"
 
+#include "config/ConfigText.h"
+#include "config/Configuration.h"
+#include "journal/Operation.h"
 #include "sim/SimDetector.h"
 
 #include <QAction>
@@ -33,7 +39,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace zor::ui::e2e {
 namespace {
@@ -349,6 +358,87 @@ TEST_F(ScreenTour, Configuration)
     });
     shootModal<DifferencesWindow>(
         "31-config-restore", [&] { app.Main().findChild<QAction*>("ActRestoreConfig")->trigger(); });
+}
+
+// The report of the demo bus with one detector read and a span recorded,
+// as a page picture; the menu of "Журнал" that offers it.
+TEST_F(ScreenTour, BusReport)
+{
+    app.OpenScratchJournal();
+    click(&app.Main(), "BtFind");
+    ASSERT_TRUE(WaitFor([&] { return deviceNode(4) != nullptr; }, 8000));
+    click(&app.Main(), "BtFind");
+    press(1);
+    QTest::mouseDClick(
+        app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
+    ASSERT_TRUE(WaitFor([&] { return app.Form().Panel.DevPanel.text().find("#1 : 06000101 (v") == 0; }, 5000));
+    journal::JournalRecord span;
+    span.unixTime = app.Form().Journal().Clock()->now().unixTime - 200 * 86400;
+    span.serial = 6000101;
+    span.kind = static_cast<int>(journal::Operation::Span);
+    span.success = true;
+    ASSERT_GT(app.Form().Journal().Store()->Append(span), 0);
+    auto* journalButton = app.Main().findChild<QToolButton*>("BtJournal");
+    QTimer::singleShot(300, [&] {
+        shoot("22-journal-menu");
+        journalButton->menu()->hide();
+    });
+    journalButton->showMenu();
+    const BusReport report = BuildBusReport(app.Form().DevList(), app.Form().Overview.Rows(),
+        app.Form().Journal().Store(), app.Form().Journal().Clock()->now(), { 6, journal::kDefaultTestIntervalMonths });
+    const QString pdf = folder_ + "/23-bus-report.pdf";
+    ASSERT_TRUE(WriteBusReportPdf(report, pdf));
+    EXPECT_EQ(QProcess::execute("pdftoppm", { "-png", "-r", "70", "-singlefile", pdf, folder_ + "/23-bus-report" }), 0);
+}
+
+// Commissioning: one new detector written, the next one found and
+// proposed.
+TEST_F(ScreenTour, Commissioning)
+{
+    click(&app.Main(), "BtFind");
+    ASSERT_TRUE(WaitFor([&] { return deviceNode(4) != nullptr; }, 8000));
+    click(&app.Main(), "BtFind");
+    const TDevice d = test::FactoryDevice(SimModel::Zor11, ModelZor11, 9400999);
+    const QString path = folder_ + "/template.json";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString(config::ToText(config::FromDevice(d, "2026-12-01 09:00:00 +01:00"))));
+    f.close();
+    FileAnswer files;
+    files.file = path;
+    app.Bus()->add(SimModel::Zor11, 100).serial(9400777);
+    const auto modal = [](const char* name) { return QApplication::activeModalWidget()->findChild<QWidget*>(name); };
+    const auto writable = [&] { return QApplication::activeModalWidget() && modal("BtCommissionWrite")->isEnabled(); };
+    Script steps(
+        {
+            { [] { return qobject_cast<CommissioningDialog*>(QApplication::activeModalWidget()) != nullptr; },
+                [&] {
+                    static_cast<QSpinBox*>(modal("SEditFactory"))->setValue(100);
+                    static_cast<QPushButton*>(modal("BtTemplate"))->click();
+                    static_cast<QPushButton*>(modal("BtCommissionFind"))->click();
+                } },
+            { writable,
+                [&] {
+                    static_cast<QLineEdit*>(modal("EditTag"))->setText("Насосная 1");
+                    static_cast<QPushButton*>(modal("BtCommissionWrite"))->click();
+                } },
+            { [&] { return static_cast<QTableWidget*>(modal("CommissionList"))->rowCount() == 1; },
+                [&] {
+                    app.Bus()->add(SimModel::Zor11, 100).serial(9400778);
+                    static_cast<QPushButton*>(modal("BtCommissionFind"))->click();
+                } },
+            { writable,
+                [&] {
+                    shoot("24-commissioning");
+                    QApplication::activeModalWidget()->close();
+                } },
+        },
+        60000, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+    app.Main().findChild<QAction*>("ActCommission")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return steps.done(); }, 62000)) << steps.reached();
 }
 
 } // namespace

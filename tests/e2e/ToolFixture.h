@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -122,6 +123,19 @@ protected:
 
 private:
     std::function<void(W*)> answer_;
+};
+
+// Answers every file dialog that shows (the real one, open or save) with
+// the file named last.
+class FileAnswer {
+public:
+    QString file;
+
+private:
+    ShowWatcher<QFileDialog> watcher_ { [this](QFileDialog* d) {
+        d->selectFile(file);
+        static_cast<QDialog*>(d)->accept();
+    } };
 };
 
 // Steps run one after the other from a timer, each when its condition

@@ -228,6 +228,43 @@ TEST(SimFaults, ABadCrcKeepsTheDataAndBreaksTheCheck)
     EXPECT_EQ(hexOf({ answer.begin(), answer.end() - 2 }), "01 03 04 6F 25 00 8F");
 }
 
+TEST(SimFaults, TwoDetectorsAtOneAddressCollideWhenCollisionsAreOn)
+{
+    const struct {
+        const char* name;
+        bool collisions;
+        uint32_t secondSerial;
+        size_t pieces;
+        const char* answer;
+    } cases[] {
+        // Both answers go out at once: one piece, the AND of the two.
+        { "colliding", true, 9400002, 1, "BAD CRC" },
+        // Without collisions the answers follow each other whole.
+        { "whole, one after the other", false, 9400002, 2, "BAD CRC" },
+        // A detector alone at its address is not touched.
+        { "alone", true, 0, 1, "01 03 04 6E C1 00 8F" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHarness h;
+        h.bus.setCollisions(c.collisions);
+        h.bus.add(SimModel::Zor11, 1).serial(9400001);
+        if (c.secondSerial)
+            h.bus.add(SimModel::Zor11, 1).serial(c.secondSerial);
+        h.bus.add(SimModel::Zor11, 2).serial(9400003);
+        EXPECT_EQ(h.ask("01 03 00 06 00 02"), c.answer);
+        EXPECT_EQ(h.sent.size(), c.pieces);
+        if (c.collisions && c.secondSerial) {
+            const std::vector<uint8_t> one = bytesOf(withCrc("01 03 04 6E C1 00 8F"));
+            const std::vector<uint8_t> two = bytesOf(withCrc("01 03 04 6E C2 00 8F"));
+            for (size_t i = 0; i < one.size(); ++i)
+                EXPECT_EQ(h.sent[0].bytes.at(i), one[i] & two[i]) << i;
+        }
+        // The detector alone at address 2 still answers whole.
+        EXPECT_EQ(h.ask("02 03 00 06 00 02"), "02 03 04 6E C3 00 8F");
+    }
+}
+
 TEST(SimFaults, AnExceptionRuleServesNothing)
 {
     SimHarness h;
