@@ -103,12 +103,10 @@ void FunctionTest::Reading(uint32_t tick, uint8_t address, const TDevice& device
     Update(false);
 }
 
-void FunctionTest::Finish(uint32_t tick)
+void FunctionTest::Finish()
 {
     if (stage_ == Stage::Idle || stage_ == Stage::Ready || stage_ == Stage::Done)
         return;
-    if (!removedMs_)
-        removedMs_ = tick - startTick_;
     Update(true);
 }
 
@@ -121,6 +119,11 @@ void FunctionTest::Cancel()
 void FunctionTest::Update(bool ended)
 {
     result_ = Judge(plan_, samples_, removedMs_, ended, separator_);
+    // Only a cut-off test ends before its verdict is in; what it did not show
+    // fails, and the verdict says the test was cut off.
+    constexpr std::string_view kFailed = "Не годен: ";
+    if (ended && result_.verdict.starts_with(kFailed))
+        result_.verdict.insert(kFailed.size(), "проверка прервана; ");
     if (stage_ == Stage::GasOn && result_.settled)
         stage_ = Stage::RemoveGas;
     const bool done = result_.done && stage_ != Stage::Done;

@@ -55,7 +55,7 @@ void TFormMain::GasTestClose()
     if (gasTest_.State() == FunctionTest::Stage::Ready)
         gasTest_.Cancel();
     else
-        gasTest_.Finish(loop_.tickCount());
+        gasTest_.Finish();
 }
 
 void TFormMain::RecordGasTest()
