@@ -6,6 +6,8 @@
 
 #include "journal/TestCurve.h"
 
+#include <utility>
+
 namespace zor {
 
 bool TFormMain::ActGasTestExecute()
@@ -39,9 +41,13 @@ void TFormMain::GasTestStart()
     gasTest_.OnDone = [this] { RecordGasTest(); };
     gasTest_.Start(loop_.tickCount());
     Log.Add("Проверка газом: газ подан, прибор " + std::to_string(gasTest_.Address()));
-    // The readings are those of the read cycle.
-    if (!reading_.On())
-        BtReadClick();
+    // The readings are those of the read cycle; reading held by a wait or
+    // the LoRa window is the technician's and goes on as it was.
+    gasTestReads_ = !ReadingShown();
+    if (gasTestReads_) {
+        ActRenewExecute();
+        Log.Add("Проверка газом: автоматическое чтение включено на время проверки");
+    }
 }
 
 void TFormMain::GasTestRemoved()
@@ -56,6 +62,16 @@ void TFormMain::GasTestClose()
         gasTest_.Cancel();
     else
         gasTest_.Finish();
+    GasTestReadingOff();
+}
+
+void TFormMain::GasTestReadingOff()
+{
+    TimerGasTestEnd_->setEnabled(false);
+    if (!std::exchange(gasTestReads_, false) || !ReadingShown())
+        return;
+    ActReadStopExecute();
+    Log.Add("Проверка газом: автоматическое чтение выключено");
 }
 
 void TFormMain::RecordGasTest()
@@ -64,6 +80,7 @@ void TFormMain::RecordGasTest()
     Log.Add("Проверка газом: " + r.verdict);
     journal_.RecordTest(gasTest_.Address(), gasTest_.Device(), r.pass, r.verdict, gasTest_.Details(),
         journal::CurveText(gasTest_.Curve()));
+    TimerGasTestEnd_->setEnabled(true);
 }
 
 } // namespace zor

@@ -205,7 +205,8 @@ public:
     // Sets the test up again (the cylinder or the criteria changed); the
     // reason it cannot run, empty when it can.
     std::string GasTestPrepare();
-    // "Газ подан": the clock starts, and automatic reading, when it was off.
+    // "Газ подан": the clock starts, and automatic reading, when it was off,
+    // until the test ends.
     void GasTestStart();
     // "Газ снят".
     void GasTestRemoved();
@@ -298,6 +299,8 @@ public:
 private:
     // The function test's record, once it has its verdict.
     void RecordGasTest();
+    // Reading the test switched on goes off again.
+    void GasTestReadingOff();
     // The bus address of the selected device, 0 without one.
     uint8_t SelAddr() const override;
     void ShowTx();
@@ -440,6 +443,10 @@ private:
     ServiceJournal journal_;
     FunctionTest gasTest_;
     std::string gasTestProblem_;
+    // Automatic reading was switched on for the test and goes off after it,
+    // once the answer that ended the test has been handled.
+    bool gasTestReads_ = false;
+    std::unique_ptr<Timer> TimerGasTestEnd_;
 };
 
 } // namespace zor
