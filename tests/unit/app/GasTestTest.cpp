@@ -74,8 +74,10 @@ TEST_P(GasTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
     if (run.pass) {
         EXPECT_LT(loop.tickCount() - start, 120000u) << "a whole test within two minutes";
     }
-    // Automatic reading, switched on for the test, is off again after it.
-    loop.advance(100);
+    // Automatic reading, switched on for the test, goes on while the window
+    // is open and goes off with it.
+    EXPECT_TRUE(form->TimerRead().enabled());
+    form->GasTestClose();
     EXPECT_FALSE(form->TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
 
@@ -170,6 +172,14 @@ INSTANTIATE_TEST_SUITE_P(Gases, GasTestClasses,
 TEST_F(GasTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStartedStopsWithTheWindow)
 {
     SimDetector& d = Open();
+    // The span offered after a test that failed goes on with the reading.
+    ASSERT_TRUE(form->ActGasTestExecute());
+    form->GasTestStart();
+    loop.advance(5000);
+    form->GasTestClose(true);
+    EXPECT_TRUE(form->TimerRead().enabled());
+    form->ActReadStopExecute();
+
     form->ActRenewExecute();
     ASSERT_TRUE(form->ActGasTestExecute());
     d.applyTestGas(150);
@@ -178,7 +188,7 @@ TEST_F(GasTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStartedStop
     d.clearAir();
     form->GasTestRemoved();
     ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::Done; }, kRecoveryLimitMs));
-    loop.advance(100);
+    form->GasTestClose();
     EXPECT_TRUE(form->TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
 
@@ -189,7 +199,6 @@ TEST_F(GasTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStartedStop
     loop.advance(5000);
     ASSERT_TRUE(form->TimerRead().enabled());
     form->GasTestClose();
-    loop.advance(100);
     EXPECT_FALSE(form->TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
 }
