@@ -56,20 +56,18 @@ void TFormMain::GasTestRemoved()
     Log.Add("Проверка газом: газ снят");
 }
 
-void TFormMain::GasTestClose()
+void TFormMain::GasTestClose(bool spanFollows)
 {
     if (gasTest_.State() == FunctionTest::Stage::Ready)
         gasTest_.Cancel();
     else
         gasTest_.Finish();
-    GasTestReadingOff();
-}
-
-void TFormMain::GasTestReadingOff()
-{
-    TimerGasTestEnd_->setEnabled(false);
     if (!std::exchange(gasTestReads_, false) || !ReadingShown())
         return;
+    if (spanFollows) {
+        Log.Add("Проверка газом: автоматическое чтение остаётся включённым для градуировки");
+        return;
+    }
     ActReadStopExecute();
     Log.Add("Проверка газом: автоматическое чтение выключено");
 }
@@ -80,7 +78,6 @@ void TFormMain::RecordGasTest()
     Log.Add("Проверка газом: " + r.verdict);
     journal_.RecordTest(gasTest_.Address(), gasTest_.Device(), r.pass, r.verdict, gasTest_.Details(),
         journal::CurveText(gasTest_.Curve()));
-    TimerGasTestEnd_->setEnabled(true);
 }
 
 } // namespace zor

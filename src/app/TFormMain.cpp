@@ -90,9 +90,6 @@ TFormMain::TFormMain(Platform platform)
     TimerHint_ = loop_.createTimer();
     TimerHint_->setInterval(1);
     TimerHint_->setHandler([this] { TimerHintTimer(); });
-    TimerGasTestEnd_ = loop_.createTimer();
-    TimerGasTestEnd_->setInterval(1);
-    TimerGasTestEnd_->setHandler([this] { GasTestReadingOff(); });
 
     Panel.DevPanel.setEnabled(false);
     ActRenew.setEnabled(false);

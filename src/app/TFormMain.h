@@ -206,12 +206,14 @@ public:
     // reason it cannot run, empty when it can.
     std::string GasTestPrepare();
     // "Газ подан": the clock starts, and automatic reading, when it was off,
-    // until the test ends.
+    // until the window closes.
     void GasTestStart();
     // "Газ снят".
     void GasTestRemoved();
-    // The window closes: a test under way ends with what it has shown.
-    void GasTestClose();
+    // The window closes: a test under way ends with what it has shown, and
+    // reading the test switched on goes off, unless the span calibration
+    // offered follows: it goes on with the reading.
+    void GasTestClose(bool spanFollows = false);
     FunctionTest& GasTest() { return gasTest_; }
     const std::string& GasTestProblem() const { return gasTestProblem_; }
 
@@ -299,8 +301,6 @@ public:
 private:
     // The function test's record, once it has its verdict.
     void RecordGasTest();
-    // Reading the test switched on goes off again.
-    void GasTestReadingOff();
     // The bus address of the selected device, 0 without one.
     uint8_t SelAddr() const override;
     void ShowTx();
@@ -443,10 +443,9 @@ private:
     ServiceJournal journal_;
     FunctionTest gasTest_;
     std::string gasTestProblem_;
-    // Automatic reading was switched on for the test and goes off after it,
-    // once the answer that ended the test has been handled.
+    // Automatic reading was switched on for the test and goes off with its
+    // window.
     bool gasTestReads_ = false;
-    std::unique_ptr<Timer> TimerGasTestEnd_;
 };
 
 } // namespace zor
