@@ -411,6 +411,9 @@ private:
     bool JournalLoraRead_ = false;
     forms::TreeNode* HintNode_ = nullptr; // told to use a newer tool since selected
     bool GasRead_ = false; // the selected device's gas read since it was selected
+    // Automatic reading was switched on for the function test and goes off
+    // with its window.
+    bool gasTestReads_ = false;
     std::unique_ptr<Timer> TimerHint_; // the newer-tool hint, once an answer is handled
 
     EventLoop& loop_;
@@ -443,9 +446,6 @@ private:
     ServiceJournal journal_;
     FunctionTest gasTest_;
     std::string gasTestProblem_;
-    // Automatic reading was switched on for the test and goes off with its
-    // window.
-    bool gasTestReads_ = false;
 };
 
 } // namespace zor
