@@ -5,16 +5,24 @@
 #include "runtime/NumberFormat.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace zor {
 
 namespace {
 
+constexpr int kCarbonDioxide = 4;
+
+// The gases measured in %НКПР are flammable, and so are those in %об. but
+// oxygen and carbon dioxide (methane, propane, hexane, hydrogen); the gases
+// in млн-1 are toxic.
 GasClass ClassOf(int gasCode, const stGas& gas)
 {
     if (gasCode == GasOxygen)
         return GasClass::Oxygen;
-    return gas.Unit1 == UnitLel ? GasClass::Flammable : GasClass::Toxic;
+    if (gasCode == kCarbonDioxide)
+        return GasClass::Toxic;
+    return gas.Unit1 == UnitLel || gas.Unit1 == UnitVol ? GasClass::Flammable : GasClass::Toxic;
 }
 
 constexpr double kCleanOxygen = 20.9;
@@ -84,17 +92,21 @@ void FunctionTest::Reading(uint32_t tick, uint8_t address, const TDevice& device
     const double scale = std::pow(10.0, plan_.decimals);
     const uint16_t conc = device.Regs[RegConc];
     const uint16_t state = device.Regs[RegState];
-    samples_.push_back({ tick - startTick_, conc < ConcInvalid ? conc / scale : NAN, (state & StateLimit1) != 0,
-        (state & StateLimit2) != 0 });
+    // In error, warming up or with its output fixed the detector measures
+    // nothing: register 3 and the threshold bits are no reading then.
+    const bool measuring
+        = (state & (StateWorks | StateRangeExceeded)) != 0 && (state & (StateWarmUp | StateCurrentFixed)) == 0;
+    if (!measuring || conc >= ConcInvalid)
+        samples_.push_back({ tick - startTick_, NAN, false, false });
+    else
+        samples_.push_back({ tick - startTick_, conc / scale, (state & StateLimit1) != 0, (state & StateLimit2) != 0 });
     Update(false);
 }
 
-void FunctionTest::Finish(uint32_t tick)
+void FunctionTest::Finish()
 {
     if (stage_ == Stage::Idle || stage_ == Stage::Ready || stage_ == Stage::Done)
         return;
-    if (!removedMs_)
-        removedMs_ = tick - startTick_;
     Update(true);
 }
 
@@ -107,6 +119,11 @@ void FunctionTest::Cancel()
 void FunctionTest::Update(bool ended)
 {
     result_ = Judge(plan_, samples_, removedMs_, ended, separator_);
+    // Only a cut-off test ends before its verdict is in; what it did not show
+    // fails, and the verdict says the test was cut off.
+    constexpr std::string_view kFailed = "Не годен: ";
+    if (ended && result_.verdict.starts_with(kFailed))
+        result_.verdict.insert(kFailed.size(), "проверка прервана; ");
     if (stage_ == Stage::GasOn && result_.settled)
         stage_ = Stage::RemoveGas;
     const bool done = result_.done && stage_ != Stage::Done;

@@ -48,8 +48,9 @@ public:
     void Removed(uint32_t tick);
     // A panel block of the detector at address, decoded at tick.
     void Reading(uint32_t tick, uint8_t address, const TDevice& device);
-    // Ends the test now: what has not been shown fails.
-    void Finish(uint32_t tick);
+    // Cuts the test off now: what has not been shown fails, gas not removed
+    // included, and the verdict says the test was cut off.
+    void Finish();
     // Drops the test (the window closed before it started).
     void Cancel();
 

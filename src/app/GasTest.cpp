@@ -6,6 +6,8 @@
 
 #include "journal/TestCurve.h"
 
+#include <utility>
+
 namespace zor {
 
 bool TFormMain::ActGasTestExecute()
@@ -39,9 +41,13 @@ void TFormMain::GasTestStart()
     gasTest_.OnDone = [this] { RecordGasTest(); };
     gasTest_.Start(loop_.tickCount());
     Log.Add("Проверка газом: газ подан, прибор " + std::to_string(gasTest_.Address()));
-    // The readings are those of the read cycle.
-    if (!reading_.On())
-        BtReadClick();
+    // The readings are those of the read cycle; reading held by a wait or
+    // the LoRa window is the technician's and goes on as it was.
+    gasTestReads_ = !ReadingShown();
+    if (gasTestReads_) {
+        ActRenewExecute();
+        Log.Add("Проверка газом: автоматическое чтение включено на время проверки");
+    }
 }
 
 void TFormMain::GasTestRemoved()
@@ -50,12 +56,20 @@ void TFormMain::GasTestRemoved()
     Log.Add("Проверка газом: газ снят");
 }
 
-void TFormMain::GasTestClose()
+void TFormMain::GasTestClose(bool spanFollows)
 {
     if (gasTest_.State() == FunctionTest::Stage::Ready)
         gasTest_.Cancel();
     else
-        gasTest_.Finish(loop_.tickCount());
+        gasTest_.Finish();
+    if (!std::exchange(gasTestReads_, false) || !ReadingShown())
+        return;
+    if (spanFollows) {
+        Log.Add("Проверка газом: автоматическое чтение остаётся включённым для градуировки");
+        return;
+    }
+    ActReadStopExecute();
+    Log.Add("Проверка газом: автоматическое чтение выключено");
 }
 
 void TFormMain::RecordGasTest()

@@ -53,6 +53,8 @@ bool TFormMain::StopForLoss()
 {
     overview_.LinkLost();
     currentOutput_.LinkLost();
+    // A function test under way has no readings to come: it is cut off.
+    gasTest_.Finish();
     const bool reading = ReadingShown();
     if (search_.Finding())
         ActStopExecute();

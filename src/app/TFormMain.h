@@ -208,12 +208,15 @@ public:
     // Sets the test up again (the cylinder or the criteria changed); the
     // reason it cannot run, empty when it can.
     std::string GasTestPrepare();
-    // "Газ подан": the clock starts, and automatic reading, when it was off.
+    // "Газ подан": the clock starts, and automatic reading, when it was off,
+    // until the window closes.
     void GasTestStart();
     // "Газ снят".
     void GasTestRemoved();
-    // The window closes: a test under way ends with what it has shown.
-    void GasTestClose();
+    // The window closes: a test under way ends with what it has shown, and
+    // reading the test switched on goes off, unless the span calibration
+    // offered follows: it goes on with the reading.
+    void GasTestClose(bool spanFollows = false);
     FunctionTest& GasTest() { return gasTest_; }
     const std::string& GasTestProblem() const { return gasTestProblem_; }
 
@@ -428,6 +431,9 @@ private:
     bool JournalLoraRead_ = false;
     forms::TreeNode* HintNode_ = nullptr; // told to use a newer tool since selected
     bool GasRead_ = false; // the selected device's gas read since it was selected
+    // Automatic reading was switched on for the function test and goes off
+    // with its window.
+    bool gasTestReads_ = false;
     std::unique_ptr<Timer> TimerHint_; // the newer-tool hint, once an answer is handled
 
     EventLoop& loop_;

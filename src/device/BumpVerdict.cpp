@@ -43,24 +43,33 @@ double Progress(const BumpPlan& plan, double v)
     return step == 0 ? 0 : (v - plan.clean) / step;
 }
 
+// The last n readings differ by no more than 2 % of the step: the reading
+// has stopped moving.
+bool Still(const BumpPlan& plan, const std::vector<BumpSample>& on, size_t n)
+{
+    if (on.size() < n)
+        return false;
+    const auto [lo, hi] = std::minmax_element(
+        on.end() - n, on.end(), [](const BumpSample& a, const BumpSample& b) { return a.value < b.value; });
+    return hi->value - lo->value <= 0.02 * std::abs(plan.applied - plan.clean) + 1e-9;
+}
+
 bool Steady(const BumpPlan& plan, const std::vector<BumpSample>& on)
 {
     if (on.empty())
         return false;
     if (on.back().ms >= kSettleLimitMs)
         return true;
-    if (on.size() >= kSteadyReadings && std::all_of(on.end() - kSteadyReadings, on.end(), [&](const BumpSample& s) {
+    // Within the tolerance and no longer moving: a reading passing through
+    // the tolerance on its way elsewhere has not settled.
+    if (Still(plan, on, kSteadyReadings) && std::all_of(on.end() - kSteadyReadings, on.end(), [&](const BumpSample& s) {
             return Within(plan, s.value);
         }))
         return true;
     // A reading that rose and stopped outside the tolerance will not come
-    // into it by waiting: five readings within 2 % of the step.
+    // into it by waiting.
     constexpr size_t kStill = 5;
-    if (on.size() < kStill || Progress(plan, on.back().value) < 0.5)
-        return false;
-    const auto [lo, hi] = std::minmax_element(
-        on.end() - kStill, on.end(), [](const BumpSample& a, const BumpSample& b) { return a.value < b.value; });
-    return hi->value - lo->value <= 0.02 * std::abs(plan.applied - plan.clean);
+    return Progress(plan, on.back().value) >= 0.5 && Still(plan, on, kStill);
 }
 
 std::optional<uint32_t> FirstWhen(const std::vector<BumpSample>& series, uint32_t from, auto&& test)

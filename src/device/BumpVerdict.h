@@ -69,8 +69,8 @@ struct BumpResult {
     std::optional<uint32_t> t50, t90; // to 50 % and 90 % of the step
     std::optional<uint32_t> t1, t2; // thresholds reported
     std::optional<double> reading; // the reading judged: the last while gas was on
-    // The reading has settled: steady within the tolerance for a few
-    // readings, no longer moving, or at the time limit.
+    // The reading has settled: within the tolerance and no longer moving
+    // for a few readings, no longer moving outside it, or at the time limit.
     bool settled = false;
     std::optional<uint32_t> below1, zero; // after the removal
     // The reading, threshold 1, threshold 2, the recovery.

@@ -285,7 +285,7 @@ void FunctionTestWindow::done(int result)
     Guarded([this] {
         if (demo_->isChecked())
             demo_->setChecked(false);
-        form_.GasTestClose();
+        form_.GasTestClose(spanAsked_);
     });
     QDialog::done(result);
 }

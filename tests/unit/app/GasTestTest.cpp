@@ -1,5 +1,6 @@
 #include "JournalFixture.h"
 
+#include "device/Registers.h"
 #include "journal/Operation.h"
 #include "journal/TestCurve.h"
 
@@ -73,6 +74,12 @@ TEST_P(GasTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
     if (run.pass) {
         EXPECT_LT(loop.tickCount() - start, 120000u) << "a whole test within two minutes";
     }
+    // Automatic reading, switched on for the test, goes on while the window
+    // is open and goes off with it.
+    EXPECT_TRUE(form->TimerRead().enabled());
+    form->GasTestClose();
+    EXPECT_FALSE(form->TimerRead().enabled());
+    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
 
     // Reading only: nothing was written to the detector.
     for (const Frame& f : sent)
@@ -127,6 +134,137 @@ TEST_F(GasTestTest, TheThresholdsAreTimedFromTheGasAndTheReadingFollowsTheRespon
     EXPECT_GE(*r.t90, 10000u);
     EXPECT_LE(*r.t90, 10000 + kSeenWithin);
 }
+
+// The alarm time allowed goes by what the gas is: methane, propane, hexane
+// and hydrogen are flammable though measured in %об., carbon dioxide is not.
+struct ClassCase {
+    int gas;
+    const char* conc;
+    GasClass expected;
+    const char* alarmLine;
+};
+
+class GasTestClasses : public testing::TestWithParam<ClassCase> { };
+
+TEST_P(GasTestClasses, TheGasDecidesTheAlarmTime)
+{
+    const ClassCase& c = GetParam();
+    TestSubject subject { 3, {} };
+    subject.device.Regs[RegGas] = static_cast<uint16_t>(c.gas);
+    FunctionTest t;
+    ASSERT_EQ(t.Prepare(subject, { "П-1", c.conc, {}, false }, {}, ','), "");
+    EXPECT_EQ(t.Plan().gasClass, c.expected) << Gases[c.gas].Name;
+    EXPECT_EQ(t.PlanLines()[2], c.alarmLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gases, GasTestClasses,
+    testing::Values(ClassCase { 1, "2,2 %об.", GasClass::Flammable, "Срабатывание порогов: не более 45 с" },
+        ClassCase { 0, "50 %об.", GasClass::Flammable, "Срабатывание порогов: не более 45 с" },
+        ClassCase { 2, "0,85 %об.", GasClass::Flammable, "Срабатывание порогов: не более 45 с" },
+        ClassCase { 3, "0,5 %об.", GasClass::Flammable, "Срабатывание порогов: не более 45 с" },
+        ClassCase { 32, "2 %об.", GasClass::Flammable, "Срабатывание порогов: не более 45 с" },
+        ClassCase { 6, "50 %НКПР", GasClass::Flammable, "Срабатывание порогов: не более 45 с" },
+        ClassCase { 4, "2 %об.", GasClass::Toxic, "Срабатывание порогов: не более 1 мин 30 с" },
+        ClassCase { 24, "150 ppm", GasClass::Toxic, "Срабатывание порогов: не более 1 мин 30 с" },
+        ClassCase { 23, "15 %об.", GasClass::Oxygen, "Срабатывание порогов: не более 1 мин 00 с" }),
+    [](const testing::TestParamInfo<ClassCase>& info) { return std::to_string(info.param.gas); });
+
+TEST_F(GasTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStartedStopsWithTheWindow)
+{
+    SimDetector& d = Open();
+    // The span offered after a test that failed goes on with the reading.
+    ASSERT_TRUE(form->ActGasTestExecute());
+    form->GasTestStart();
+    loop.advance(5000);
+    form->GasTestClose(true);
+    EXPECT_TRUE(form->TimerRead().enabled());
+    form->ActReadStopExecute();
+
+    form->ActRenewExecute();
+    ASSERT_TRUE(form->ActGasTestExecute());
+    d.applyTestGas(150);
+    form->GasTestStart();
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, kSettleLimitMs));
+    d.clearAir();
+    form->GasTestRemoved();
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::Done; }, kRecoveryLimitMs));
+    form->GasTestClose();
+    EXPECT_TRUE(form->TimerRead().enabled());
+    EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
+
+    // Cut off: the window closes while the gas is on.
+    form->ActReadStopExecute();
+    ASSERT_TRUE(form->ActGasTestExecute());
+    form->GasTestStart();
+    loop.advance(5000);
+    ASSERT_TRUE(form->TimerRead().enabled());
+    form->GasTestClose();
+    EXPECT_FALSE(form->TimerRead().enabled());
+    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+}
+
+// Settled with both alarms, the test is cut off with the gas on: the window
+// closed or the port lost.
+class GasTestCutOff : public GasTestTest, public testing::WithParamInterface<bool> { };
+
+TEST_P(GasTestCutOff, IsRecordedAsCutOffAndNotAsTheDetectorsFault)
+{
+    const bool portLost = GetParam();
+    SimDetector& d = Open();
+    ASSERT_TRUE(form->ActGasTestExecute());
+    d.applyTestGas(150);
+    form->GasTestStart();
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, kSettleLimitMs));
+    if (portLost) {
+        wire.unplug();
+        loop.advance(500);
+        ASSERT_FALSE(form->VSModbus.Connected());
+    } else {
+        form->GasTestClose();
+    }
+    EXPECT_EQ(form->GasTest().State(), Stage::Done);
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FALSE(records[0].success);
+    EXPECT_EQ(records[0].result, "Не годен: проверка прервана; газ не снят");
+    EXPECT_EQ(DetailsOf(records[0])["Восстановление"], "газ не снят (норма: до нуля за 2 мин 00 с)");
+}
+
+INSTANTIATE_TEST_SUITE_P(By, GasTestCutOff, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "port_lost" : "window_closed"); });
+
+// A detector in error, warming up or with its output fixed shows no
+// concentration, whatever register 3 and the threshold bits hold.
+class GasTestNotMeasuring : public testing::TestWithParam<uint16_t> { };
+
+TEST_P(GasTestNotMeasuring, ItsReadingsAreNoReadings)
+{
+    TestSubject subject { 3, {} };
+    subject.device.Serial = 6100123;
+    subject.device.Regs[RegGas] = 24;
+    subject.device.Regs[RegLimit1] = 20;
+    subject.device.Regs[RegLimit2] = 100;
+    FunctionTest t;
+    ASSERT_EQ(t.Prepare(subject, { "П-1", "150 ppm", {}, false }, {}, ','), "");
+    t.Start(0);
+    TDevice read = subject.device;
+    for (uint32_t ms = 2000; ms <= 40000; ms += 2000) {
+        if (ms == 30000)
+            t.Removed(ms);
+        const bool gas = ms < 30000;
+        read.Regs[RegConc] = gas ? 150 : 0;
+        read.Regs[RegState] = static_cast<uint16_t>(GetParam() | (gas ? StateLimit1 | StateLimit2 : 0));
+        t.Reading(ms, 3, read);
+    }
+    EXPECT_FALSE(t.Result().pass) << t.Result().verdict;
+    EXPECT_EQ(t.Result().criteria[0].value, "нет показаний");
+    EXPECT_FALSE(t.Result().t1);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, GasTestNotMeasuring,
+    testing::Values(
+        uint16_t { 0x0000 }, uint16_t { StateWorks | StateWarmUp }, uint16_t { StateWorks | StateCurrentFixed }),
+    [](const testing::TestParamInfo<uint16_t>& info) { return std::to_string(info.param); });
 
 TEST_F(GasTestTest, ACylinderInAnotherUnitOrNoneIsNamedAndTheTestCannotStart)
 {

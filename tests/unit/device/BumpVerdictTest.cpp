@@ -127,16 +127,51 @@ TEST(BumpVerdict, WaitsUntilTheReadingSettlesAndTheAlarmsHadTheirTime)
     EXPECT_FALSE(rising.done);
     EXPECT_TRUE(rising.verdict.empty());
 
-    // 80 % of 50 after 7 s; three readings within ±20 %: settled at 9 s.
+    // 80 % of 50 after 7 s, but still rising; three readings within ±20 %
+    // and within 1 of each other: settled at 15 s.
     size_t n = 4;
     while (!Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false).settled)
         ++n;
-    EXPECT_EQ(all[n - 1].ms, 9000u);
+    EXPECT_EQ(all[n - 1].ms, 15000u);
     const BumpResult settled = Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false);
     EXPECT_EQ(settled.t50, 4000u);
-    EXPECT_FALSE(settled.t90); // 90 % only at 10 s
+    EXPECT_EQ(settled.t90, 10000u);
     EXPECT_EQ(settled.criteria[3].outcome, Outcome::Pending); // the gas is still on
 }
+
+// The technician removes the gas once told the reading has settled: the
+// reading judged is then the one the detector settles at, not one met on
+// its way through the tolerance.
+struct SettleCase {
+    const char* name;
+    double gain;
+    Outcome reading;
+};
+
+class BumpSettles : public testing::TestWithParam<SettleCase> { };
+
+TEST_P(BumpSettles, TheReadingJudgedIsTheSettledOne)
+{
+    const SettleCase& c = GetParam();
+    const BumpPlan plan = Methane();
+    const std::vector<BumpSample> all = Record(plan, { .gain = c.gain, .removeMs = 200000, .endMs = 200000 });
+    size_t n = 1;
+    while (n < all.size()
+        && !Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false).settled)
+        ++n;
+    const BumpResult r = Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false);
+    ASSERT_TRUE(r.settled);
+    ASSERT_TRUE(r.reading);
+    // Within a quarter of the tolerance of where the reading ends.
+    EXPECT_NEAR(*r.reading, plan.applied * c.gain, 0.05 * plan.applied * c.gain) << "settled at " << all[n - 1].ms;
+    EXPECT_EQ(r.criteria[0].outcome, c.reading) << r.criteria[0].value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gains, BumpSettles,
+    testing::Values(SettleCase { "right", 1.0, Outcome::Pass }, SettleCase { "low_by_15_percent", 0.85, Outcome::Pass },
+        SettleCase { "high_by_25_percent", 1.25, Outcome::Fail },
+        SettleCase { "high_by_40_percent", 1.4, Outcome::Fail }),
+    [](const testing::TestParamInfo<SettleCase>& info) { return std::string(info.param.name); });
 
 TEST(BumpVerdict, AReadingStuckBelowTheToleranceSettlesWithoutWaitingForTheLimit)
 {
