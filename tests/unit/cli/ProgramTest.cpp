@@ -305,9 +305,9 @@ TEST_F(ProgramTest, RestoreThatCannotBeDoneAsAskedSaysWhyInItsStatus)
         EXPECT_EQ(store->Get(store->Find({}).front())->kind, static_cast<int>(journal::Operation::RestoreConfig));
     }
 
-    // The detector refuses the threshold: its exception is named.
+    // The detector refuses the writes: its exception is named.
     detector.limits(20, 100);
-    detector.exceptionOn(RegLimit1, 3);
+    detector.exceptionOnFunction(6, 3);
     EXPECT_EQ(Cli({ "restore", "-a", "6", file, "--yes" }), kRefused) << err.str();
     EXPECT_NE(err.str().find("Ошибка #3"), std::string::npos) << err.str();
 }
