@@ -8,6 +8,8 @@
 #include "journal/Operation.h"
 #include "unit/app/AppFixture.h"
 
+#include "FaultyDisk.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -286,11 +288,18 @@ TEST_F(ProgramTest, RestoreThatCannotBeDoneAsAskedSaysWhyInItsStatus)
         return std::count_if(sent.begin(), sent.end(), [](const Frame& f) { return f[1] == 6 || f[1] == 16; });
     };
 
-    // A journal that cannot be written: nothing goes to the detector
-    // unrecorded.
+    // A journal that cannot be written (not a journal; on a full disk):
+    // nothing goes to the detector unrecorded.
     sent.clear();
     EXPECT_EQ(Cli({ "restore", "-a", "6", file, "--yes", "--journal", dir_ }), kFailed) << err.str();
     EXPECT_EQ(writes(), 0) << err.str();
+    {
+        test::FaultyDisk disk;
+        journal::JournalStore::Open(dir_ + "/journal.sqlite", clock);
+        disk.fault = test::FaultyDisk::Fault::Full;
+        EXPECT_EQ(Cli({ "restore", "-a", "6", file, "--yes" }), kFailed) << err.str();
+        EXPECT_EQ(writes(), 0) << err.str();
+    }
 
     // A detector someone left in write mode: the restore is all that is
     // written and recorded, and it closes the mode.
