@@ -68,12 +68,6 @@ int OnTheBus(const Options& options, Platform& platform, Output& out, std::ostre
         session.Form().Journal().Attach(store.get(), &platform.clock);
         if (!store)
             session.Form().Journal().Unavailable(opened.problem);
-        // A restore is recorded with the technician, or not made: the
-        // window's offer to write without the journal is not taken.
-        if (!store && options.command == "restore") {
-            err << "zor-cli: nothing written: the journal cannot record the restore\n";
-            return kFailed;
-        }
         session.Form().Journal().Settings.technician = dialogs.technician;
     }
     if (!session.Open(line))
