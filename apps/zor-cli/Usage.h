@@ -94,6 +94,8 @@ JSON fields:
                   details [label, text], values [name, found, target, left,
                   changed]
   ports           port, stable_name, description, manufacturer
+  backup          name, value (a setting as the window shows it)
+  compare         name, detector, file (a setting that differs)
 
 Exit status:
   0  done

@@ -11,6 +11,7 @@
 #include "config/ConfigText.h"
 #include "config/PanelValues.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +22,9 @@ namespace {
 // The question of the restore that would write the address and line
 // settings too.
 constexpr const char* kLineQuestion = "Записать и адрес и настройки связи";
+// The journal's offer to write without recording: a restore is recorded
+// with the technician, or not made.
+constexpr const char* kUnrecordedQuestion = "Журнал не ведётся";
 
 void TellIdentity(const DifferencesView& view, std::ostream& err)
 {
@@ -92,6 +96,12 @@ int RestoreFrom(Session& session, uint8_t address, std::ostream& err)
     session.onPanel = [&](uint8_t) { after = true; };
     session.Wait([&] { return after || session.PortDown(); }, Session::kReadBoundMs);
     session.onPanel = {};
+    if (!written && std::any_of(shown.begin(), shown.end(), [](const CliDialogs::Shown& box) {
+            return box.text.rfind(kUnrecordedQuestion, 0) == 0;
+        })) {
+        err << "zor-cli: nothing more written: the journal cannot record the restore\n";
+        return kFailed;
+    }
     if (!written)
         return Silence(session, "address " + std::to_string(address), err);
     const std::string status = form.StatBar.text(3);
@@ -106,6 +116,7 @@ void PrepareConfiguration(CliDialogs& dialogs, const Options& options)
 {
     dialogs.file = options.file;
     dialogs.never.push_back(kLineQuestion);
+    dialogs.never.push_back(kUnrecordedQuestion);
 }
 
 int RunConfiguration(Session& session, const Options& options, Platform&, Output& out, std::ostream& err)

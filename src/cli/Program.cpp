@@ -88,8 +88,8 @@ int Silence(Session& session, const std::string& what, std::ostream& err)
         err << "zor-cli: " << (status.empty() ? std::string("the port was lost") : status) << '\n';
         return kPortError;
     }
-    if (session.TakeRefusal()) {
-        err << "zor-cli: refused by the detector at " << what << '\n';
+    if (const std::optional<std::string> refusal = session.TakeRefusal()) {
+        err << "zor-cli: refused by the detector at " << what << ": " << *refusal << '\n';
         return kRefused;
     }
     err << "zor-cli: no answer from " << what << '\n';

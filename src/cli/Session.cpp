@@ -3,6 +3,8 @@
 #include "app/HolderLine.h"
 #include "link/NetworkName.h"
 
+#include <utility>
+
 namespace zor::cli {
 
 Session::Session(EventLoop& loop, CliDialogs& dialogs, std::unique_ptr<SerialPort> port,
@@ -36,17 +38,15 @@ void Session::LogAdded(size_t lines)
         const std::string entry = form_->Log.Lines().Line(logLines_);
         // The log names a detector's exception as it takes it.
         if (entry.rfind("Ошибка #", 0) == 0)
-            refused_ = true;
+            refused_ = entry;
         if (logTap_)
             logTap_(entry);
     }
 }
 
-bool Session::TakeRefusal()
+std::optional<std::string> Session::TakeRefusal()
 {
-    const bool refused = refused_;
-    refused_ = false;
-    return refused;
+    return std::exchange(refused_, std::nullopt);
 }
 
 bool Session::Open(const LineMemory& line)

@@ -57,8 +57,9 @@ public:
     // The tree's node of the detector at address, null when there is none.
     forms::TreeNode* Node(uint8_t address) const;
 
-    // Whether the detector answered with an exception since the last call.
-    bool TakeRefusal();
+    // The log's words for the last exception the detector answered with
+    // since the last call ("Ошибка #3"); nothing when it answered none.
+    std::optional<std::string> TakeRefusal();
     // Asked while a search runs: true stops it as "Стоп" does.
     std::function<bool()> stopped;
     // Told each time the selected detector's panel block has been decoded.
@@ -82,7 +83,7 @@ private:
     std::unique_ptr<TFormMain> form_;
     std::function<void(const std::string&)> logTap_;
     size_t logLines_ = 0;
-    bool refused_ = false;
+    std::optional<std::string> refused_;
     std::optional<uint8_t> decoded_;
 };
 

@@ -8,8 +8,11 @@
 #include "journal/Operation.h"
 #include "unit/app/AppFixture.h"
 
+#include "FaultyDisk.h"
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -269,6 +272,53 @@ TEST_F(ProgramTest, BackupCompareAndRestoreAsTheWindowWritesTheSameValues)
     loop.advanceUntil([&] { return form->WriteOp() == woNone; }, 30000);
     EXPECT_EQ(cliWrites, Writes(sent, sentAt));
     EXPECT_GE(cliWrites.size(), 4u);
+}
+
+TEST_F(ProgramTest, RestoreThatCannotBeDoneAsAskedSaysWhyInItsStatus)
+{
+    SimDetector& detector = bus.add(SimModel::Zor12, 6).gas(24).limits(20, 100);
+    loop.advance(60000);
+    const std::string file = dir_ + "/d6.json";
+    ASSERT_EQ(Cli({ "backup", "-a", "6", file }), kDone) << err.str();
+    nlohmann::json saved;
+    std::ifstream(file) >> saved;
+    saved["registers"]["limit1"] = 30;
+    std::ofstream(file) << saved.dump(2);
+    const auto writes = [&] {
+        return std::count_if(sent.begin(), sent.end(), [](const Frame& f) { return f[1] == 6 || f[1] == 16; });
+    };
+
+    // A journal that cannot be written (not a journal; on a full disk):
+    // nothing goes to the detector unrecorded.
+    sent.clear();
+    EXPECT_EQ(Cli({ "restore", "-a", "6", file, "--yes", "--journal", dir_ }), kFailed) << err.str();
+    EXPECT_EQ(writes(), 0) << err.str();
+    {
+        test::FaultyDisk disk;
+        journal::JournalStore::Open(dir_ + "/journal.sqlite", clock);
+        disk.fault = test::FaultyDisk::Fault::Full;
+        EXPECT_EQ(Cli({ "restore", "-a", "6", file, "--yes" }), kFailed) << err.str();
+        EXPECT_EQ(writes(), 0) << err.str();
+    }
+
+    // A detector someone left in write mode: the restore is all that is
+    // written and recorded, and it closes the mode.
+    detector.writeHolding(RegState, WritePermissionOpen);
+    sent.clear();
+    EXPECT_EQ(Cli({ "restore", "-a", "6", file, "--yes" }), kDone) << err.str();
+    EXPECT_FALSE(detector.writePermission());
+    {
+        auto store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
+        ASSERT_TRUE(store);
+        ASSERT_EQ(store->Count(), 1) << err.str();
+        EXPECT_EQ(store->Get(store->Find({}).front())->kind, static_cast<int>(journal::Operation::RestoreConfig));
+    }
+
+    // The detector refuses the writes: its exception is named.
+    detector.limits(20, 100);
+    detector.exceptionOnFunction(6, 3);
+    EXPECT_EQ(Cli({ "restore", "-a", "6", file, "--yes" }), kRefused) << err.str();
+    EXPECT_NE(err.str().find("Ошибка #3"), std::string::npos) << err.str();
 }
 
 TEST_F(ProgramTest, JournalListsRecordsOldestFirstFilteredBySerialAndDay)
