@@ -58,7 +58,8 @@ TEST_F(CommissioningWindowTest, FindsWritesAndListsANewDetector)
                     w->findChild<QPushButton*>("BtCommissionFind")->click();
                 } },
             { [] {
-                 QWidget* w = QApplication::activeModalWidget();
+                 // Another box (a write's completion) may be the modal one for a while.
+                 QWidget* w = qobject_cast<CommissioningDialog*>(QApplication::activeModalWidget());
                  return w && w->findChild<QPushButton*>("BtCommissionWrite")->isEnabled();
              },
                 [&] {
@@ -69,7 +70,7 @@ TEST_F(CommissioningWindowTest, FindsWritesAndListsANewDetector)
                     w->findChild<QPushButton*>("BtCommissionWrite")->click();
                 } },
             { [] {
-                 QWidget* w = QApplication::activeModalWidget();
+                 QWidget* w = qobject_cast<CommissioningDialog*>(QApplication::activeModalWidget());
                  return w && w->findChild<QTableWidget*>("CommissionList")->rowCount() == 1;
              },
                 [&] {

@@ -408,7 +408,8 @@ TEST_F(ScreenTour, Commissioning)
     files.file = path;
     app.Bus()->add(SimModel::Zor11, 100).serial(9400777);
     const auto modal = [](const char* name) { return QApplication::activeModalWidget()->findChild<QWidget*>(name); };
-    const auto writable = [&] { return QApplication::activeModalWidget() && modal("BtCommissionWrite")->isEnabled(); };
+    const auto commissioning = [] { return qobject_cast<CommissioningDialog*>(QApplication::activeModalWidget()); };
+    const auto writable = [&] { return commissioning() && modal("BtCommissionWrite")->isEnabled(); };
     Script steps(
         {
             { [] { return qobject_cast<CommissioningDialog*>(QApplication::activeModalWidget()) != nullptr; },
@@ -422,7 +423,7 @@ TEST_F(ScreenTour, Commissioning)
                     static_cast<QLineEdit*>(modal("EditTag"))->setText("Насосная 1");
                     static_cast<QPushButton*>(modal("BtCommissionWrite"))->click();
                 } },
-            { [&] { return static_cast<QTableWidget*>(modal("CommissionList"))->rowCount() == 1; },
+            { [&] { return commissioning() && static_cast<QTableWidget*>(modal("CommissionList"))->rowCount() == 1; },
                 [&] {
                     app.Bus()->add(SimModel::Zor11, 100).serial(9400778);
                     static_cast<QPushButton*>(modal("BtCommissionFind"))->click();
