@@ -190,6 +190,33 @@ TEST_F(CommissioningTest, ATemplateOfAnotherGasIsRefusedAndTheDetectorStays)
     EXPECT_EQ(DeviceNode(kFactory), nullptr) << "it leaves the tree, to be disconnected";
 }
 
+// A template write the detector refuses part way stops the detector's turn:
+// it is not moved, stays at the factory address, and its row and the
+// journal say the write failed.
+TEST_F(CommissioningTest, AFailedTemplateWriteLeavesTheDetectorAtTheFactoryAddress)
+{
+    bus.add(SimModel::Zor11, kFactory).serial(9400011).faults().exceptions.push_back({ 6, RegLimit2, 4 });
+    c().FindNew();
+    Settle();
+    ASSERT_EQ(c().State(), Commissioning::Phase::Proposed) << c().Status();
+    c().Accept(5, "Насосная");
+    Settle();
+    ASSERT_EQ(c().Rows().size(), 1u) << c().Status();
+    EXPECT_EQ(c().Rows()[0].result, "настройки шаблона не записаны");
+    EXPECT_EQ(c().Rows()[0].address, kFactory);
+    EXPECT_NE(c().Status().find("не записаны"), std::string::npos) << c().Status();
+    for (const Frame& f : WritesSent())
+        EXPECT_NE(f[3], RegLine) << "no address write after the failed one";
+    EXPECT_NE(bus.find(kFactory), nullptr);
+    EXPECT_EQ(bus.find(5), nullptr);
+    EXPECT_FALSE(bus.detector(kFactory).writePermission());
+    EXPECT_EQ(DeviceNode(kFactory), nullptr) << "it leaves the tree, to be disconnected";
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].kind, static_cast<int>(journal::Operation::Commission));
+    EXPECT_FALSE(records[0].success);
+}
+
 TEST_F(CommissioningTest, ANewDetectorThatFallsSilentBeforeItIsReadEndsItsTurn)
 {
     bus.add(SimModel::Zor11, kFactory).serial(9400011);
