@@ -158,15 +158,19 @@ void Commissioning::Tick()
         if (journal::JournalStore* store = window_.Store(); store && !proposal_->tag.empty())
             store->SetSite(proposal_->serial, proposal_->tag);
         if (!window_.WriteTemplate(*template_)) {
-            window_.DropNew(factory_);
-            Finish("настройки шаблона не записаны",
-                "Настройки шаблона не записаны в прибор " + SerialWord(proposal_->serial) + ".");
+            NotWritten();
             return;
         }
         Set(Phase::WritingParams, "Запись настроек шаблона...");
         return;
     }
     case Phase::WritingParams:
+        // A detector whose template was not written is not moved: it stays
+        // at the factory address, to be disconnected.
+        if (!window_.Written()) {
+            NotWritten();
+            return;
+        }
         window_.WriteAddress(proposal_->address);
         Set(Phase::WritingAddress, "Запись адреса " + std::to_string(proposal_->address) + "...");
         return;
@@ -177,6 +181,14 @@ void Commissioning::Tick()
     case Phase::Proposed:
         return;
     }
+}
+
+void Commissioning::NotWritten()
+{
+    window_.DropNew(factory_);
+    Finish("настройки шаблона не записаны",
+        "Настройки шаблона не записаны в прибор " + SerialWord(proposal_->serial) + ". Прибор оставлен по адресу "
+            + std::to_string(factory_) + "; отключите его.");
 }
 
 bool Commissioning::ReadOverdue()
@@ -304,8 +316,8 @@ void Commissioning::Verify()
 void Commissioning::Finish(const std::string& result, const std::string& status)
 {
     CommissionedRow row;
-    // Not written yet: it is still at the factory address.
-    row.address = phase_ == Phase::Reading ? factory_ : proposal_->address;
+    // Not moved yet: it is still at the factory address.
+    row.address = phase_ == Phase::Reading || phase_ == Phase::WritingParams ? factory_ : proposal_->address;
     row.serial = proposal_->serial;
     row.model = proposal_->model;
     if (const TDevice* dev = window_.Devices().at(row.address); dev && dev->Serial == row.serial)
