@@ -217,6 +217,25 @@ TEST_F(CommissioningTest, AFailedTemplateWriteLeavesTheDetectorAtTheFactoryAddre
     EXPECT_FALSE(records[0].success);
 }
 
+// The address write refused: the detector holds the template but answers
+// at the factory address still; its row says so there.
+TEST_F(CommissioningTest, AFailedAddressWriteIsSaidAtTheFactoryAddress)
+{
+    bus.add(SimModel::Zor11, kFactory).serial(9400011).faults().exceptions.push_back({ 6, RegLine, 4 });
+    c().FindNew();
+    Settle();
+    ASSERT_EQ(c().State(), Commissioning::Phase::Proposed) << c().Status();
+    c().Accept(5, "Насосная");
+    Settle();
+    ASSERT_EQ(c().Rows().size(), 1u) << c().Status();
+    EXPECT_EQ(c().Rows()[0].result, "адрес не записан");
+    EXPECT_EQ(c().Rows()[0].address, kFactory);
+    EXPECT_NE(c().Status().find("Прибор оставлен по адресу 1"), std::string::npos) << c().Status();
+    EXPECT_EQ(bus.detector(kFactory).holding(RegLimit1), 30);
+    EXPECT_FALSE(bus.detector(kFactory).writePermission());
+    EXPECT_EQ(DeviceNode(kFactory), nullptr) << "it leaves the tree, to be disconnected";
+}
+
 TEST_F(CommissioningTest, ANewDetectorThatFallsSilentBeforeItIsReadEndsItsTurn)
 {
     bus.add(SimModel::Zor11, kFactory).serial(9400011);
