@@ -148,9 +148,9 @@ private:
     // against what it holds.
     void Verify();
     void Finish(const std::string& result, const std::string& status);
-    // The template not written (refused, or failed on the line): the
-    // detector is not moved and leaves the tree.
-    void NotWritten();
+    // The template or the address not written (refused, or failed on the
+    // line): the detector, not moved, leaves the tree to be disconnected.
+    void LeftAtFactory(const std::string& result, const std::string& what);
     void Set(Phase phase, const std::string& status);
 
     EventLoop& loop_;
