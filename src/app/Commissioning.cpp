@@ -158,25 +158,44 @@ void Commissioning::Tick()
         if (journal::JournalStore* store = window_.Store(); store && !proposal_->tag.empty())
             store->SetSite(proposal_->serial, proposal_->tag);
         if (!window_.WriteTemplate(*template_)) {
-            window_.DropNew(factory_);
-            Finish("настройки шаблона не записаны",
-                "Настройки шаблона не записаны в прибор " + SerialWord(proposal_->serial) + ".");
+            LeftAtFactory("настройки шаблона не записаны", "Настройки шаблона не записаны в прибор");
             return;
         }
         Set(Phase::WritingParams, "Запись настроек шаблона...");
         return;
     }
     case Phase::WritingParams:
+        // A detector whose template was not written is not moved: it stays
+        // at the factory address, to be disconnected.
+        if (!window_.Written()) {
+            LeftAtFactory("настройки шаблона не записаны", "Настройки шаблона не записаны в прибор");
+            return;
+        }
         window_.WriteAddress(proposal_->address);
         Set(Phase::WritingAddress, "Запись адреса " + std::to_string(proposal_->address) + "...");
         return;
     case Phase::WritingAddress:
+        // A failed address write that had not yet moved it: the detector
+        // is still in the tree at the factory address.
+        if (const TDevice* dev = window_.Devices().at(factory_);
+            !window_.Written() && dev && dev->Serial == proposal_->serial) {
+            LeftAtFactory("адрес не записан", "Адрес не записан в прибор");
+            return;
+        }
         Set(Phase::Verifying, "Поиск прибора по адресу " + std::to_string(proposal_->address) + "...");
         return;
     case Phase::Idle:
     case Phase::Proposed:
         return;
     }
+}
+
+void Commissioning::LeftAtFactory(const std::string& result, const std::string& what)
+{
+    window_.DropNew(factory_);
+    Finish(result,
+        what + " " + SerialWord(proposal_->serial) + ". Прибор оставлен по адресу " + std::to_string(factory_)
+            + "; отключите его.");
 }
 
 bool Commissioning::ReadOverdue()
@@ -304,8 +323,10 @@ void Commissioning::Verify()
 void Commissioning::Finish(const std::string& result, const std::string& status)
 {
     CommissionedRow row;
-    // Not written yet: it is still at the factory address.
-    row.address = phase_ == Phase::Reading ? factory_ : proposal_->address;
+    // Not moved yet: it is still at the factory address.
+    row.address = phase_ == Phase::Reading || phase_ == Phase::WritingParams || phase_ == Phase::WritingAddress
+        ? factory_
+        : proposal_->address;
     row.serial = proposal_->serial;
     row.model = proposal_->model;
     if (const TDevice* dev = window_.Devices().at(row.address); dev && dev->Serial == row.serial)

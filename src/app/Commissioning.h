@@ -57,6 +57,8 @@ public:
     virtual bool WriteTemplate(const config::Configuration& templ) = 0;
     // "Записать" of the address and line settings with the new address.
     virtual void WriteAddress(uint8_t address) = 0;
+    // The last of those writes ran to its end.
+    virtual bool Written() const = 0;
     virtual journal::JournalStore* Store() const = 0;
     virtual void AddLog(const std::string& text) = 0;
 };
@@ -146,6 +148,9 @@ private:
     // against what it holds.
     void Verify();
     void Finish(const std::string& result, const std::string& status);
+    // The template or the address not written (refused, or failed on the
+    // line): the detector, not moved, leaves the tree to be disconnected.
+    void LeftAtFactory(const std::string& result, const std::string& what);
     void Set(Phase phase, const std::string& status);
 
     EventLoop& loop_;

@@ -200,14 +200,16 @@ void ConfigCommands::ActRestoreConfigExecute()
     const std::optional<config::Configuration> file = Chosen(path);
     if (!file)
         return;
+    // A file refused is refused before anything is asked.
+    const config::Restore withoutLine = config::RestorePlan(*now, *file, false, m_.separator);
+    if (!withoutLine.Refusal.empty()) {
+        w.Message("Настройки из файла не записываются. " + withoutLine.Refusal);
+        return;
+    }
     const bool withLine = file->Line != now->Line
         && w.Ask("Записать и адрес и настройки связи из файла (" + LineText(*file) + ")? Прибор будет отвечать по ним.",
             forms::MessageButtons::YesNoDefaultNo);
-    const config::Restore plan = config::RestorePlan(*now, *file, withLine, m_.separator);
-    if (!plan.Refusal.empty()) {
-        w.Message("Настройки из файла не записываются. " + plan.Refusal);
-        return;
-    }
+    const config::Restore plan = withLine ? config::RestorePlan(*now, *file, true, m_.separator) : withoutLine;
     // The selection or the panel may have changed while the boxes were open.
     if (!StillSelected(now->Serial) || !PutInPanel(*file, withLine))
         return;

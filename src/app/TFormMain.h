@@ -479,6 +479,7 @@ private:
     uint32_t PanelReads() const override { return PanelReads_; }
     bool WriteTemplate(const config::Configuration& templ) override;
     void WriteAddress(uint8_t address) override;
+    bool Written() const override { return settingsWrite_.Written(); }
     journal::JournalStore* Store() const override { return journal_.Store(); }
     // Panel blocks of the selected detector decoded since start.
     uint32_t PanelReads_ = 0;

@@ -92,6 +92,7 @@ void SettingsWrite::Start(TWriteOp op, std::optional<journal::Operation> recorde
         return;
     }
     WriteNode_ = window_.SelNode();
+    written_ = false;
     sent_.clear();
     mayBeOpen_ = false;
     // A closing still owed to a device is the new chain's to do.
@@ -322,6 +323,7 @@ void SettingsWrite::ReopenAt(uint16_t lineWord)
 WriteAdvance SettingsWrite::End(uint8_t address)
 {
     mayBeOpen_ = false;
+    written_ = true;
     window_.SetStatus("");
     const TWriteOp op = op_;
     const bool calibration = op == woZero || op == woSpan || op == woReset;

@@ -86,6 +86,8 @@ public:
     bool ApplySpan(float x);
 
     bool LineChanged() const { return LineChanged_; }
+    // The last operation started ran to its end: every step echoed.
+    bool Written() const { return written_; }
     uint16_t SpanValue() const { return SpanValue_; }
 
 private:
@@ -154,6 +156,7 @@ private:
     bool LineChanged_ = false;
     std::vector<std::function<void()>> sent_;
     bool planning_ = false;
+    bool written_ = false;
     // The device the chain's last step went to (its address follows the
     // device's), and whether the permission may be open on it.
     uint8_t address_ = 0;

@@ -15,6 +15,8 @@
 #include "journal/Operation.h"
 #include "sim/SimDetector.h"
 
+#include <algorithm>
+
 namespace zor::test {
 namespace {
 
@@ -188,6 +190,57 @@ TEST_F(CommissioningTest, ATemplateOfAnotherGasIsRefusedAndTheDetectorStays)
     EXPECT_TRUE(WritesSent().empty());
     EXPECT_NE(bus.find(kFactory), nullptr);
     EXPECT_EQ(DeviceNode(kFactory), nullptr) << "it leaves the tree, to be disconnected";
+}
+
+// A write the detector refuses stops its turn where it stands: refused in
+// the template, it is not moved; refused at the address, it holds the
+// template but answers at the factory address still. Either way it stays
+// there, leaves the tree to be disconnected, and its row and the journal
+// say what failed.
+TEST_F(CommissioningTest, AFailedWriteLeavesTheDetectorAtTheFactoryAddress)
+{
+    struct Case {
+        const char* what;
+        uint16_t refused;
+        int32_t serial;
+        const char* result;
+        // Threshold 1 after (the refused threshold 2 goes first, the
+        // template raising both), and whether an address write went out.
+        uint16_t limit1;
+        bool addressSent;
+    };
+    const Case cases[] = {
+        { "template", RegLimit2, 9400011, "настройки шаблона не записаны", 20, false },
+        { "address", RegLine, 9400012, "адрес не записан", 30, true },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SimDetector& d = bus.add(SimModel::Zor11, kFactory).serial(static_cast<uint32_t>(k.serial)).limits(20, 25);
+        d.faults().exceptions.push_back({ 6, k.refused, 4 });
+        sent.clear();
+        c().FindNew();
+        Settle();
+        ASSERT_EQ(c().State(), Commissioning::Phase::Proposed) << c().Status();
+        c().Accept(5, "Насосная");
+        Settle();
+        ASSERT_FALSE(c().Rows().empty()) << c().Status();
+        EXPECT_EQ(c().Rows().back().result, k.result);
+        EXPECT_EQ(c().Rows().back().address, kFactory);
+        EXPECT_NE(c().Status().find("Прибор оставлен по адресу 1"), std::string::npos) << c().Status();
+        const auto writes = WritesSent();
+        EXPECT_EQ(std::any_of(writes.begin(), writes.end(), [](const Frame& f) { return f[3] == RegLine; }),
+            k.addressSent);
+        EXPECT_EQ(bus.find(5), nullptr);
+        EXPECT_FALSE(d.writePermission());
+        EXPECT_EQ(d.holding(RegLimit1), k.limit1);
+        EXPECT_EQ(DeviceNode(kFactory), nullptr) << "it leaves the tree, to be disconnected";
+        // Disconnected.
+        d.silent();
+    }
+    int failed = 0;
+    for (const journal::JournalRecord& r : Records())
+        failed += r.success ? 0 : 1;
+    EXPECT_EQ(failed, 2) << "the template's write and the address's, each on record as failed";
 }
 
 TEST_F(CommissioningTest, ANewDetectorThatFallsSilentBeforeItIsReadEndsItsTurn)

@@ -233,6 +233,14 @@ TEST_F(ConfigCommandsTest, RestoreRefusedWithTheReason)
                 j["serial"] = 9500001;
             },
             "Настройки из файла не записываются. Другая модель: в файле ZOR-12, выбран прибор ZOR-11." },
+        // Refused before anything is asked: no question of its line settings.
+        { "other model, other address",
+            [](ordered_json& j) {
+                j["model"] = "ZOR-12";
+                j["serial"] = 9500001;
+                j["registers"]["line"] = LineWord(9, 5, 2, 1);
+            },
+            "Настройки из файла не записываются. Другая модель: в файле ZOR-12, выбран прибор ZOR-11." },
         { "other gas", [](ordered_json& j) { j["gas"] = 1; },
             "Настройки из файла не записываются. Другой газ: в файле Метан (CH4), прибор измеряет Пропан (C3H8). "
             "Пороги были бы записаны в другой шкале." },
