@@ -2,7 +2,8 @@
 # Fails when a file includes a header of a layer above its own. The layers
 # and what each may include, as docs/architecture.md draws them:
 #   ui -> app -> config -> commands -> device, link, ports -> forms -> runtime
-#   (config takes only the LoRa record of commands, a header)
+#   (config takes only the LoRa record of commands, a header, and the
+#   journal's serial text)
 #   commands -> journal (the service journal: SQLite, no other layer)
 #   sim -> link -> runtime
 #   cli (zor-cli's commands) -> app
@@ -19,7 +20,7 @@ declare -A allowed=(
   [sim]="sim link runtime"
   [journal]="journal"
   [commands]="commands journal device link ports forms runtime"
-  [config]="config commands device forms runtime"
+  [config]="config commands journal device forms runtime"
   [app]="app config commands journal device link ports forms runtime"
   [ui]="ui app config commands journal device link ports forms runtime sim"
   [cli]="cli app config commands journal device link ports forms runtime"

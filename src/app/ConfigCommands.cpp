@@ -4,6 +4,7 @@
 #include "config/ConfigText.h"
 #include "device/Registers.h"
 #include "device/Tables.h"
+#include "journal/JournalRecord.h"
 
 #include <cmath>
 #include <fstream>
@@ -41,7 +42,7 @@ std::string KeptWord(KeptState state)
 
 std::string DetectorText(const config::Configuration& c)
 {
-    return std::string(ModelNames[static_cast<size_t>(c.Model)]) + " № " + std::to_string(c.Serial);
+    return std::string(ModelNames[static_cast<size_t>(c.Model)]) + " № " + journal::SerialText(c.Serial);
 }
 
 std::string LineText(const config::Configuration& c)
@@ -53,7 +54,7 @@ std::string LineText(const config::Configuration& c)
     return text;
 }
 
-// "Прибор ZOR-10 № 6000101 и файл /…/a.json: настройки прибора ZOR-10 №
+// "Прибор ZOR-10 № 06000101 и файл /…/a.json: настройки прибора ZOR-10 №
 // 6000101, прочитанные 2026-12-11 13:05:00 +01:00".
 std::string FileHeading(const config::Configuration& now, const config::Configuration& file, const std::string& path)
 {
@@ -142,7 +143,7 @@ void ConfigCommands::ActSaveConfigExecute()
         kept.Lora->AppSKey = kept.Lora->NwkSKey = {};
     kept.LoraKeys = false;
     m_.journal.KeepConfig(KeptState::Saved, kept, 0, *path);
-    const std::string text = "Настройки прибора № " + std::to_string(c->Serial) + " сохранены: " + *path;
+    const std::string text = "Настройки прибора № " + journal::SerialText(c->Serial) + " сохранены: " + *path;
     m_.bus.AddLog(text);
     m_.window.SetStatus(text);
 }
@@ -222,7 +223,7 @@ void ConfigCommands::ActRestoreConfigExecute()
     }
     std::vector<journal::Detail> details { { "Файл настроек", path } };
     if (file->Serial != now->Serial)
-        details.push_back({ "Настройки прибора №", std::to_string(file->Serial) });
+        details.push_back({ "Настройки прибора №", journal::SerialText(file->Serial) });
     m_.journal.Restoring(std::move(details));
     m_.writeOptions(journal::Operation::RestoreConfig);
     if (m_.writeOp == woNone) {
@@ -312,7 +313,7 @@ void ConfigCommands::Verify(const TDevice& dev)
             differs += (differs.empty() ? "" : ", ") + std::to_string(x.Register);
     }
     if (!differs.empty()) {
-        const std::string text = "Восстановление: прибор № " + std::to_string(p.serial)
+        const std::string text = "Восстановление: прибор № " + journal::SerialText(p.serial)
             + " не подтвердил значения из файла (регистры " + differs + ")";
         m_.bus.AddLog(text);
         m_.window.SetStatus(text);
@@ -320,7 +321,7 @@ void ConfigCommands::Verify(const TDevice& dev)
             m_.panel.DropEntries();
         return;
     }
-    m_.bus.AddLog("Восстановление: прибор № " + std::to_string(p.serial) + " держит значения из файла");
+    m_.bus.AddLog("Восстановление: прибор № " + journal::SerialText(p.serial) + " держит значения из файла");
     if (p.line)
         m_.writeInterface();
 }
@@ -345,7 +346,7 @@ void ConfigCommands::CheckOutside(uint8_t address, const TDevice& dev)
     std::string list;
     for (const config::Difference& x : d)
         list += (list.empty() ? "" : "; ") + x.Name + ": " + x.First + " → " + x.Second;
-    const std::string text = "Настройки прибора № " + std::to_string(dev.Serial) + " изменены после " + base->when
+    const std::string text = "Настройки прибора № " + journal::SerialText(dev.Serial) + " изменены после " + base->when
         + " (не этой программой): " + list;
     m_.bus.AddLog(text);
     m_.window.SetStatus(text);

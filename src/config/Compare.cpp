@@ -1,4 +1,5 @@
 #include "config/Compare.h"
+#include "journal/JournalRecord.h"
 
 #include <algorithm>
 
@@ -49,7 +50,7 @@ std::vector<Difference> Identity(const Configuration& first, const Configuration
         out.push_back({ "Модель", std::string(ModelNames[static_cast<size_t>(first.Model)]),
             std::string(ModelNames[static_cast<size_t>(second.Model)]) });
     if (first.Serial != second.Serial)
-        out.push_back({ "Серийный номер", std::to_string(first.Serial), std::to_string(second.Serial) });
+        out.push_back({ "Серийный номер", journal::SerialText(first.Serial), journal::SerialText(second.Serial) });
     if (first.Firmware != second.Firmware)
         out.push_back({ "Версия", FirmwareText(first.Firmware), FirmwareText(second.Firmware) });
     return out;

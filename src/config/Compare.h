@@ -31,7 +31,7 @@ std::string OutcomeText(const std::optional<std::vector<Difference>>& difference
 std::string ParametersWord(size_t n);
 
 // What tells the two detectors apart: the model, the serial, the firmware
-// ("Серийный номер", "9400001", "9400002"); empty for one and the same.
+// ("Серийный номер", "09400001", "09400002"); empty for one and the same.
 std::vector<Difference> Identity(const Configuration& first, const Configuration& second);
 
 // "1.5": the firmware register as the panel's caption shows it.

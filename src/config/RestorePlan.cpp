@@ -3,6 +3,7 @@
 #include "config/Compare.h"
 #include "config/PanelValues.h"
 #include "device/Registers.h"
+#include "journal/JournalRecord.h"
 
 #include <algorithm>
 
@@ -79,8 +80,8 @@ Restore RestorePlan(const Configuration& device, const Configuration& file, bool
         return r;
 
     if (device.Serial != file.Serial)
-        r.Notes.push_back("Настройки прибора № " + std::to_string(file.Serial) + " будут записаны в прибор № "
-            + std::to_string(device.Serial) + ".");
+        r.Notes.push_back("Настройки прибора № " + journal::SerialText(file.Serial) + " будут записаны в прибор № "
+            + journal::SerialText(device.Serial) + ".");
     if (device.Firmware != file.Firmware)
         r.Notes.push_back(
             "Версия в файле " + FirmwareText(file.Firmware) + ", у прибора " + FirmwareText(device.Firmware) + ".");

@@ -228,8 +228,8 @@ TEST_F(CommissioningTest, AFailedWriteLeavesTheDetectorAtTheFactoryAddress)
         EXPECT_EQ(c().Rows().back().address, kFactory);
         EXPECT_NE(c().Status().find("Прибор оставлен по адресу 1"), std::string::npos) << c().Status();
         const auto writes = WritesSent();
-        EXPECT_EQ(std::any_of(writes.begin(), writes.end(), [](const Frame& f) { return f[3] == RegLine; }),
-            k.addressSent);
+        EXPECT_EQ(
+            std::any_of(writes.begin(), writes.end(), [](const Frame& f) { return f[3] == RegLine; }), k.addressSent);
         EXPECT_EQ(bus.find(5), nullptr);
         EXPECT_FALSE(d.writePermission());
         EXPECT_EQ(d.holding(RegLimit1), k.limit1);

@@ -128,7 +128,7 @@ TEST_F(ConfigCommandsTest, SavedAsReadWithNothingOnTheWireAndKeptInTheJournal)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->file, path);
     EXPECT_EQ(config::ParseText(kept->text).Config, p.Config);
-    EXPECT_NE(form->Log.Text().find("Настройки прибора № 9400123 сохранены: " + path), std::string::npos);
+    EXPECT_NE(form->Log.Text().find("Настройки прибора № 09400123 сохранены: " + path), std::string::npos);
 }
 
 TEST_F(ConfigCommandsTest, NothingSavedOrComparedForADetectorNotRead)
@@ -203,7 +203,7 @@ TEST_F(ConfigCommandsTest, RestoreIsRecordedWithItsFileAndLeavesTheValuesKept)
     EXPECT_EQ(found->record, records[0].id);
     EXPECT_EQ(config::ParseText(found->text).Config->Limit1, 100);
     EXPECT_EQ(config::ParseText(left->text).Config->Limit1, 150);
-    EXPECT_NE(form->Log.Text().find("Восстановление: прибор № 9400123 держит значения из файла"), std::string::npos);
+    EXPECT_NE(form->Log.Text().find("Восстановление: прибор № 09400123 держит значения из файла"), std::string::npos);
 }
 
 TEST_F(ConfigCommandsTest, RestoreNotAgreedToWritesNothingAndDropsTheValuesShown)
@@ -289,7 +289,7 @@ TEST_F(ConfigCommandsTest, AFileOfAnotherDetectorIsClonedWithItsSerialSaid)
     ASSERT_EQ(views.size(), 1u);
     ASSERT_FALSE(views[0].Identity.empty());
     EXPECT_EQ(views[0].Identity[0].Name, "Серийный номер");
-    EXPECT_EQ(views[0].Notes[0], "Настройки прибора № 9400123 будут записаны в прибор № 9400777.");
+    EXPECT_EQ(views[0].Notes[0], "Настройки прибора № 09400123 будут записаны в прибор № 09400777.");
     Finish();
     Settle();
     EXPECT_EQ(other.holding(RegLimit1), 150);
@@ -298,7 +298,7 @@ TEST_F(ConfigCommandsTest, AFileOfAnotherDetectorIsClonedWithItsSerialSaid)
     EXPECT_EQ(r->serial, 9400777);
     ASSERT_EQ(r->details.size(), 2u);
     EXPECT_EQ(r->details[1].label, "Настройки прибора №");
-    EXPECT_EQ(r->details[1].text, "9400123");
+    EXPECT_EQ(r->details[1].text, "09400123");
 }
 
 // Address and line settings move the detector: written only when asked for,
@@ -355,7 +355,7 @@ TEST_F(ConfigCommandsTest, ComparedWithAFileAndWithTheJournal)
     form->ActCompareJournalExecute();
     EXPECT_EQ(views.back().Outcome, "совпадает");
     EXPECT_EQ(views.back().Heading,
-        "Прибор ZOR-11 № 9400123 и журнал: настройки сохранены в файл 2026-12-11 12:00:00 +01:00");
+        "Прибор ZOR-11 № 09400123 и журнал: настройки сохранены в файл 2026-12-11 12:00:00 +01:00");
 
     Write(Path("other.json"), [&] {
         ordered_json j = ordered_json::parse(FileText(path));
@@ -368,8 +368,8 @@ TEST_F(ConfigCommandsTest, ComparedWithAFileAndWithTheJournal)
     EXPECT_EQ(v.Outcome, "отличается: 7 параметров");
     EXPECT_EQ(v.SecondColumn, "Файл");
     EXPECT_EQ(v.Heading,
-        "Прибор ZOR-11 № 9400123 и файл " + Path("other.json")
-            + ": настройки прибора ZOR-11 № 9400123, прочитанные 2026-12-11 12:00:00 +01:00");
+        "Прибор ZOR-11 № 09400123 и файл " + Path("other.json")
+            + ": настройки прибора ZOR-11 № 09400123, прочитанные 2026-12-11 12:00:00 +01:00");
     ASSERT_FALSE(v.Rows.empty());
     EXPECT_EQ(v.Rows[0].Name, "Порог №1");
     EXPECT_EQ(v.Rows[0].First, "1,00 %об.");
@@ -395,7 +395,7 @@ TEST_F(ConfigCommandsTest, SettingsChangedOutsideTheToolAreSaidOnceAndRecorded)
     d.limits(150, 250).zeroZone(30);
     clock.set({ 1'797'000'000, 60 });
     Read();
-    const std::string said = "Настройки прибора № 9400123 изменены после 2026-12-11 12:00:00 +01:00 (не этой "
+    const std::string said = "Настройки прибора № 09400123 изменены после 2026-12-11 12:00:00 +01:00 (не этой "
                              "программой): Порог №2: 3,00 %об. → 2,50 %об.; Нулевая зона: 0,20 %об. → 0,30 %об.";
     EXPECT_EQ(Count(form->Log.Text(), said), 1u) << form->Log.Text();
     EXPECT_EQ(Status(), said);

@@ -133,7 +133,7 @@ TEST(ConfigCompare, IdentityNamesModelSerialAndFirmware)
     const std::vector<Difference> d = Identity(a, b);
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].Name, "Серийный номер");
-    EXPECT_EQ(d[0].Second, "9400124");
+    EXPECT_EQ(d[0].Second, "09400124");
     EXPECT_EQ(d[1].Name, "Версия");
     EXPECT_EQ(d[1].First, "1.5");
     EXPECT_EQ(d[1].Second, "1.10");

@@ -104,7 +104,7 @@ TEST(RestorePlan, AnotherSerialIsSaidNotRefused)
     EXPECT_EQ(r.Refusal, "");
     EXPECT_EQ(r.Writes.size(), 7u);
     ASSERT_GE(r.Notes.size(), 2u);
-    EXPECT_EQ(r.Notes[0], "Настройки прибора № 9400123 будут записаны в прибор № 9400200.");
+    EXPECT_EQ(r.Notes[0], "Настройки прибора № 09400123 будут записаны в прибор № 09400200.");
     EXPECT_EQ(r.Notes[1], "Версия в файле 1.5, у прибора 1.6.");
 }
 
