@@ -33,11 +33,8 @@ QString BusReportPageHtml(const BusReport& report, size_t page)
         html += "<p>В дереве нет приборов.</p>";
     } else {
         html += "<table width='100%' cellspacing='0' cellpadding='2' border='1'><tr>";
-        // A head of one word keeps it whole ("Гистерезис" broke into two
-        // lines); heads of several words wrap between them.
         for (const std::string& head : BusReport::Heads())
-            html += QString(head.find(' ') == std::string::npos ? "<th align='left' nowrap>" : "<th align='left'>")
-                + HtmlText(head) + "</th>";
+            html += "<th align='left'>" + HtmlText(head) + "</th>";
         html += "</tr>";
         for (const auto& row : rows) {
             html += "<tr>";
