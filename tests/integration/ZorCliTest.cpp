@@ -89,7 +89,7 @@ protected:
         // zor-sim prints a network bus by its name already.
         return printed.find("://") != std::string::npos ? printed : way.scheme + printed;
     }
-    static Outcome Cli(std::vector<std::string> args, int waitMs = kProgramWaitMs)
+    static ProgramOutcome Cli(std::vector<std::string> args, int waitMs = kProgramWaitMs)
     {
         args.insert(args.begin(), ZOR_CLI_BINARY);
         return run(args, waitMs);
@@ -107,7 +107,7 @@ TEST_F(ZorCli, EachWayToTheBusReadsScansAndSaysWhyNot)
         const std::string port = StartBus(way);
         ASSERT_FALSE(port.empty());
 
-        const Outcome read = Cli({ "read", "-p", port, "-a", "2", "--json" });
+        const ProgramOutcome read = Cli({ "read", "-p", port, "-a", "2", "--json" });
         ASSERT_EQ(read.status, 0) << read.err;
         const auto r = nlohmann::json::parse(read.out);
         EXPECT_EQ(r["address"], 2);
@@ -116,7 +116,7 @@ TEST_F(ZorCli, EachWayToTheBusReadsScansAndSaysWhyNot)
         EXPECT_TRUE(r["state"].is_number());
         EXPECT_FALSE(r["state_text"].get<std::string>().empty());
 
-        const Outcome scan = Cli({ "scan", "-p", port, "--fast", "--to", "6", "--csv" });
+        const ProgramOutcome scan = Cli({ "scan", "-p", port, "--fast", "--to", "6", "--csv" });
         EXPECT_EQ(scan.status, 0) << scan.err;
         const std::vector<std::string> rows = Lines(scan.out);
         ASSERT_EQ(rows.size(), 2u) << scan.out;
@@ -129,7 +129,7 @@ TEST_F(ZorCli, EachWayToTheBusReadsScansAndSaysWhyNot)
             int status;
         } silent[] = { { "9", 3 }, { "5", 4 } };
         for (const auto& s : silent) {
-            const Outcome none = Cli({ "read", "-p", port, "-a", s.address });
+            const ProgramOutcome none = Cli({ "read", "-p", port, "-a", s.address });
             EXPECT_EQ(none.status, s.status) << none.err;
             EXPECT_EQ(none.out, "");
         }
@@ -147,7 +147,7 @@ TEST_F(ZorCli, PortErrorsAreExplainedAsTheWindowExplainsThem)
         { "tcp://127.0.0.1:1", "127.0.0.1" },
     };
     for (const auto& c : cases) {
-        const Outcome o = Cli({ "read", "-p", c.port, "-a", "1" });
+        const ProgramOutcome o = Cli({ "read", "-p", c.port, "-a", "1" });
         EXPECT_EQ(o.status, 5) << c.port;
         EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
     }
@@ -160,7 +160,7 @@ TEST_F(ZorCli, CompareFindsADetectorChangedSinceItsBackup)
 {
     const std::string port = StartBus(kWays[2]);
     const std::string file = home_ + "/d2.json";
-    const Outcome backup = Cli({ "backup", "-p", port, "-a", "2", file });
+    const ProgramOutcome backup = Cli({ "backup", "-p", port, "-a", "2", file });
     ASSERT_EQ(backup.status, 0) << backup.err;
     // Text for a person: the settings saved, a column each for name and value.
     const std::vector<std::string> rows = Lines(backup.out);
@@ -172,11 +172,11 @@ TEST_F(ZorCli, CompareFindsADetectorChangedSinceItsBackup)
     std::ifstream(file) >> saved;
     saved["registers"]["zero_zone"] = saved["registers"]["zero_zone"].get<int>() + 1;
     std::ofstream(file) << saved.dump(2);
-    const Outcome compare = Cli({ "compare", "-p", port, "-a", "2", file, "--json" });
+    const ProgramOutcome compare = Cli({ "compare", "-p", port, "-a", "2", file, "--json" });
     EXPECT_EQ(compare.status, 6) << compare.err;
     ASSERT_EQ(Lines(compare.out).size(), 1u) << compare.out;
     EXPECT_EQ(nlohmann::json::parse(compare.out)["name"], "Нулевая зона");
-    const Outcome refused = Cli({ "restore", "-p", port, "-a", "2", file });
+    const ProgramOutcome refused = Cli({ "restore", "-p", port, "-a", "2", file });
     EXPECT_EQ(refused.status, 2) << refused.err;
 }
 
@@ -184,7 +184,7 @@ TEST_F(ZorCli, FastScanOfTheWholeBusWithinTheWindowsTime)
 {
     const std::string port = StartBus(kWays[0]);
     const auto start = Clock::now();
-    const Outcome scan = Cli({ "scan", "-p", port, "--fast" }, 30000);
+    const ProgramOutcome scan = Cli({ "scan", "-p", port, "--fast" }, 30000);
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     ASSERT_EQ(scan.status, 0) << scan.err;
     const std::vector<std::string> rows = Lines(scan.out);
@@ -209,12 +209,12 @@ TEST_F(ZorCli, FastScanOfTheWholeBusWithinTheWindowsTime)
 TEST_F(ZorCli, NeedsNoDisplayAndNoQt)
 {
     ASSERT_EQ(std::getenv("DISPLAY"), nullptr);
-    const Outcome ports = Cli({ "ports", "--json" });
+    const ProgramOutcome ports = Cli({ "ports", "--json" });
     EXPECT_EQ(ports.status, 0) << ports.err;
-    const Outcome help = Cli({ "--help" });
+    const ProgramOutcome help = Cli({ "--help" });
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
-    const Outcome linked = run({ "/usr/bin/ldd", ZOR_CLI_BINARY });
+    const ProgramOutcome linked = run({ "/usr/bin/ldd", ZOR_CLI_BINARY });
     EXPECT_EQ(linked.status, 0);
     EXPECT_EQ(linked.out.find("libQt"), std::string::npos) << linked.out;
 }

@@ -114,12 +114,12 @@ private:
     int out_ = -1, err_ = -1;
 };
 
-struct Outcome {
+struct ProgramOutcome {
     int status;
     std::string out, err;
 };
 
-inline Outcome run(const std::vector<std::string>& args, int waitMs = kProgramWaitMs)
+inline ProgramOutcome run(const std::vector<std::string>& args, int waitMs = kProgramWaitMs)
 {
     Child c(args);
     const int status = c.finish(waitMs);

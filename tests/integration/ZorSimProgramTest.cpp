@@ -34,7 +34,7 @@ constexpr int kWaitMs = kProgramWaitMs;
 
 // mbpoll, once, 0-based references: how it reaches the bus (mode options),
 // then the options of the test, the port or host, and the values to write.
-Outcome mbpollVia(std::vector<std::string> args, int address, const std::vector<std::string>& options,
+ProgramOutcome mbpollVia(std::vector<std::string> args, int address, const std::vector<std::string>& options,
     const std::string& at, const std::vector<std::string>& values)
 {
     args.insert(args.begin(), "/usr/bin/mbpoll");
@@ -47,14 +47,14 @@ Outcome mbpollVia(std::vector<std::string> args, int address, const std::vector<
     return run(args);
 }
 
-Outcome mbpoll(const std::string& port, int address, const std::vector<std::string>& options,
+ProgramOutcome mbpoll(const std::string& port, int address, const std::vector<std::string>& options,
     const std::vector<std::string>& values = {}, const std::string& baud = "19200")
 {
     return mbpollVia({ "-m", "rtu", "-b", baud, "-P", "even" }, address, options, port, values);
 }
 
 // Over Modbus TCP to a "tcp://HOST:PORT" that zor-sim printed.
-Outcome mbpollTcp(const std::string& name, int address, const std::vector<std::string>& options,
+ProgramOutcome mbpollTcp(const std::string& name, int address, const std::vector<std::string>& options,
     const std::vector<std::string>& values = {})
 {
     const std::string hostPort = name.substr(std::string("tcp://").size());
@@ -76,7 +76,7 @@ std::map<int, long> valuesOf(const std::string& out)
 std::map<int, long> readHolding(
     const std::string& port, int address, int first, int count, const std::string& baud = "19200")
 {
-    const Outcome r
+    const ProgramOutcome r
         = mbpoll(port, address, { "-t", "4", "-r", std::to_string(first), "-c", std::to_string(count) }, {}, baud);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     return valuesOf(r.out);
@@ -104,7 +104,7 @@ TEST(ZorSimProgram, MbpollReadsTheDemoBus)
         const long serial = (id.at(6) & 0xFFFF) + 65536 * id.at(7);
         EXPECT_GE(serial, d.firstSerial);
         EXPECT_LE(serial, d.lastSerial);
-        const Outcome gas = mbpoll(sim.path(), d.address, { "-t", "3", "-r", "261" });
+        const ProgramOutcome gas = mbpoll(sim.path(), d.address, { "-t", "3", "-r", "261" });
         EXPECT_EQ(valuesOf(gas.out), (std::map<int, long> { { 261, d.gas } })) << gas.out << gas.err;
     }
     EXPECT_EQ(sim.stop(), 0);
@@ -113,7 +113,7 @@ TEST(ZorSimProgram, MbpollReadsTheDemoBus)
 TEST(ZorSimProgram, MbpollWritesTheStateWordAndTheLoraBlock)
 {
     Simulator sim;
-    const Outcome open = mbpoll(sim.path(), 2, { "-t", "4", "-r", "1" }, { "128" });
+    const ProgramOutcome open = mbpoll(sim.path(), 2, { "-t", "4", "-r", "1" }, { "128" });
     EXPECT_EQ(open.status, 0) << open.err;
     EXPECT_NE(open.out.find("Written 1 references."), std::string::npos) << open.out;
     EXPECT_EQ(readHolding(sim.path(), 2, 1, 1).at(1) & 0x80, 0x80);
@@ -123,7 +123,8 @@ TEST(ZorSimProgram, MbpollWritesTheStateWordAndTheLoraBlock)
     const std::map<int, long> lora = readHolding(sim.path(), 3, 64, 28);
     ASSERT_EQ(lora.size(), 28u);
     EXPECT_EQ(lora.at(64), 4);
-    const Outcome write = mbpoll(sim.path(), 3, { "-t", "4", "-r", "65" }, { "4660", "22136", "256", "1797", "120" });
+    const ProgramOutcome write
+        = mbpoll(sim.path(), 3, { "-t", "4", "-r", "65" }, { "4660", "22136", "256", "1797", "120" });
     EXPECT_EQ(write.status, 0) << write.err;
     EXPECT_EQ(readHolding(sim.path(), 3, 65, 5),
         (std::map<int, long> { { 65, 4660 }, { 66, 22136 }, { 67, 256 }, { 68, 1797 }, { 69, 120 } }));
@@ -134,10 +135,10 @@ TEST(ZorSimProgram, DetectorsAnswerOnlyAtTheirRateAndWithExceptions)
 {
     Simulator sim({ "--device", "ZOR-13 address=7 baud=9600" });
     EXPECT_EQ(readHolding(sim.path(), 7, 14, 1, "9600").at(14), 1704);
-    const Outcome wrongRate = mbpoll(sim.path(), 7, { "-t", "4", "-r", "14" });
+    const ProgramOutcome wrongRate = mbpoll(sim.path(), 7, { "-t", "4", "-r", "14" });
     EXPECT_NE(wrongRate.status, 0);
     EXPECT_NE(wrongRate.err.find("timed out"), std::string::npos) << wrongRate.err;
-    const Outcome noSuchRegister = mbpoll(sim.path(), 7, { "-t", "4", "-r", "20" }, {}, "9600");
+    const ProgramOutcome noSuchRegister = mbpoll(sim.path(), 7, { "-t", "4", "-r", "20" }, {}, "9600");
     EXPECT_NE(noSuchRegister.err.find("Illegal data address"), std::string::npos) << noSuchRegister.err;
     EXPECT_EQ(sim.stop(), 0);
 }
@@ -146,17 +147,17 @@ TEST(ZorSimProgram, MbpollReadsAndWritesItAsAModbusTcpGateway)
 {
     Simulator sim({ "--modbus-tcp", "0" });
     ASSERT_EQ(sim.path().rfind("tcp://127.0.0.1:", 0), 0u) << sim.path();
-    const Outcome gas = mbpollTcp(sim.path(), 3, { "-t", "3", "-r", "261" });
+    const ProgramOutcome gas = mbpollTcp(sim.path(), 3, { "-t", "3", "-r", "261" });
     EXPECT_EQ(valuesOf(gas.out), (std::map<int, long> { { 261, 24 } })) << gas.out << gas.err;
-    const Outcome write = mbpollTcp(sim.path(), 3, { "-t", "4", "-r", "65" }, { "4660", "22136" });
+    const ProgramOutcome write = mbpollTcp(sim.path(), 3, { "-t", "4", "-r", "65" }, { "4660", "22136" });
     EXPECT_EQ(write.status, 0) << write.err;
-    const Outcome read = mbpollTcp(sim.path(), 3, { "-t", "4", "-r", "65", "-c", "2" });
+    const ProgramOutcome read = mbpollTcp(sim.path(), 3, { "-t", "4", "-r", "65", "-c", "2" });
     EXPECT_EQ(valuesOf(read.out), (std::map<int, long> { { 65, 4660 }, { 66, 22136 } })) << read.out << read.err;
     // An exception comes back as Modbus TCP carries it; an absent detector
     // is not answered for.
-    const Outcome noSuchRegister = mbpollTcp(sim.path(), 3, { "-t", "4", "-r", "20" });
+    const ProgramOutcome noSuchRegister = mbpollTcp(sim.path(), 3, { "-t", "4", "-r", "20" });
     EXPECT_NE(noSuchRegister.err.find("Illegal data address"), std::string::npos) << noSuchRegister.err;
-    const Outcome absent = mbpollTcp(sim.path(), 9, { "-t", "4", "-r", "0" });
+    const ProgramOutcome absent = mbpollTcp(sim.path(), 9, { "-t", "4", "-r", "0" });
     EXPECT_NE(absent.err.find("timed out"), std::string::npos) << absent.err;
     EXPECT_EQ(sim.stop(), 0);
 }
@@ -205,7 +206,7 @@ TEST(ZorSimProgram, SignalsStopItAndRemoveItsLink)
 
 TEST(ZorSimProgram, PrintsTheDemoBusThatShipsWithIt)
 {
-    const Outcome r = run({ ZOR_SIM_BINARY, "--print-demo" });
+    const ProgramOutcome r = run({ ZOR_SIM_BINARY, "--print-demo" });
     EXPECT_EQ(r.status, 0);
     std::ifstream file(std::string(ZOR_SOURCE_DIR) + "/sim/demo.bus", std::ios::binary);
     std::stringstream shipped;
@@ -261,14 +262,14 @@ TEST(ZorSimProgram, BadInputGetsAMessageAndAStatus)
         SCOPED_TRACE(c.args[0]);
         std::vector<std::string> args { ZOR_SIM_BINARY };
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const Outcome r = run(args);
+        const ProgramOutcome r = run(args);
         EXPECT_EQ(r.status, c.status);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         if (c.status != 0) {
             EXPECT_TRUE(r.out.empty()) << r.out;
         }
     }
-    const Outcome help = run({ ZOR_SIM_BINARY, "--help" });
+    const ProgramOutcome help = run({ ZOR_SIM_BINARY, "--help" });
     for (const char* option :
         { "--bus", "--device", "--link", "--tcp", "--modbus-tcp", "--listen", "--verbose", "--print-demo", "SIGTERM" })
         EXPECT_NE(help.out.find(option), std::string::npos) << option;

@@ -74,6 +74,8 @@ inline Frame Read3(uint8_t address, uint8_t start, uint8_t count)
 
 // The box a failed write operation ends with.
 inline constexpr const char* kWriteFailed = "Ошибка записи параметров!";
+// The box of a command given to a detector not read on this link.
+inline constexpr const char* kReadFirst = "Сначала прочитайте прибор!";
 
 // The far end of the wire: every request the window sends is recorded as
 // the detectors hear it, with the line settings it was sent with and the

@@ -11,8 +11,6 @@
 namespace zor::test {
 namespace {
 
-constexpr const char* kReadFirst = "Сначала прочитайте прибор!";
-
 class LinkChange : public AppFixture {
 protected:
     // Bus A at 19200 baud and, at 9600 baud, bus B: each with a detector at

@@ -7,8 +7,6 @@
 namespace zor::test {
 namespace {
 
-constexpr const char* kReadFirst = "Сначала прочитайте прибор!";
-
 // H2S at address 1 (one decimal) and methane at address 3 (two decimals),
 // both read once, #3 first, and #1's LoRa settings too: the window knows
 // #3's registers, but the panel and the LoRa window show #1's values when #3
