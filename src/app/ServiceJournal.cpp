@@ -345,15 +345,7 @@ int64_t ServiceJournal::RecordTest(uint8_t address, const TDevice& device, bool 
 {
     if (!store_ || !clock_)
         return 0;
-    journal::JournalRecord r;
-    const journal::WallTime now = clock_->now();
-    r.unixTime = now.unixTime;
-    r.when = journal::LocalText(now);
-    r.technician = Settings.technician;
-    r.site = store_->Site(device.Serial);
-    Identify(r, address, device);
-    r.operation = std::string(journal::OperationText(journal::Operation::FunctionTest));
-    r.kind = static_cast<int>(journal::Operation::FunctionTest);
+    journal::JournalRecord r = NewRecord(journal::Operation::FunctionTest, address, device);
     r.success = passed;
     r.result = verdict;
     r.details = std::move(details);
