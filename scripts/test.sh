@@ -49,12 +49,13 @@ scripts/test-sanitizers.sh >"$lane_log" 2>&1 &
 lane=$!
 set +m
 
-# Configured for the package from the start, so that packaging it later
-# builds nothing more.
+# Configured as scripts/build.sh configures build/ by default: for the
+# package from the start (so that packaging it later builds nothing more),
+# and as scripts/run.sh builds the tool (so that neither rebuilds the
+# other's work).
 step="build"
 echo "== $step"
-time BUILD_DIR=build scripts/build.sh -DZOR_WERROR=ON -DZOR_UNITY=ON \
-  -DZOR_PACKAGE=ON -DCMAKE_INSTALL_PREFIX=/usr
+time BUILD_DIR=build scripts/build.sh
 
 # The window and pseudo-terminal tests mostly wait on real time, so more of
 # them run at once than there are cores.
