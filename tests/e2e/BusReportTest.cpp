@@ -52,18 +52,24 @@ protected:
         action->trigger();
     }
 
+    // Detectors 1 and 2 found, detector 1 read by the panel: its settings
+    // are in the report.
+    void FindTwoReadFirst()
+    {
+        searchUpTo(2);
+        press(deviceNode(1));
+        QTest::mouseDClick(
+            app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
+        ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.text().find("#1 : ") == 0; }, 5000));
+    }
+
     QTemporaryDir dir;
     FileAnswer files_;
 };
 
 TEST_F(BusReportTest, SavesTheDetectorsOfTheTreeAsPdfAndCsv)
 {
-    searchUpTo(2);
-    // Detector 1 read by the panel: its settings are in the report.
-    press(deviceNode(1));
-    QTest::mouseDClick(
-        app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
-    ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.text().find("#1 : ") == 0; }, 5000));
+    FindTwoReadFirst();
 
     Report("bus");
     const QString pdf = dir.filePath("bus.pdf");
@@ -95,11 +101,7 @@ TEST_F(BusReportTest, SavesTheDetectorsOfTheTreeAsPdfAndCsv)
 // name that says what and when.
 TEST_F(BusReportTest, NamesTheBusKeepsHeadsWholeAndOffersCsvPlainly)
 {
-    searchUpTo(2);
-    press(deviceNode(1));
-    QTest::mouseDClick(
-        app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
-    ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.text().find("#1 : ") == 0; }, 5000));
+    FindTwoReadFirst();
 
     Report("bus");
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
