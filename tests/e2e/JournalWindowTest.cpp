@@ -415,7 +415,8 @@ TEST_F(JournalWindowTest, AnInterruptedRecordIsToldAsSuchEverywhere)
         << header.toStdString();
     EXPECT_TRUE(header.contains("(шаг без подтверждения: Запись порога №2...)")) << header.toStdString();
     EXPECT_EQ(titles, (QStringList { "Величина", "До", "Задано", "После" }));
-    EXPECT_EQ(row, (QStringList { "Порог 1", "20,0", "25,0", "—" }));
+    // The window's numbers as the main window writes them (".", here).
+    EXPECT_EQ(row, (QStringList { "Порог 1", "20.0", "25.0", "—" }));
 
     // Lines the table wraps read as one.
     const QString text = PdfText(dir.filePath("interrupted.pdf")).simplified();
