@@ -60,10 +60,13 @@ public:
     std::optional<std::string> savePath;
     std::string saveFilter;
     std::string saveExt;
-    std::optional<std::string> saveFileName(const std::string& filter, const std::string& defaultExt) override
+    std::string saveProposed;
+    std::optional<std::string> saveFileName(
+        const std::string& filter, const std::string& defaultExt, const std::string& proposed = {}) override
     {
         saveFilter = filter;
         saveExt = defaultExt;
+        saveProposed = proposed;
         return savePath;
     }
     // The open dialog: the filter it was shown, and the path it returns.

@@ -107,6 +107,11 @@ Exit status:
      permission and the group to join, the program holding it, a missing
      device) or was lost
   6  compare found differences
+  7  restore refused the file: it is read, but for another model, gas or
+     unit, or a value in it lies beyond the detector's bounds (1: the file
+     cannot be read at all)
+  8  two detectors or more answer at one address (their answers garbled
+     on the line; scan: the others found are still listed)
 )";
 
 } // namespace zor::cli

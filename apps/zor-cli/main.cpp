@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     try {
         options = zor::cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const zor::cli::UsageError& e) {
-        std::cerr << "zor-cli: " << e.what() << "\nTry 'zor-cli --help'.\n";
+        std::cerr << "zor-cli: " << e.what() << "\nСправка: zor-cli --help\n";
         return zor::cli::kUsage;
     }
     if (options.command == "help") {

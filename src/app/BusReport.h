@@ -50,6 +50,8 @@ struct BusReport {
 
     std::string when; // "13.12.2026 14:30"
     std::string technician;
+    // The bus as the status bar names it: the port and its line settings.
+    std::string bus;
     // One row per detector in address order, ReportColumns cells each.
     std::vector<std::vector<std::string>> rows;
 

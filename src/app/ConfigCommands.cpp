@@ -1,5 +1,6 @@
 #include "app/ConfigCommands.h"
 
+#include "app/FileNames.h"
 #include "app/FileReplace.h"
 #include "config/ConfigText.h"
 #include "device/Registers.h"
@@ -129,7 +130,14 @@ void ConfigCommands::ActSaveConfigExecute()
     const std::optional<config::Configuration> c = Current(keys);
     if (!c)
         return;
-    const std::optional<std::string> path = m_.dialogs.saveFileName(kFilter, "json");
+    // The detector's site too, where the journal knows it.
+    const std::string site = m_.journal.Store() ? m_.journal.Store()->Site(c->Serial) : std::string();
+    const std::string model = c->Model >= 0 && static_cast<size_t>(c->Model) < ModelNames.size()
+        ? std::string(ModelNames[static_cast<size_t>(c->Model)])
+        : std::string();
+    const std::optional<std::string> path = m_.dialogs.saveFileName(kFilter, "json",
+        ProposedFileName(
+            { "Настройки", model, journal::SerialText(c->Serial), site }, m_.journal.Now(), false, "json"));
     if (!path)
         return;
     const std::string error = ReplaceFile(*path, [&](const ByteSink& sink) { sink(config::ToText(*c, m_.separator)); });

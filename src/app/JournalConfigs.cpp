@@ -26,10 +26,15 @@ std::optional<journal::KeptConfig> ServiceJournal::LastKept(
     return store_ ? store_->LastKept(serial, states) : std::nullopt;
 }
 
-std::string ServiceJournal::NowText() const
+journal::WallTime ServiceJournal::Now() const
 {
     // Without a journal a configuration still says when it was read.
-    return journal::LocalText(clock_ ? clock_->now() : journal::SystemClock().now());
+    return clock_ ? clock_->now() : journal::SystemClock().now();
+}
+
+std::string ServiceJournal::NowText() const
+{
+    return journal::LocalText(Now());
 }
 
 void ServiceJournal::KeepFound()

@@ -1,5 +1,6 @@
 // Saving the exchange log, and the help window.
 
+#include "app/FileNames.h"
 #include "app/LogFile.h"
 #include "app/TFormMain.h"
 
@@ -7,7 +8,8 @@ namespace zor {
 
 void TFormMain::ActSaveToFileExecute()
 {
-    const auto path = dialogs_.saveFileName("ZOR log files (*.zor)|*.ZOR|Any file (*.*)|*.*", "log");
+    const auto path = dialogs_.saveFileName("ZOR log files (*.zor)|*.ZOR|Any file (*.*)|*.*", "log",
+        ProposedFileName({ "Лог_обмена", PortForFileName(VSModbus.PortName()) }, journal_.Now(), true, "log"));
     if (!path)
         return;
     const std::string error = SaveLogFile(*path, Log.Lines());

@@ -147,6 +147,7 @@ public:
     void RecordOutside(uint8_t address, const config::Configuration& now, const std::vector<config::Difference>& d);
     // The time now as records write it (the system's without a clock).
     std::string NowText() const;
+    journal::WallTime Now() const;
     // No operation is being recorded, nor waits for its values after.
     bool Idle() const { return phase_ == Phase::Idle; }
 

@@ -29,7 +29,7 @@ forms::Answer CliDialogs::message(
     return answer;
 }
 
-std::optional<std::string> CliDialogs::saveFileName(const std::string&, const std::string&)
+std::optional<std::string> CliDialogs::saveFileName(const std::string&, const std::string&, const std::string&)
 {
     return file;
 }

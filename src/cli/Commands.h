@@ -6,7 +6,9 @@
 #include "cli/Program.h"
 #include "cli/Session.h"
 
+#include <optional>
 #include <ostream>
+#include <vector>
 
 namespace zor::cli {
 
@@ -24,8 +26,12 @@ int RunConfiguration(Session& session, const Options& options, Platform& platfor
 int RunJournal(const Options& options, Platform& platform, Output& out, std::ostream& err);
 
 // Why a command that needed the bus did not get an answer: the port went
-// down, the detector refused, or it stayed silent (what says so: the
-// address, or "any address"); told on err.
-int Silence(Session& session, const std::string& what, std::ostream& err);
+// down, the detector refused, two detectors or more answered at once (their
+// answers garbled), or it stayed silent; for the detector at address, or
+// for any address (a scan). Told on err.
+int Silence(Session& session, std::optional<uint8_t> address, std::ostream& err);
+// The addresses whose answers came garbled since the last search: two
+// detectors or more answering at each; told on err.
+std::vector<uint8_t> Collisions(Session& session, std::ostream& err);
 
 } // namespace zor::cli

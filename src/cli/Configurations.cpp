@@ -69,7 +69,18 @@ int CompareWith(Session& session, Output& out, std::ostream& err)
     return shown->Rows.empty() ? kDone : kDifferences;
 }
 
-int RestoreFrom(Session& session, uint8_t address, std::ostream& err)
+// Whether the file is there and holds a configuration.
+bool ReadsAsConfiguration(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return config::ParseText(text.str()).Config.has_value();
+}
+
+int RestoreFrom(Session& session, const Options& options, std::ostream& err)
 {
     TFormMain& form = session.Form();
     bool asked = false;
@@ -84,9 +95,10 @@ int RestoreFrom(Session& session, uint8_t address, std::ostream& err)
     form.ActRestoreConfigExecute();
     form.Config().ShowDifferences = {};
     // Refused (another model, gas or unit, a value beyond the bounds) or
-    // the file not read: told as the window tells it.
+    // the file not read: told as the window tells it, and the status says
+    // which.
     if (!asked)
-        return kFailed;
+        return ReadsAsConfiguration(options.file) ? kFileRefused : kFailed;
     session.Wait([&] { return form.WriteOp() == woNone; }, 60000);
     const std::vector<CliDialogs::Shown>& shown = session.Dialogs().shown;
     const bool written = !shown.empty() && shown.back().text == "Параметры изменены!";
@@ -99,11 +111,11 @@ int RestoreFrom(Session& session, uint8_t address, std::ostream& err)
     if (!written && std::any_of(shown.begin(), shown.end(), [](const CliDialogs::Shown& box) {
             return box.text.rfind(kUnrecordedQuestion, 0) == 0;
         })) {
-        err << "zor-cli: nothing more written: the journal cannot record the restore\n";
+        err << "zor-cli: больше ничего не записано: журнал не может записать восстановление\n";
         return kFailed;
     }
     if (!written)
-        return Silence(session, "address " + std::to_string(address), err);
+        return Silence(session, *options.address, err);
     const std::string status = form.StatBar.text(3);
     if (!status.empty())
         err << "zor-cli: " << status << '\n';
@@ -127,7 +139,7 @@ int RunConfiguration(Session& session, const Options& options, Platform&, Output
         return Backup(session, options, out);
     if (options.command == "compare")
         return CompareWith(session, out, err);
-    return RestoreFrom(session, *options.address, err);
+    return RestoreFrom(session, options, err);
 }
 
 } // namespace zor::cli

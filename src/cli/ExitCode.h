@@ -12,6 +12,8 @@ enum ExitCode : int {
     kRefused = 4, // the detector answered with its exception
     kPortError = 5, // the port did not open or was lost
     kDifferences = 6, // compare found the detector and the file apart
+    kFileRefused = 7, // the file was read but not taken: another model, gas or unit, a value beyond the bounds
+    kCollision = 8, // two detectors or more answer at one address (their answers garbled)
 };
 
 } // namespace zor::cli

@@ -64,13 +64,13 @@ int RunJournal(const Options& options, Platform& platform, Output& out, std::ost
 {
     std::optional<std::string> since;
     if (options.since && !(since = IsoDay(*options.since))) {
-        err << "zor-cli: --since needs a day as YYYY-MM-DD or DD.MM.YYYY, not '" << *options.since << "'\n";
+        err << "zor-cli: --since: нужен день в виде ГГГГ-ММ-ДД или ДД.ММ.ГГГГ, а не «" << *options.since << "»\n";
         return kUsage;
     }
     const std::string path = options.journalPath.value_or(platform.journalPath);
     // Listing never makes a journal where there is none.
     if (!std::filesystem::exists(path)) {
-        err << "zor-cli: no journal at " << path << '\n';
+        err << "zor-cli: журнала нет: " << path << '\n';
         return kFailed;
     }
     journal::JournalStore::Opened opened = journal::JournalStore::Open(path, platform.clock);

@@ -18,7 +18,7 @@ uint32_t Number(const std::string& option, const std::string& text, uint32_t lo,
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty() || v < lo || v > hi)
         throw UsageError(
-            option + " needs a number " + std::to_string(lo) + ".." + std::to_string(hi) + ", not '" + text + "'");
+            option + ": нужно число от " + std::to_string(lo) + " до " + std::to_string(hi) + ", а не «" + text + "»");
     return v;
 }
 
@@ -29,7 +29,7 @@ uint8_t Word(const std::string& option, const std::string& text, const std::vect
         std::string all;
         for (const std::string& w : words)
             all += (all.empty() ? "" : ", ") + w;
-        throw UsageError(option + " is one of " + all + ", not '" + text + "'");
+        throw UsageError(option + ": одно из " + all + ", а не «" + text + "»");
     }
     return static_cast<uint8_t>(it - words.begin());
 }
@@ -37,7 +37,7 @@ uint8_t Word(const std::string& option, const std::string& text, const std::vect
 void SetFormat(Options& o, Format format)
 {
     if (o.format != Format::Text && o.format != format)
-        throw UsageError("--json and --csv: one of them");
+        throw UsageError("--json и --csv: только одно из них");
     o.format = format;
 }
 
@@ -149,18 +149,18 @@ void Check(const Options& o, const std::vector<std::string>& given)
     const std::vector<std::string>& allowed = CommandOptions().at(o.command);
     for (const std::string& option : given)
         if (std::find(allowed.begin(), allowed.end(), option) == allowed.end())
-            throw UsageError(option + " does not go with " + o.command);
+            throw UsageError(option + " не относится к команде " + o.command);
     const bool needsAddress
         = o.command == "read" || o.command == "backup" || o.command == "compare" || o.command == "restore";
     if (needsAddress && !o.address)
-        throw UsageError(o.command + " needs -a ADDR");
+        throw UsageError(o.command + ": не задан адрес прибора (-a АДРЕС)");
     const bool needsFile = o.command == "backup" || o.command == "compare" || o.command == "restore";
     if (needsFile && o.file.empty())
-        throw UsageError(o.command + " needs a FILE");
+        throw UsageError(o.command + ": не задан файл");
     if (!needsFile && !o.file.empty())
-        throw UsageError("unexpected argument '" + o.file + "'");
+        throw UsageError("лишний аргумент «" + o.file + "»");
     if (o.from && o.to && *o.from > *o.to)
-        throw UsageError("--from must not lie above --to");
+        throw UsageError("--from не может быть больше --to");
 }
 
 } // namespace
@@ -196,29 +196,29 @@ Options ParseOptions(const std::vector<std::string>& args)
         if (const auto spec = Specs().find(arg); spec != Specs().end()) {
             if (spec->second.value && !inlineValue) {
                 if (i + 1 >= args.size())
-                    throw UsageError(typed + " needs a value");
+                    throw UsageError(typed + ": не задано значение");
                 inlineValue = args[++i];
             } else if (!spec->second.value && inlineValue) {
-                throw UsageError(arg + " takes no value");
+                throw UsageError(arg + " не принимает значения");
             }
             spec->second.take(o, inlineValue.value_or(""));
             given.push_back(arg);
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-')
-            throw UsageError("unknown option " + arg);
+            throw UsageError("неизвестный параметр " + arg);
         if (o.command.empty()) {
             if (std::find(kCommands.begin(), kCommands.end(), arg) == kCommands.end())
-                throw UsageError("unknown command '" + arg + "'");
+                throw UsageError("неизвестная команда «" + arg + "»");
             o.command = arg;
         } else if (o.file.empty()) {
             o.file = arg;
         } else {
-            throw UsageError("unexpected argument '" + arg + "'");
+            throw UsageError("лишний аргумент «" + arg + "»");
         }
     }
     if (o.command.empty())
-        throw UsageError("no command given");
+        throw UsageError("не задана команда");
     Check(o, given);
     return o;
 }

@@ -39,11 +39,11 @@ int OnTheBus(const Options& options, Platform& platform, Output& out, std::ostre
     const Remembered remembered = ReadRemembered(platform.settingsPath);
     const LineMemory line = LineOf(options.line, remembered);
     if (line.port.empty()) {
-        err << "zor-cli: no port: give --port (the window has none remembered)\n";
+        err << "zor-cli: порт не задан: укажите --port (окно не запомнило порт)\n";
         return kUsage;
     }
     if (options.command == "restore" && !options.yes) {
-        err << "zor-cli: restore writes to the detector: give --yes\n";
+        err << "zor-cli: restore записывает в прибор: добавьте --yes\n";
         return kUsage;
     }
     // Only the commands the window records keep the journal; it outlives
@@ -81,18 +81,33 @@ int OnTheBus(const Options& options, Platform& platform, Output& out, std::ostre
 
 } // namespace
 
-int Silence(Session& session, const std::string& what, std::ostream& err)
+std::vector<uint8_t> Collisions(Session& session, std::ostream& err)
+{
+    std::vector<uint8_t> collided;
+    for (int a = 1; a < DeviceTable::Size; ++a)
+        if (session.Form().Exchange().Figures(static_cast<uint8_t>(a)).garbled > 0) {
+            collided.push_back(static_cast<uint8_t>(a));
+            err << "zor-cli: по адресу " << a
+                << " отвечают два прибора или более (ответы искажены); оставьте на шине с этим адресом один прибор\n";
+        }
+    return collided;
+}
+
+int Silence(Session& session, std::optional<uint8_t> address, std::ostream& err)
 {
     if (session.PortDown()) {
         const std::string status = session.Form().StatBar.text(3);
-        err << "zor-cli: " << (status.empty() ? std::string("the port was lost") : status) << '\n';
+        err << "zor-cli: " << (status.empty() ? std::string("порт потерян") : status) << '\n';
         return kPortError;
     }
+    const std::string who = address ? "прибор по адресу " + std::to_string(*address) : std::string("прибор");
     if (const std::optional<std::string> refusal = session.TakeRefusal()) {
-        err << "zor-cli: refused by the detector at " << what << ": " << *refusal << '\n';
+        err << "zor-cli: " << who << " отказал: " << *refusal << '\n';
         return kRefused;
     }
-    err << "zor-cli: no answer from " << what << '\n';
+    if (!Collisions(session, err).empty())
+        return kCollision;
+    err << "zor-cli: " << (address ? who + " не отвечает" : std::string("ни один адрес не ответил")) << '\n';
     return kNoAnswer;
 }
 

@@ -25,7 +25,7 @@ int ReadDetector(Session& session, uint8_t address, std::ostream& err)
     plan.from = address;
     plan.to = address;
     if (session.Search(plan, {}).empty() || !session.ReadOnce(address))
-        return Silence(session, "address " + std::to_string(address), err);
+        return Silence(session, address, err);
     return kDone;
 }
 
@@ -49,7 +49,7 @@ int RunRead(Session& session, const Options& options, Platform& platform, Output
     form.ActReadStopExecute();
     session.onPanel = {};
     if (session.PortDown() || form.Panel.NoAnswer.on())
-        return Silence(session, "address " + std::to_string(address), err);
+        return Silence(session, address, err);
     return kDone;
 }
 

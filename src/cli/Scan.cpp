@@ -21,14 +21,17 @@ int RunScan(Session& session, const Options& options, Output& out, std::ostream&
     const char* end = tty ? "\r" : "\n";
     const uint32_t start = session.Loop().tickCount();
     const std::vector<FoundDetector> found = session.Search(plan, [&](uint8_t address, size_t count) {
-        err << "scan: address " << static_cast<int>(address) << ", found " << count << end << std::flush;
+        err << "поиск: адрес " << static_cast<int>(address) << ", найдено " << count << end << std::flush;
     });
     const uint32_t tookMs = session.Loop().tickCount() - start;
     const SearchPlan& ran = session.Form().FindPlan();
-    err << "scan: addresses " << static_cast<int>(ran.first) << ".." << static_cast<int>(ran.last) << " in "
-        << FormatFixed(tookMs / 1000.0, 7, 1, '.') << " s, found " << found.size() << '\n';
+    err << "поиск: адреса " << static_cast<int>(ran.first) << ".." << static_cast<int>(ran.last) << " за "
+        << FormatFixed(tookMs / 1000.0, 7, 1, '.') << " с, найдено " << found.size() << '\n';
     if (found.empty())
-        return Silence(session, "any address", err);
+        return Silence(session, std::nullopt, err);
+    // Detectors sharing an address are not found; the others are listed,
+    // and the status says the bus needs seeing to.
+    const bool collided = !Collisions(session, err).empty();
     const bool sweep = !session.Form().FindPlan().lines.empty();
     for (const FoundDetector& detector : found) {
         // Across line settings the detectors answer at settings the bus is
@@ -36,7 +39,7 @@ int RunScan(Session& session, const Options& options, Output& out, std::ostream&
         const bool read = !sweep && session.ReadOnce(detector.address);
         out.Add(FoundRecord(session.Form(), detector, read));
     }
-    return session.PortDown() ? kPortError : kDone;
+    return session.PortDown() ? kPortError : collided ? kCollision : kDone;
 }
 
 } // namespace zor::cli

@@ -28,7 +28,7 @@ inline constexpr std::string_view TextUseNewerTool = "Используйте ZOR
 
 // Separates the node caption, the state text and an error reason.
 inline constexpr std::string_view CaptionDash = "  -  ";
-inline constexpr std::string_view ReasonColon = "  :  ";
+inline constexpr std::string_view ReasonColon = ": ";
 
 // Tree images of the selected device node.
 constexpr int ImageWorking = 7;

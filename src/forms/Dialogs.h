@@ -26,10 +26,13 @@ public:
     virtual Answer message(DialogOwner owner, MessageKind kind, const std::string& text, MessageButtons buttons) = 0;
 
     // The save dialog: filter in the "Caption|pattern|Caption|pattern" form,
-    // the default extension without its dot. Returns the chosen path with the
-    // default extension added when the typed name had none, or nothing when
-    // the user cancels.
-    virtual std::optional<std::string> saveFileName(const std::string& filter, const std::string& defaultExt) = 0;
+    // the default extension without its dot, and the file name proposed
+    // (none: an empty name). Returns the chosen path with the default
+    // extension added when the typed name had none, or nothing when the
+    // user cancels.
+    virtual std::optional<std::string> saveFileName(
+        const std::string& filter, const std::string& defaultExt, const std::string& proposed = {})
+        = 0;
 
     // The open dialog: an existing file, the filter as for saving; nothing
     // when the user cancels.

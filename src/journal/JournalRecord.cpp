@@ -20,6 +20,16 @@ std::string SerialText(int32_t serial)
     return "0" + std::to_string(serial);
 }
 
+std::string WithSeparator(const std::string& text, char separator)
+{
+    std::string out = text;
+    const auto digit = [&out](size_t i) { return out[i] >= '0' && out[i] <= '9'; };
+    for (size_t i = 1; i + 1 < out.size(); ++i)
+        if (out[i] == ',' && digit(i - 1) && digit(i + 1))
+            out[i] = separator;
+    return out;
+}
+
 std::string OutcomeText(const JournalRecord& r)
 {
     return !r.finished ? "прервано" : r.success ? "успешно" : "ошибка";

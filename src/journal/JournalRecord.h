@@ -63,6 +63,10 @@ bool MarkedChanged(const JournalRecord& record, const Reading& reading);
 // A serial number as the device tree shows it, and so everywhere: a 0 before
 // its digits ("06000101").
 std::string SerialText(int32_t serial);
+// A record's text as a window with the given decimal separator shows it:
+// records keep numbers with a comma ("23,5"), which becomes the separator
+// wherever it stands between two digits.
+std::string WithSeparator(const std::string& text, char separator);
 // "успешно", "ошибка", or "прервано" for an operation whose end was never
 // recorded.
 std::string OutcomeText(const JournalRecord& record);

@@ -1,6 +1,7 @@
 #include "ui/BusReportExport.h"
 
 #include "app/BusReport.h"
+#include "app/FileNames.h"
 #include "app/FileReplace.h"
 #include "app/TFormMain.h"
 #include "ui/BusReportPdf.h"
@@ -11,14 +12,24 @@ namespace zor::ui {
 
 namespace {
 
-bool EndsWithCsv(const std::string& path)
+bool EndsWith(const std::string& path, const char* ext)
 {
-    return QString::fromStdString(path).endsWith(".csv", Qt::CaseInsensitive);
+    return QString::fromStdString(path).endsWith(ext, Qt::CaseInsensitive);
 }
 
 } // namespace
 
-void ExportBusReport(TFormMain& form, forms::Dialogs& dialogs)
+BusReport CurrentBusReport(TFormMain& form)
+{
+    ServiceJournal& journal = form.Journal();
+    BusReport report = BuildBusReport(form.DevList(), form.Overview.Rows(), journal.Store(), journal.Now(),
+        { journal.Settings.intervalMonths, journal.Settings.testIntervalMonths });
+    report.technician = journal.Settings.technician;
+    report.bus = form.StatBar.text(0);
+    return report;
+}
+
+void ExportBusReport(TFormMain& form, forms::Dialogs& dialogs, ReportFormat format)
 {
     const auto tell = [&dialogs](forms::MessageKind kind, const std::string& text) {
         dialogs.message(forms::DialogOwner::Main, kind, text, forms::MessageButtons::Ok);
@@ -27,17 +38,17 @@ void ExportBusReport(TFormMain& form, forms::Dialogs& dialogs)
         tell(forms::MessageKind::Information, "В дереве нет приборов. Сначала найдите приборы на шине.");
         return;
     }
-    ServiceJournal& journal = form.Journal();
-    const journal::SystemClock system;
-    const journal::WallClock& clock = journal.Clock() ? *journal.Clock() : system;
-    BusReport report = BuildBusReport(form.DevList(), form.Overview.Rows(), journal.Store(), clock.now(),
-        { journal.Settings.intervalMonths, journal.Settings.testIntervalMonths });
-    report.technician = journal.Settings.technician;
-    const auto path
-        = dialogs.saveFileName("Документ PDF (*.pdf)|*.pdf|Таблица CSV (*.csv)|*.csv|Все файлы (*.*)|*.*", "pdf");
+    const BusReport report = CurrentBusReport(form);
+    const bool csvChosen = format == ReportFormat::Csv;
+    const char* ext = csvChosen ? "csv" : "pdf";
+    const auto path = dialogs.saveFileName(
+        csvChosen ? "Таблица CSV (*.csv)|*.csv|Все файлы (*.*)|*.*" : "Документ PDF (*.pdf)|*.pdf|Все файлы (*.*)|*.*",
+        ext,
+        ProposedFileName(
+            { "Отчёт_по_шине", PortForFileName(form.VSModbus.PortName()) }, form.Journal().Now(), false, ext));
     if (!path)
         return;
-    if (EndsWithCsv(*path)) {
+    if (EndsWith(*path, ".csv") || (csvChosen && !EndsWith(*path, ".pdf"))) {
         const std::string csv = BusReportCsv(report);
         const std::string error = ReplaceFile(*path, [&csv](const ByteSink& sink) { sink(csv); });
         if (!error.empty())

@@ -1,7 +1,9 @@
 #pragma once
-// "Отчёт по шине...": the detectors of the tree as a report, saved as PDF
-// or, when the name chosen ends in ".csv", as CSV.
+// "Отчёт по шине (PDF)..." and "Отчёт по шине (CSV)...": the detectors of
+// the tree as a report, saved in the format of the entry chosen (or that
+// of the extension typed, ".pdf" or ".csv").
 
+#include "app/BusReport.h"
 #include "forms/Dialogs.h"
 
 namespace zor {
@@ -10,6 +12,10 @@ class TFormMain;
 
 namespace zor::ui {
 
-void ExportBusReport(TFormMain& form, forms::Dialogs& dialogs);
+enum class ReportFormat { Pdf, Csv };
+
+// The report of the tree now, with the bus it is on and the technician.
+BusReport CurrentBusReport(TFormMain& form);
+void ExportBusReport(TFormMain& form, forms::Dialogs& dialogs, ReportFormat format);
 
 } // namespace zor::ui

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QTextOption>
 
 namespace zor::ui {
 
@@ -17,6 +18,17 @@ QString HtmlText(const std::string& s)
     return QString::fromStdString(s).toHtmlEscaped();
 }
 
+// A head keeps a one-character word on the line of the word before it:
+// "Порог 1" and "Реле 1 2 Д" never leave a lone "1" or "Д" below.
+QString HeadHtml(const std::string& head)
+{
+    QStringList words = QString::fromStdString(head).split(' ');
+    QString html = words.takeFirst().toHtmlEscaped();
+    for (const QString& word : words)
+        html += (word.size() == 1 ? "&nbsp;" : " ") + word.toHtmlEscaped();
+    return html;
+}
+
 } // namespace
 
 QString BusReportPageHtml(const BusReport& report, size_t page)
@@ -24,8 +36,9 @@ QString BusReportPageHtml(const BusReport& report, size_t page)
     QString html = "<html><head><style>h2 { font-size: 12pt; margin: 0 } td, th { padding: 2px }</style></head>"
                    "<body style='font-family: DejaVu Sans; font-size: 7pt'>";
     html += "<h2 align='center'>Отчёт по шине</h2>";
-    html += QString("<table width='100%'><tr><td>Дата: %1</td><td align='right'>Лист %2 из %3</td></tr></table>")
-                .arg(HtmlText(report.when))
+    html += QString("<table width='100%'><tr><td>Шина: %1</td><td align='right'>Дата: %2</td>"
+                    "<td align='right'>Лист %3 из %4</td></tr></table>")
+                .arg(HtmlText(report.bus.empty() ? std::string("—") : report.bus), HtmlText(report.when))
                 .arg(page + 1)
                 .arg(report.Pages());
     const auto rows = report.PageRows(page);
@@ -34,7 +47,7 @@ QString BusReportPageHtml(const BusReport& report, size_t page)
     } else {
         html += "<table width='100%' cellspacing='0' cellpadding='2' border='1'><tr>";
         for (const std::string& head : BusReport::Heads())
-            html += "<th align='left'>" + HtmlText(head) + "</th>";
+            html += "<th align='left'>" + HeadHtml(head) + "</th>";
         html += "</tr>";
         for (const auto& row : rows) {
             html += "<tr>";
@@ -73,6 +86,11 @@ bool WriteBusReportPdf(const BusReport& report, const QString& path)
         if (page > 0)
             writer.newPage();
         QTextDocument doc;
+        // Words break between them only: the document's own default breaks
+        // them anywhere, and a narrow column split "Гистерезис" in two.
+        QTextOption wrap = doc.defaultTextOption();
+        wrap.setWrapMode(QTextOption::WordWrap);
+        doc.setDefaultTextOption(wrap);
         doc.documentLayout()->setPaintDevice(&writer);
         doc.setPageSize(QSizeF(writer.width(), writer.height()));
         doc.setHtml(BusReportPageHtml(report, page));

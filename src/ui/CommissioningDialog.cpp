@@ -1,6 +1,7 @@
 #include "ui/CommissioningDialog.h"
 
 #include "ui/Bind.h"
+#include "ui/SettingsFile.h"
 
 #include "config/ConfigText.h"
 #include "journal/JournalRecord.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -42,7 +42,7 @@ CommissioningDialog::CommissioningDialog(Commissioning& commissioning, forms::Di
     factory_ = new QSpinBox(setup);
     factory_->setObjectName("SEditFactory");
     factory_->setRange(1, 247);
-    factory_->setValue(QSettings().value(kFactoryKey, 1).toInt());
+    factory_->setValue(SettingsFile().value(kFactoryKey, 1).toInt());
     form->addRow("Заводской адрес:", factory_);
     auto* templateRow = new QHBoxLayout;
     templateName_ = new QLineEdit(setup);
@@ -142,7 +142,7 @@ void CommissioningDialog::find()
     if (!template_)
         return;
     if (!begun_) {
-        QSettings().setValue(kFactoryKey, factory_->value());
+        SettingsFile().setValue(kFactoryKey, factory_->value());
         c_.Begin(static_cast<uint8_t>(factory_->value()), *template_);
         begun_ = true;
     }

@@ -67,7 +67,7 @@ DesktopApp::DesktopApp(char separator)
     host_.setMenuItem(form_->NodeMenuItem.text(), [this] { form_->N11Click(); });
     main_->onJournal = [this] { ShowJournal(); };
     main_->onGasTest = [this] { ShowGasTest(); };
-    main_->onBusReport = [this] { ExportBusReport(*form_, dialogs_); };
+    main_->onBusReport = [this](ReportFormat format) { ExportBusReport(*form_, dialogs_, format); };
     main_->onCommission = [this] {
         CommissioningDialog dialog(form_->Commission(), dialogs_, main_.get());
         dialog.exec();
@@ -195,7 +195,7 @@ void DesktopApp::ShowJournal()
         return;
     }
     JournalWindow window(
-        form_->Journal(), dialogs_, [this] { RememberJournal(); }, main_.get());
+        form_->Journal(), dialogs_, [this] { RememberJournal(); }, form_->Separator(), main_.get());
     window.exec();
 }
 

@@ -47,7 +47,7 @@ HelpWindow::HelpWindow(QWidget* mainWindow)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(ok, 0, Qt::AlignHCenter);
 
-    // Wide enough for the longest line and high enough for all ten, with
+    // Wide enough for the longest line and high enough for all of them, with
     // the document's margins and the caret's room.
     const QFontMetrics fm(memo_->font());
     int widest = 0;

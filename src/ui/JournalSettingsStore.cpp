@@ -1,18 +1,14 @@
 #include "ui/JournalSettingsStore.h"
 
-#include <QSettings>
+#include "ui/SettingsFile.h"
 
 #include <algorithm>
 
 namespace zor::ui {
 
-namespace {
-constexpr const char* kOwner = "zor-tool";
-}
-
 void StoreJournalSettings(const JournalSettings& settings)
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, kOwner, kOwner);
+    QSettings s = SettingsFile();
     s.beginGroup("journal");
     s.setValue("technician", QString::fromStdString(settings.technician));
     s.setValue("intervalMonths", settings.intervalMonths);
@@ -28,7 +24,7 @@ void StoreJournalSettings(const JournalSettings& settings)
 
 JournalSettings LoadJournalSettings()
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, kOwner, kOwner);
+    QSettings s = SettingsFile();
     s.beginGroup("journal");
     JournalSettings settings;
     settings.technician = s.value("technician").toString().toStdString();

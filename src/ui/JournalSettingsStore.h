@@ -1,6 +1,6 @@
 #pragma once
-// The journal's settings kept across runs, with the line settings in Qt's
-// settings file: the technician's name, the calibration interval and the
+// The journal's settings kept across runs, in the tool's one settings file
+// (SettingsFile.h): the technician's name, the calibration interval and the
 // test-gas cylinder. Not with --demo.
 
 #include "app/ServiceJournal.h"

@@ -1,5 +1,6 @@
 #include "ui/JournalWindow.h"
 
+#include "app/FileNames.h"
 #include "app/FileReplace.h"
 #include "journal/CalibrationDue.h"
 #include "journal/JournalCsv.h"
@@ -128,10 +129,11 @@ QVariant JournalListModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 JournalWindow::JournalWindow(
-    ServiceJournal& journal, forms::Dialogs& dialogs, std::function<void()> remember, QWidget* parent)
+    ServiceJournal& journal, forms::Dialogs& dialogs, std::function<void()> remember, char separator, QWidget* parent)
     : QDialog(parent)
     , journal_(journal)
     , dialogs_(dialogs)
+    , separator_(separator)
     , remember_(std::move(remember))
 {
     setObjectName("JournalWindow");
@@ -298,6 +300,11 @@ std::vector<int> JournalWindow::selectedRows() const
     return rows;
 }
 
+QString JournalWindow::shown(const std::string& text) const
+{
+    return qs(journal::WithSeparator(text, separator_));
+}
+
 void JournalWindow::showRecord()
 {
     const std::vector<int> rows = selectedRows();
@@ -321,13 +328,13 @@ void JournalWindow::showRecord()
     QString text = QString("<b>%1</b> — %2<br>%3 № %4, версия %5, адрес %6; %7, %8, диапазон %9")
                        .arg(qs(r.operation).toHtmlEscaped(), outcome, qs(r.model), qs(journal::SerialText(r.serial)),
                            qs(r.firmware), QString::number(r.address), qs(r.gas).toHtmlEscaped(),
-                           qs(r.unit).toHtmlEscaped(), qs(r.range));
+                           qs(r.unit).toHtmlEscaped(), shown(r.range));
     text += "<br>" + qs(r.when) + (r.technician.empty() ? QString() : ", " + qs(r.technician).toHtmlEscaped());
-    text += "<br>" + (running ? QString("Операция выполняется") : qs(journal::ResultText(r)).toHtmlEscaped());
+    text += "<br>" + (running ? QString("Операция выполняется") : shown(journal::ResultText(r)).toHtmlEscaped());
     if (!r.success && !r.stoppedAt.empty())
         text += (r.finished ? " (шаг: " : " (шаг без подтверждения: ") + qs(r.stoppedAt).toHtmlEscaped() + ")";
     for (const journal::Detail& d : r.details)
-        text += "<br>" + qs(d.label).toHtmlEscaped() + ": " + qs(d.text).toHtmlEscaped();
+        text += "<br>" + qs(d.label).toHtmlEscaped() + ": " + shown(d.text).toHtmlEscaped();
     header_->setText(text);
     // What the operation was to write, in a column of its own where it said.
     const bool targets = std::any_of(
@@ -339,13 +346,13 @@ void JournalWindow::showRecord()
     values_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     for (int c = 1; c < values_->columnCount(); ++c)
         values_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Stretch);
-    const auto cell = [](const std::string& s) { return s.empty() ? QString("—") : qs(s); };
+    const auto cell = [this](const std::string& s) { return s.empty() ? QString("—") : shown(s); };
     values_->setRowCount(static_cast<int>(r.readings.size()));
     for (int i = 0; i < static_cast<int>(r.readings.size()); ++i) {
         const journal::Reading& x = r.readings[static_cast<size_t>(i)];
         QStringList cells { qs(x.name), cell(x.found), cell(x.left) };
         if (targets)
-            cells.insert(2, x.target.empty() ? QString() : qs(x.target));
+            cells.insert(2, x.target.empty() ? QString() : shown(x.target));
         for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setToolTip(cells[c]);
@@ -419,7 +426,10 @@ void JournalWindow::exportCertificate()
     if (rows.size() != 1)
         return;
     const journal::JournalRecord r = model_->recordAt(rows[0]);
-    const auto path = dialogs_.saveFileName("Документ PDF (*.pdf)|*.pdf|Все файлы (*.*)|*.*", "pdf");
+    // Named for the record: its operation, detector and day.
+    const auto path = dialogs_.saveFileName("Документ PDF (*.pdf)|*.pdf|Все файлы (*.*)|*.*", "pdf",
+        ProposedFileName({ "Протокол", r.operation, r.model, journal::SerialText(r.serial), r.site },
+            { r.unixTime, journal_.Now().offsetMinutes }, false, "pdf"));
     if (!path)
         return;
     std::optional<std::string> due;
@@ -443,7 +453,13 @@ void JournalWindow::exportCsv()
         records.push_back(model_->recordAt(row));
     if (records.empty())
         return;
-    const auto path = dialogs_.saveFileName("Таблица CSV (*.csv)|*.csv|Все файлы (*.*)|*.*", "csv");
+    // One detector's records are named for it.
+    const bool one = std::all_of(records.begin(), records.end(),
+        [&records](const journal::JournalRecord& r) { return r.serial == records.front().serial; });
+    const auto path = dialogs_.saveFileName("Таблица CSV (*.csv)|*.csv|Все файлы (*.*)|*.*", "csv",
+        ProposedFileName({ "Журнал", one ? records.front().model : std::string(),
+                             one ? journal::SerialText(records.front().serial) : std::string() },
+            journal_.Now(), false, "csv"));
     if (!path)
         return;
     const std::string csv = journal::JournalCsv(records);

@@ -57,9 +57,11 @@ private:
 class JournalWindow final : public QDialog {
     Q_OBJECT
 public:
-    // remember: the technician's name and the interval changed are kept.
-    JournalWindow(
-        ServiceJournal& journal, forms::Dialogs& dialogs, std::function<void()> remember, QWidget* parent = nullptr);
+    // remember: the technician's name and the interval changed are kept;
+    // separator: the decimal separator of the main window, which the
+    // record's numbers are shown with.
+    JournalWindow(ServiceJournal& journal, forms::Dialogs& dialogs, std::function<void()> remember, char separator,
+        QWidget* parent = nullptr);
 
     JournalListModel* model() const { return model_; }
 
@@ -72,8 +74,12 @@ private:
     void exportCsv();
     std::vector<int> selectedRows() const;
 
+    // A record's text, its numbers with the window's separator.
+    QString shown(const std::string& text) const;
+
     ServiceJournal& journal_;
     forms::Dialogs& dialogs_;
+    char separator_;
     std::function<void()> remember_;
     JournalListModel* model_;
     QLineEdit* technician_;

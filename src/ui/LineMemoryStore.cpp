@@ -1,17 +1,12 @@
 #include "ui/LineMemoryStore.h"
 
-#include <QSettings>
+#include "ui/SettingsFile.h"
 
 namespace zor::ui {
 
-namespace {
-// One settings file per user, the same for every way the program starts.
-constexpr const char* kMemoryOwner = "zor-tool";
-} // namespace
-
 void StoreLineMemory(const LineMemory& line)
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, kMemoryOwner, kMemoryOwner);
+    QSettings s = SettingsFile();
     s.beginGroup("line");
     s.setValue("port", QString::fromStdString(line.port));
     s.setValue("baud", line.baud);
@@ -25,7 +20,7 @@ void StoreLineMemory(const LineMemory& line)
 
 std::optional<LineMemory> LoadLineMemory()
 {
-    QSettings s(QSettings::IniFormat, QSettings::UserScope, kMemoryOwner, kMemoryOwner);
+    QSettings s = SettingsFile();
     s.beginGroup("line");
     if (!s.contains("baud"))
         return std::nullopt;

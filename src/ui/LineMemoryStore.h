@@ -1,6 +1,6 @@
 #pragma once
-// The port and line settings kept across runs, in the user's configuration
-// directory (Qt's settings: ~/.config/zor-tool/zor-tool.conf).
+// The port and line settings kept across runs, in the tool's one settings
+// file (SettingsFile.h).
 
 #include "app/LineMemory.h"
 

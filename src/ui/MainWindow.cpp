@@ -2,6 +2,7 @@
 
 #include "app/TFormMain.h"
 #include "ui/Bind.h"
+#include "ui/ButtonKeys.h"
 #include "ui/DevicePanelView.h"
 #include "ui/DeviceTreeWidget.h"
 #include "ui/ErrorReport.h"
@@ -10,6 +11,7 @@
 #include "ui/NetworkPortWindow.h"
 #include "ui/PortComboBox.h"
 #include "ui/SearchOptionsWindow.h"
+#include "ui/SearchPlanStore.h"
 #include "ui/WindowPlaceStore.h"
 
 #include <QAbstractItemView>
@@ -24,6 +26,7 @@
 #include <QToolButton>
 
 #include <map>
+#include <tuple>
 
 namespace zor::ui {
 
@@ -109,6 +112,8 @@ void MainWindow::setViews(QWidget* overview, QWidget* trend)
 void MainWindow::recall()
 {
     remember_ = true;
+    if (const std::optional<SearchPlan> plan = LoadSearchPlan())
+        form_.SetFindPlan(*plan);
     const QByteArray place = LoadWindowPlace();
     if (!place.isEmpty())
         placeRecalled_ = restoreGeometry(place);
@@ -197,6 +202,18 @@ QWidget* MainWindow::buttonBar()
     row->addStretch(1);
     for (QWidget* w : { gasTest, zero, calb, init })
         row->addWidget(w);
+    // The calibrations have no key of their own: a stray key press must not
+    // change a detector.
+    AddButtonKeys(this, bar,
+        {
+            { find, Qt::Key_F3 },
+            { read, Qt::Key_F5 },
+            { save, QKeySequence(Qt::CTRL | Qt::Key_S) },
+            { help, Qt::Key_F1 },
+            { config, Qt::Key_F6, true },
+            { gasTest, Qt::Key_F7 },
+            { journal, Qt::Key_F8 },
+        });
     return bar;
 }
 
@@ -277,6 +294,8 @@ void MainWindow::AddSearchMenu(QToolButton* find)
         Guarded([this] {
             SearchOptionsWindow dialog(this);
             form_.FindOptionsClick(dialog);
+            if (remember_)
+                StoreSearchPlan(form_.FindPlan());
         });
     });
     QAction* commission = menu->addAction("Ввод в эксплуатацию...");
@@ -297,12 +316,17 @@ void MainWindow::AddJournalMenu(QToolButton* journal)
 {
     auto* menu = new QMenu(journal);
     menu->setObjectName("MenuJournal");
-    QAction* report = menu->addAction("Отчёт по шине...");
-    report->setObjectName("ActBusReport");
-    connect(report, &QAction::triggered, this, [this] {
-        if (onBusReport)
-            Guarded(onBusReport);
-    });
+    // The two formats side by side, not behind the save dialog's file types.
+    for (const auto& [caption, name, format] :
+        { std::tuple { "Отчёт по шине (PDF)...", "ActBusReport", ReportFormat::Pdf },
+            std::tuple { "Отчёт по шине (CSV)...", "ActBusReportCsv", ReportFormat::Csv } }) {
+        QAction* report = menu->addAction(caption);
+        report->setObjectName(name);
+        connect(report, &QAction::triggered, this, [this, chosen = format] {
+            if (onBusReport)
+                Guarded([this, chosen] { onBusReport(chosen); });
+        });
+    }
     journal->setMenu(menu);
     journal->setPopupMode(QToolButton::MenuButtonPopup);
     // Room for the caption beside the arrow.

@@ -8,6 +8,8 @@
 // exchange log, the overview and the trend. Closing it ends the program,
 // after the window's own close handling.
 
+#include "ui/BusReportExport.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -48,17 +50,18 @@ public:
     std::function<void()> onGasTest;
     // "Ввод в эксплуатацию..." behind the arrow of "Найти".
     std::function<void()> onCommission;
-    // "Отчёт по шине..." behind the arrow of "Журнал".
-    std::function<void()> onBusReport;
+    // "Отчёт по шине (PDF)..." and "(CSV)..." behind the arrow of "Журнал".
+    std::function<void(ReportFormat)> onBusReport;
     // The status bar's mark while the journal cannot record: why, and what
     // to do; empty takes it away.
     void showJournalMark(const std::string& problem);
 
     // Puts the bus overview and, under it, the trend beside the device panel.
     void setViews(QWidget* overview, QWidget* trend);
-    // Takes back the size and place of the last run, and from now on keeps
-    // them at close and keeps the port and line settings the technician
-    // picks. A run that never calls it (--demo) leaves the settings alone.
+    // Takes back the size and place of the last run and its search options,
+    // and from now on keeps the size and place at close, and the port, line
+    // settings and search options the technician sets. A run that never
+    // calls it (--demo) leaves the settings alone.
     void recall();
 
 protected:

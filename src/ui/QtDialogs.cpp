@@ -123,9 +123,11 @@ std::optional<std::string> QtDialogs::inputText(
     return dialog.textValue().trimmed().toStdString();
 }
 
-std::optional<std::string> QtDialogs::saveFileName(const std::string& filter, const std::string& defaultExt)
+std::optional<std::string> QtDialogs::saveFileName(
+    const std::string& filter, const std::string& defaultExt, const std::string& proposed)
 {
     QFileDialog dialog(main_);
+    dialog.setObjectName("SaveFile");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // The patterns stay out of sight, as in the captions the filter gives;
@@ -133,6 +135,8 @@ std::optional<std::string> QtDialogs::saveFileName(const std::string& filter, co
     dialog.setOptions(
         QFileDialog::HideNameFilterDetails | QFileDialog::DontConfirmOverwrite | QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(NameFilters(filter));
+    if (!proposed.empty())
+        dialog.selectFile(qs(proposed));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return WithDefaultExtension(ss(dialog.selectedFiles().first()), defaultExt);

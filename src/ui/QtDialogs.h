@@ -19,7 +19,8 @@ public:
 
     forms::Answer message(forms::DialogOwner owner, forms::MessageKind kind, const std::string& text,
         forms::MessageButtons buttons) override;
-    std::optional<std::string> saveFileName(const std::string& filter, const std::string& defaultExt) override;
+    std::optional<std::string> saveFileName(
+        const std::string& filter, const std::string& defaultExt, const std::string& proposed = {}) override;
     std::optional<std::string> openFileName(const std::string& filter) override;
     std::optional<std::string> inputText(forms::DialogOwner owner, const std::string& caption,
         const std::string& prompt, const std::string& text) override;

@@ -1,9 +1,11 @@
 #include "ui/TrendView.h"
 
+#include "app/FileNames.h"
 #include "app/FileReplace.h"
 #include "app/TrendCsv.h"
 #include "app/TrendRecorder.h"
 #include "forms/Dialogs.h"
+#include "journal/JournalRecord.h"
 #include "ui/Bind.h"
 #include "ui/ErrorReport.h"
 
@@ -313,12 +315,19 @@ QList<QPointF> TrendView::threshold(int which) const
     return limits_[which]->points();
 }
 
+std::string TrendView::proposedName(const std::string& ext) const
+{
+    return ProposedFileName(
+        { "Тренд", journal::SerialText(trend_.Current()) }, journal::SystemClock().now(), true, ext);
+}
+
 void TrendView::saveCsv()
 {
     const TrendOf* t = trend_.Of(trend_.Current());
     if (!t)
         return dialogs_.inform(forms::DialogOwner::Main, "Нет показаний для сохранения.");
-    const auto path = dialogs_.saveFileName("Таблица CSV (*.csv)|*.csv|Все файлы (*.*)|*.*", "csv");
+    const auto path
+        = dialogs_.saveFileName("Таблица CSV (*.csv)|*.csv|Все файлы (*.*)|*.*", "csv", proposedName("csv"));
     if (!path)
         return;
     const Shown s = shown();
@@ -330,7 +339,8 @@ void TrendView::saveCsv()
 
 void TrendView::savePng()
 {
-    const auto path = dialogs_.saveFileName("Рисунок PNG (*.png)|*.png|Все файлы (*.*)|*.*", "png");
+    const auto path
+        = dialogs_.saveFileName("Рисунок PNG (*.png)|*.png|Все файлы (*.*)|*.*", "png", proposedName("png"));
     if (!path)
         return;
     QByteArray bytes;

@@ -55,6 +55,8 @@ public:
 
     void saveCsv();
     void savePng();
+    // "Тренд_09400123_2026-12-13_14-37.csv".
+    std::string proposedName(const std::string& ext) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

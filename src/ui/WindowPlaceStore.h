@@ -1,6 +1,6 @@
 #pragma once
-// The main window's size and place kept across runs, in the same settings
-// file as the line settings (~/.config/zor-tool/zor-tool.conf).
+// The main window's size and place kept across runs, in the tool's one
+// settings file (SettingsFile.h).
 
 #include <QByteArray>
 

@@ -9,8 +9,10 @@
 #include "ui/BusReportPdf.h"
 
 #include <QAction>
+#include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace zor::ui::e2e {
@@ -40,29 +42,34 @@ int PageCount(const QString& pdf)
 
 class BusReportTest : public ToolFixture {
 protected:
-    // Chooses "Отчёт по шине..." and saves under name in the test's folder.
-    void Report(const char* name)
+    // Chooses "Отчёт по шине (PDF)..." (or the entry named) and saves under
+    // name in the test's folder.
+    void Report(const char* name, const char* entry = "ActBusReport")
     {
         files_.file = dir.filePath(name);
-        QAction* action = app.Main().findChild<QAction*>("ActBusReport");
+        QAction* action = app.Main().findChild<QAction*>(entry);
         ASSERT_NE(action, nullptr);
         action->trigger();
     }
 
-    QTemporaryDir dir;
+    // Detectors 1 and 2 found, detector 1 read by the panel: its settings
+    // are in the report.
+    void FindTwoReadFirst()
+    {
+        searchUpTo(2);
+        press(deviceNode(1));
+        QTest::mouseDClick(
+            app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
+        ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.text().find("#1 : ") == 0; }, 5000));
+    }
 
-private:
+    QTemporaryDir dir;
     FileAnswer files_;
 };
 
 TEST_F(BusReportTest, SavesTheDetectorsOfTheTreeAsPdfAndCsv)
 {
-    searchUpTo(2);
-    // Detector 1 read by the panel: its settings are in the report.
-    press(deviceNode(1));
-    QTest::mouseDClick(
-        app.Main().tree()->viewport(), Qt::LeftButton, {}, app.Main().tree()->hitRect(deviceNode(1)).center());
-    ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.text().find("#1 : ") == 0; }, 5000));
+    FindTwoReadFirst();
 
     Report("bus");
     const QString pdf = dir.filePath("bus.pdf");
@@ -87,6 +94,39 @@ TEST_F(BusReportTest, SavesTheDetectorsOfTheTreeAsPdfAndCsv)
     EXPECT_TRUE(lines[1].startsWith("1;ZOR-10;07000123;")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("2;ZOR-10;07000456;—;—;не прочитан;")) << lines[2].toStdString();
     EXPECT_TRUE(boxes.texts.empty());
+}
+
+// The report names the bus it was taken on, its one-word heads come out
+// whole, the CSV is an entry of its own, and the save dialog proposes a
+// name that says what and when.
+TEST_F(BusReportTest, NamesTheBusKeepsHeadsWholeAndOffersCsvPlainly)
+{
+    FindTwoReadFirst();
+
+    Report("bus");
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    EXPECT_EQ(files_.proposed,
+        "Отчёт_по_шине_" + QFileInfo(QString::fromStdString(form().VSModbus.PortName())).fileName() + "_" + today
+            + ".pdf");
+    const QString text = PageText(dir.filePath("bus.pdf"), 1).simplified();
+    EXPECT_TRUE(text.contains("Шина: " + QString::fromStdString(form().StatBar.text(0)))) << text.toStdString();
+    // Words of the heads, whole (pdftotext runs a lone letter into the
+    // word beside it, so those are left out).
+    for (const std::string& head : BusReport::Heads()) {
+        for (const QString& word : QString::fromStdString(head).split(' ')) {
+            const QRegularExpression whole("(^|\\s)" + QRegularExpression::escape(word) + "(\\s|$)");
+            if (word.size() > 2) {
+                EXPECT_TRUE(text.contains(whole)) << word.toStdString();
+            }
+        }
+    }
+
+    Report("table", "ActBusReportCsv");
+    EXPECT_EQ(files_.proposed.right(4), ".csv");
+    QFile csv(dir.filePath("table.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(csv.readAll()).startsWith(QString::fromUtf8("\xEF\xBB\xBF") + "Адр.;"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("table.pdf")));
 }
 
 TEST_F(BusReportTest, WithAnEmptyTreeSaysSoAndSavesNothing)

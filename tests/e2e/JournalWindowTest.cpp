@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -97,8 +99,6 @@ protected:
     }
 
     QTemporaryDir dir;
-
-private:
     FileAnswer files_;
 };
 
@@ -154,6 +154,44 @@ TEST_F(JournalWindowTest, ListsNewestFirstFiltersAndExportsACertificateAndCsv)
     EXPECT_EQ(bytes.count("\r\n"), 4); // the header and three records
     // The serial as the tree writes it.
     EXPECT_TRUE(bytes.contains(";07000456;"));
+}
+
+// The window writes numbers as the main window's panel does (its separator
+// is "." here): a record's "48,7" reads "48.7", while the certificate keeps
+// the comma of a Russian document. The save dialogs propose what the file
+// holds, whose it is and when.
+TEST_F(JournalWindowTest, ShowsNumbersWithThePanelsSeparatorAndProposesFileNames)
+{
+    Add(7000456, journal::Operation::Span, true, "2026-12-02 10:30:00 +01:00");
+    QStringList cells;
+    QString header;
+    QString certificate;
+    QString table;
+    InJournalWindow([&](JournalWindow& w) {
+        w.findChild<QTableView*>("JournalList")->selectRow(0);
+        const auto* values = w.findChild<QTableWidget*>("RecordValues");
+        for (int r = 0; r < values->rowCount(); ++r)
+            for (int c = 0; c < values->columnCount(); ++c)
+                cells << values->item(r, c)->text();
+        header = w.findChild<QLabel*>("RecordHeader")->text();
+        Export(w, "BtCertificate", "protocol");
+        certificate = files_.proposed;
+        Export(w, "BtCsv", "journal");
+        table = files_.proposed;
+    });
+    EXPECT_TRUE(cells.contains("48.7")) << cells.join(" | ").toStdString();
+    EXPECT_TRUE(cells.contains("50.0")) << cells.join(" | ").toStdString();
+    const QRegularExpression comma("\\d,\\d");
+    EXPECT_FALSE(cells.join(" ").contains(comma)) << cells.join(" | ").toStdString();
+    EXPECT_TRUE(header.contains("%НКПР: 50.0")) << header.toStdString();
+    EXPECT_FALSE(header.contains(comma)) << header.toStdString();
+    EXPECT_TRUE(PdfText(dir.filePath("protocol.pdf")).contains("48,7"));
+
+    const QString recorded = QDate::currentDate().addDays(-1).toString("yyyy-MM-dd");
+    EXPECT_TRUE(certificate.startsWith("Протокол_")) << certificate.toStdString();
+    EXPECT_TRUE(certificate.contains("_ZOR-10_07000456_")) << certificate.toStdString();
+    EXPECT_TRUE(certificate.endsWith(recorded + ".pdf")) << certificate.toStdString();
+    EXPECT_EQ(table, "Журнал_ZOR-10_07000456_" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
 }
 
 // A site remembered for a detector after its work was recorded is offered
@@ -377,7 +415,8 @@ TEST_F(JournalWindowTest, AnInterruptedRecordIsToldAsSuchEverywhere)
         << header.toStdString();
     EXPECT_TRUE(header.contains("(шаг без подтверждения: Запись порога №2...)")) << header.toStdString();
     EXPECT_EQ(titles, (QStringList { "Величина", "До", "Задано", "После" }));
-    EXPECT_EQ(row, (QStringList { "Порог 1", "20,0", "25,0", "—" }));
+    // The window's numbers as the main window writes them (".", here).
+    EXPECT_EQ(row, (QStringList { "Порог 1", "20.0", "25.0", "—" }));
 
     // Lines the table wraps read as one.
     const QString text = PdfText(dir.filePath("interrupted.pdf")).simplified();

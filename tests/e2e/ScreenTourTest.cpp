@@ -10,6 +10,7 @@
 #include "ToolFixture.h"
 
 #include "ui/Bind.h"
+#include "ui/BusReportExport.h"
 #include "ui/BusReportPdf.h"
 #include "ui/Certificate.h"
 #include "ui/CommissioningDialog.h"
@@ -384,8 +385,7 @@ TEST_F(ScreenTour, BusReport)
         journalButton->menu()->hide();
     });
     journalButton->showMenu();
-    const BusReport report = BuildBusReport(app.Form().DevList(), app.Form().Overview.Rows(),
-        app.Form().Journal().Store(), app.Form().Journal().Clock()->now(), { 6, journal::kDefaultTestIntervalMonths });
+    const BusReport report = CurrentBusReport(app.Form());
     const QString pdf = folder_ + "/23-bus-report.pdf";
     ASSERT_TRUE(WriteBusReportPdf(report, pdf));
     EXPECT_EQ(QProcess::execute("pdftoppm", { "-png", "-r", "70", "-singlefile", pdf, folder_ + "/23-bus-report" }), 0);

@@ -7,6 +7,7 @@
 
 #include "ui/LineMemoryStore.h"
 #include "ui/SearchOptionsWindow.h"
+#include "ui/SearchPlanStore.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -112,6 +113,45 @@ TEST(SearchAcrossLineSettings, TheOfferSwitchesTheBusWhenAccepted)
     const std::optional<LineMemory> kept = LoadLineMemory();
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->baud, 9600u);
+}
+
+// The options set in one run are the next run's, also the line settings to
+// try; a run that keeps no settings (--demo) neither takes nor keeps them.
+TEST(SearchOptionsKept, TheNextRunSearchesAsTheLastWasSet)
+{
+    SearchPlan set { 10, 40, 80, {} };
+    set.lines = LineChoices({ 9600, 38400 }, { TParity::pNone, TParity::pEven }, { TStopBits::sb2 });
+    {
+        DesktopApp first('.');
+        first.Main().recall();
+        first.Show();
+        Script script({ { [] { return OptionsWindow() != nullptr; },
+                          [&] {
+                              auto* w = qobject_cast<SearchOptionsWindow*>(OptionsWindow());
+                              w->findChild<QSpinBox*>("EditFirst")->setValue(set.first);
+                              w->findChild<QSpinBox*>("EditLast")->setValue(set.last);
+                              w->findChild<QRadioButton*>("RBtFast")->setChecked(true);
+                              w->findChild<QSpinBox*>("EditProbeMs")->setValue(static_cast<int>(set.probeMs));
+                              w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                          } } },
+            5000, [] {
+                if (QWidget* w = QApplication::activeModalWidget())
+                    w->close();
+            });
+        Later([&first] { first.Main().findChild<QAction*>("ActFindOptions")->trigger(); });
+        ASSERT_TRUE(WaitFor([&] { return script.done(); }, 6000));
+        EXPECT_EQ(first.Form().FindPlan(), (SearchPlan { set.first, set.last, set.probeMs, {} }));
+        // The line settings to try kept as well (the window's own test
+        // ticks them).
+        SearchPlan withLines = first.Form().FindPlan();
+        withLines.lines = set.lines;
+        StoreSearchPlan(withLines);
+    }
+    DesktopApp next('.');
+    next.Main().recall();
+    EXPECT_EQ(next.Form().FindPlan(), set);
+    DesktopApp demo('.');
+    EXPECT_EQ(demo.Form().FindPlan(), SearchPlan {});
 }
 
 } // namespace

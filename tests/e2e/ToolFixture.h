@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -126,13 +127,16 @@ private:
 };
 
 // Answers every file dialog that shows (the real one, open or save) with
-// the file named last.
+// the file named last, and keeps the name the dialog proposed.
 class FileAnswer {
 public:
     QString file;
+    QString proposed;
 
 private:
     ShowWatcher<QFileDialog> watcher_ { [this](QFileDialog* d) {
+        const QStringList chosen = d->selectedFiles();
+        proposed = chosen.isEmpty() ? QString() : QFileInfo(chosen.first()).fileName();
         d->selectFile(file);
         static_cast<QDialog*>(d)->accept();
     } };

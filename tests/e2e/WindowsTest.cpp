@@ -18,6 +18,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QToolButton>
+
+#include <tuple>
 
 namespace zor::ui::e2e {
 namespace {
@@ -175,17 +181,19 @@ TEST_F(WindowsTest, ConcentrationDialogServesTheSelectedDevice)
     EXPECT_EQ(form().SpanValue(), 250);
 }
 
-TEST_F(WindowsTest, HelpWindowShowsItsTenLinesAndEnterClosesIt)
+TEST_F(WindowsTest, HelpWindowShowsTheInstructionsAndEnterClosesIt)
 {
     click("SpeedButton1");
     HelpWindow& help = app.Help();
     ASSERT_TRUE(help.isVisible());
     EXPECT_EQ(help.windowTitle(), "Помощь");
     EXPECT_EQ(help.minimumSize(), help.maximumSize());
-    const QStringList lines = help.memo()->toPlainText().split('\n');
-    ASSERT_EQ(lines.size(), 10);
-    EXPECT_EQ(lines[0], "1. Начать поиск приборов (\"Поиск\").");
-    EXPECT_EQ(lines[1], "2. После обнаружения необходимых приборов ");
+    const QString text = help.memo()->toPlainText();
+    EXPECT_TRUE(text.startsWith("1. Начать поиск приборов (\"Найти\", F3).")) << text.toStdString();
+    // Every line of the instructions is seen whole, without scrolling.
+    QApplication::processEvents();
+    EXPECT_EQ(help.memo()->horizontalScrollBar()->maximum(), 0) << help.memo()->width();
+    EXPECT_EQ(help.memo()->verticalScrollBar()->maximum(), 0) << help.memo()->height();
     // Not modal: the main window goes on taking presses; a second press on
     // "Помощь" leaves the one window open.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -193,6 +201,101 @@ TEST_F(WindowsTest, HelpWindowShowsItsTenLinesAndEnterClosesIt)
     EXPECT_TRUE(help.isVisible());
     QTest::keyClick(help.findChild<QPushButton*>("OKButton"), Qt::Key_Return);
     EXPECT_FALSE(help.isVisible());
+}
+
+// What the help names in quotes is a button or a menu entry the technician
+// finds in the window (a "Поиск" that is not there sends them looking).
+TEST_F(WindowsTest, HelpNamesOnlyControlsThereAreAndEveryCapability)
+{
+    QSet<QString> captions { QString::fromStdString(form().ActStop.caption()) };
+    for (const QAbstractButton* b : app.Main().findChildren<QAbstractButton*>())
+        captions << b->text();
+    for (const QAction* a : app.Main().findChildren<QAction*>())
+        captions << a->text();
+    const QString text = app.Help().memo()->toPlainText();
+    const QRegularExpression quoted("\"([^\"]+)\"");
+    int named = 0;
+    for (auto it = quoted.globalMatch(text); it.hasNext(); ++named) {
+        const QString name = it.next().captured(1);
+        EXPECT_TRUE(captions.contains(name)) << name.toStdString();
+    }
+    EXPECT_GE(named, 10);
+    for (const char* capability :
+        { "Журнал", "Обзор", "тренд", "Настр.", "Ввод в эксплуатацию", "Газ", "zor-cli", "отчёт по шине", "F1" })
+        EXPECT_TRUE(text.contains(capability)) << capability;
+}
+
+// The button bar by keyboard: Tab goes from button to button; the keys the
+// help names press them (or open their menu); the calibrations have none.
+TEST_F(WindowsTest, ButtonBarIsReachedByTabAndItsKeys)
+{
+    searchUpTo(1);
+    press(deviceNode(1));
+    app.Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app.Main()));
+    QToolButton* first = find<QToolButton>("BtFind");
+    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(first->hasFocus());
+    QTest::keyClick(first, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), find<QToolButton>("BtRead"));
+    for (const char* name : { "BtFind", "BtRead", "BtSave", "SpeedButton1", "BtJournal", "BtConfig", "BtGasTest",
+             "BtClbZero", "BtClbConc", "BtClbInit" })
+        EXPECT_TRUE(find<QToolButton>(name)->focusPolicy() & Qt::TabFocus) << name;
+
+    const struct {
+        QKeySequence key;
+        const char* button;
+    } presses[] = {
+        { Qt::Key_F1, "SpeedButton1" },
+        { Qt::Key_F3, "BtFind" },
+        { Qt::Key_F5, "BtRead" },
+        { Qt::Key_F7, "BtGasTest" },
+        { Qt::Key_F8, "BtJournal" },
+        { QKeySequence(Qt::CTRL | Qt::Key_S), "BtSave" },
+    };
+    // Whatever a press opens is closed again at once.
+    ShowWatcher<QDialog> closer([](QDialog* d) { d->reject(); });
+    for (const auto& p : presses) {
+        QToolButton* b = find<QToolButton>(p.button);
+        ASSERT_TRUE(b->isEnabled()) << p.button;
+        int pressed = 0;
+        const auto c = QObject::connect(b, &QToolButton::clicked, [&pressed] { ++pressed; });
+        // The keys act while the main window is the active one, as again
+        // once what the last press opened is closed.
+        app.Main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&app.Main())) << p.button;
+        QTest::keySequence(&app.Main(), p.key);
+        QObject::disconnect(c);
+        EXPECT_EQ(pressed, 1) << p.button;
+        if (form().Finding())
+            click("BtFind");
+    }
+    // A key does nothing while its button is disabled.
+    QToolButton* gasTest = find<QToolButton>("BtGasTest");
+    gasTest->setEnabled(false);
+    int pressed = 0;
+    const auto c = QObject::connect(gasTest, &QToolButton::clicked, [&pressed] { ++pressed; });
+    QTest::keyClick(&app.Main(), Qt::Key_F7);
+    QObject::disconnect(c);
+    EXPECT_EQ(pressed, 0);
+    gasTest->setEnabled(true);
+    // F6 opens the menu of "Настр.", F4 that of the button with the focus.
+    for (const auto& [key, name, menu] : { std::tuple { Qt::Key_F6, "BtConfig", "MenuConfig" },
+             std::tuple { Qt::Key_F4, "BtJournal", "MenuJournal" } }) {
+        QToolButton* b = find<QToolButton>(name);
+        app.Main().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&app.Main())) << name;
+        b->setFocus();
+        QMenu* shown = app.Main().findChild<QMenu*>(menu);
+        ASSERT_NE(shown, nullptr) << menu;
+        bool opened = false;
+        QTimer::singleShot(200, [&] {
+            opened = shown->isVisible();
+            shown->close();
+        });
+        QTest::keyClick(b, key);
+        EXPECT_TRUE(WaitFor([&] { return opened; }, 2000)) << menu;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ZorSimProcess.h"
 
 #include "app/SearchPlan.h"
+#include "cli/ExitCode.h"
 #include "link/SerialPort.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ TEST_F(ZorCli, EachWayToTheBusReadsScansAndSaysWhyNot)
         ASSERT_EQ(rows.size(), 2u) << scan.out;
         EXPECT_EQ(rows[0], "address;model;serial;gas;unit;line");
         EXPECT_EQ(rows[1].rfind("2;ZOR-12;09500102;", 0), 0u) << rows[1];
-        EXPECT_NE(scan.err.find("scan: address 6, found 1"), std::string::npos) << scan.err;
+        EXPECT_NE(scan.err.find("поиск: адрес 6, найдено 1"), std::string::npos) << scan.err;
 
         const struct {
             const char* address;
@@ -199,7 +200,7 @@ TEST_F(ZorCli, FastScanOfTheWholeBusWithinTheWindowsTime)
     bus.baud = 19200;
     const double planned = PlanMs(plan, bus) / 1000.0;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(scan.err, m, std::regex("addresses 1\\.\\.247 in ([0-9.]+) s"))) << scan.err;
+    ASSERT_TRUE(std::regex_search(scan.err, m, std::regex("адреса 1\\.\\.247 за ([0-9.]+) с"))) << scan.err;
     EXPECT_GE(std::stod(m[1]), planned - 0.5) << scan.err;
     EXPECT_LE(std::stod(m[1]), kWindowsBoundS) << scan.err;
     // Besides the search: the port, and one read of the detector found.
@@ -214,6 +215,9 @@ TEST_F(ZorCli, NeedsNoDisplayAndNoQt)
     const ProgramOutcome help = Cli({ "--help" });
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+    // Every status the program ends with is explained.
+    for (int code = cli::kDone; code <= cli::kCollision; ++code)
+        EXPECT_NE(help.out.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
     const ProgramOutcome linked = run({ "/usr/bin/ldd", ZOR_CLI_BINARY });
     EXPECT_EQ(linked.status, 0);
     EXPECT_EQ(linked.out.find("libQt"), std::string::npos) << linked.out;

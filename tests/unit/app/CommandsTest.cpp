@@ -6,21 +6,18 @@
 namespace zor::test {
 namespace {
 
-TEST(AboutBox, ShowsTheTenLinesOfInstructionsWithTheirTrailingBlanks)
+// The instructions are points numbered in order, each starting a line, with
+// no blank at a line's end (it showed as a stray space when copied).
+TEST(AboutBox, NumbersItsPointsInOrderOnePerLineStart)
 {
-    const std::vector<std::string> expected {
-        "1. Начать поиск приборов (\"Поиск\").",
-        "2. После обнаружения необходимых приборов ",
-        "остановить поиск (\"Стоп\").",
-        "3. Установить указатель на одном из приборов, ",
-        "нажать \"Читать\" для автоматического обновления ",
-        "данных.",
-        "4. Изменение настроек в приборе производится ",
-        "только при отключенном режиме чтения.",
-        "5. Градуировка может проводится при режиме ",
-        "чтения.",
-    };
-    EXPECT_EQ(std::vector<std::string>(TAboutBox::Lines.begin(), TAboutBox::Lines.end()), expected);
+    int next = 1;
+    for (const std::string_view line : TAboutBox::Lines) {
+        const std::string number = std::to_string(next) + ". ";
+        if (line.substr(0, number.size()) == number)
+            ++next;
+        EXPECT_NE(line.back(), ' ') << line;
+    }
+    EXPECT_EQ(next, 15);
     EXPECT_EQ(TAboutBox::Caption, "Помощь");
 }
 

@@ -115,6 +115,8 @@ TEST_F(ConfigCommandsTest, SavedAsReadWithNothingOnTheWireAndKeptInTheJournal)
     EXPECT_TRUE(sent.empty());
     EXPECT_TRUE(dialogs.shown.empty()) << "no LoRa read: no question about keys";
     EXPECT_EQ(dialogs.saveExt, "json");
+    // The name proposed says whose and when.
+    EXPECT_EQ(dialogs.saveProposed, "Настройки_ZOR-11_09400123_2026-12-11.json");
     const config::Parsed p = config::ParseText(FileText(path));
     ASSERT_TRUE(p.Config) << p.Problem;
     EXPECT_EQ(p.Config->Serial, 9400123);

@@ -168,6 +168,9 @@ TEST_F(DispatchTest, LogFileIsWindows1251WithCrLfAndReplacesTheOldFile)
     form->ActSaveToFileExecute();
     EXPECT_EQ(dialogs.saveFilter, "ZOR log files (*.zor)|*.ZOR|Any file (*.*)|*.*");
     EXPECT_EQ(dialogs.saveExt, "log");
+    // The port and the minute: logs of a round of a site sort by time.
+    EXPECT_TRUE(dialogs.saveProposed.starts_with("Лог_обмена_")) << dialogs.saveProposed;
+    EXPECT_TRUE(dialogs.saveProposed.ends_with(".log")) << dialogs.saveProposed;
     std::ifstream in(path, std::ios::binary);
     const std::string bytes { std::istreambuf_iterator<char>(in), {} };
     EXPECT_EQ(bytes, ToWindows1251(form->Log.Text()));

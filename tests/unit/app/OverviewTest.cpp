@@ -177,7 +177,7 @@ TEST_F(OverviewTest, RowsShowWhatEachDetectorSaysAndMarkThresholdsAndFaults)
     EXPECT_EQ(r5.cells[ColState], "Превышен порог №2");
     EXPECT_EQ(r5.mark, RowMark::Limit2);
     EXPECT_EQ(r5.cells[ColRelays], "НР НЗ НР");
-    EXPECT_EQ(r7.cells[ColState], "Ошибка  :  Отсутствует датчик");
+    EXPECT_EQ(r7.cells[ColState], "Ошибка: Отсутствует датчик");
     EXPECT_EQ(r7.mark, RowMark::Fault);
     EXPECT_EQ(r7.cells[ColRelays], "НР НР");
     EXPECT_FALSE(r7.cells[ColAnswered].empty());

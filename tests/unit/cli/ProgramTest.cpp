@@ -105,8 +105,8 @@ TEST_F(ProgramTest, ScanListsEachDetectorWithItsGasUnitAndLine)
     EXPECT_NE(b["gas"], a["gas"]);
     EXPECT_TRUE(b["unit"].is_string());
     // Progress names each address probed and the count found so far.
-    EXPECT_NE(err.str().find("scan: address 3, found 1\n"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find("scan: addresses 1..6 in "), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("поиск: адрес 3, найдено 1\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("поиск: адреса 1..6 за "), std::string::npos) << err.str();
 }
 
 TEST_F(ProgramTest, SweepListsEachDetectorWithTheSettingsItAnsweredAt)
@@ -126,21 +126,29 @@ TEST_F(ProgramTest, SweepListsEachDetectorWithTheSettingsItAnsweredAt)
 
 TEST_F(ProgramTest, ExitStatusSaysWhyNothingCameBack)
 {
+    bus.setCollisions(true);
     bus.add(SimModel::Zor11, 2);
     bus.add(SimModel::Zor11, 3).exceptionOnFunction(3, 2);
+    // Two detectors left at one address: their answers garble each other.
+    bus.add(SimModel::Zor11, 4).serial(9400041);
+    bus.add(SimModel::Zor11, 4).serial(9400042);
     const struct {
         std::vector<std::string> args;
         int status;
         std::string says;
+        bool lists; // the others found are listed
     } cases[] = {
-        { { "read", "-a", "9" }, kNoAnswer, "no answer from address 9" },
-        { { "read", "-a", "3" }, kRefused, "refused by the detector at address 3" },
-        { { "scan", "--fast", "--from", "5", "--to", "7" }, kNoAnswer, "no answer from any address" },
+        { { "read", "-a", "9" }, kNoAnswer, "zor-cli: прибор по адресу 9 не отвечает\n", false },
+        { { "read", "-a", "3" }, kRefused, "zor-cli: прибор по адресу 3 отказал: Ошибка #2", false },
+        { { "scan", "--fast", "--from", "5", "--to", "7" }, kNoAnswer, "zor-cli: ни один адрес не ответил\n", false },
+        { { "read", "-a", "4" }, kCollision, "zor-cli: по адресу 4 отвечают два прибора или более", false },
+        { { "scan", "--fast", "--from", "2", "--to", "5" }, kCollision,
+            "zor-cli: по адресу 4 отвечают два прибора или более", true },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Cli(c.args), c.status) << c.says;
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
-        EXPECT_EQ(out.str(), "") << c.says;
+        EXPECT_EQ(out.str().empty(), !c.lists) << c.says << out.str();
     }
     // A port that is not there is explained as the window explains it.
     wire.unplug();
@@ -312,6 +320,27 @@ TEST_F(ProgramTest, RestoreThatCannotBeDoneAsAskedSaysWhyInItsStatus)
         ASSERT_TRUE(store);
         ASSERT_EQ(store->Count(), 1) << err.str();
         EXPECT_EQ(store->Get(store->Find({}).front())->kind, static_cast<int>(journal::Operation::RestoreConfig));
+    }
+
+    // A file the restore refuses (another gas) and one it cannot read are
+    // told apart by the status; nothing is written by either.
+    const std::string otherGas = dir_ + "/other-gas.json";
+    saved["gas"] = 25;
+    std::ofstream(otherGas) << saved.dump(2);
+    const std::string garbled = dir_ + "/garbled.json";
+    std::ofstream(garbled) << "{ not a configuration";
+    const struct {
+        std::string file;
+        int status;
+    } files[] = {
+        { otherGas, kFileRefused },
+        { garbled, kFailed },
+        { dir_ + "/none.json", kFailed },
+    };
+    for (const auto& f : files) {
+        sent.clear();
+        EXPECT_EQ(Cli({ "restore", "-a", "6", f.file, "--yes" }), f.status) << f.file << "\n" << err.str();
+        EXPECT_EQ(writes(), 0) << f.file;
     }
 
     // The detector refuses the writes: its exception is named.

@@ -1,0 +1,17 @@
+#pragma once
+// "Параметры поиска..." kept across runs in the tool's settings file: the
+// address range, the fast search's time per address and the line settings
+// to try. Not with --demo.
+
+#include "app/SearchPlan.h"
+
+#include <optional>
+
+namespace zor::ui {
+
+void StoreSearchPlan(const SearchPlan& plan);
+// Nothing before the first run that set any, or when what is kept is not
+// a plan the window could have set.
+std::optional<SearchPlan> LoadSearchPlan();
+
+} // namespace zor::ui

@@ -1,0 +1,86 @@
+// One settings file for the whole tool, the one zor-cli reads: what the
+// window keeps (line settings, window place, journal settings, search
+// options) goes to ~/.config/zor-tool/zor-tool.conf, and what an earlier
+// version kept in zor-tool.ini is taken over once, nothing lost.
+
+#include "ui/SettingsFile.h"
+#include "cli/Remembered.h"
+#include "ui/JournalSettingsStore.h"
+#include "ui/LineMemoryStore.h"
+#include "ui/WindowPlaceStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace zor::ui {
+namespace {
+
+// A configuration folder of the test's own for as long as it lives.
+class ConfigFolder {
+public:
+    ConfigFolder()
+        : before_(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    }
+    ~ConfigFolder() { qputenv("XDG_CONFIG_HOME", before_); }
+    QTemporaryDir dir;
+
+private:
+    QByteArray before_;
+};
+
+TEST(SettingsFile, WhatTheWindowKeepsIsWhatZorCliReads)
+{
+    ConfigFolder folder;
+    LineMemory line;
+    line.port = "/dev/serial/by-id/usb-FTDI-port0";
+    line.baud = 9600;
+    StoreLineMemory(line);
+    JournalSettings journal;
+    journal.technician = "Петров П. П.";
+    StoreJournalSettings(journal);
+    StoreWindowPlace(QByteArray("place"));
+
+    const cli::Remembered read = cli::ReadRemembered(cli::SettingsPath());
+    ASSERT_TRUE(read.line);
+    EXPECT_EQ(read.line->port, line.port);
+    EXPECT_EQ(read.line->baud, 9600u);
+    EXPECT_EQ(read.technician, journal.technician);
+    EXPECT_EQ(QDir(folder.dir.path() + "/zor-tool").entryList(QDir::Files), QStringList { "zor-tool.conf" });
+}
+
+TEST(SettingsFile, AnEarlierVersionsFilesAreTakenOverOnceAndRemoved)
+{
+    ConfigFolder folder;
+    const QString earlier = QSettings(QSettings::IniFormat, QSettings::UserScope, "zor-tool", "zor-tool").fileName();
+    QFile::remove(earlier);
+    {
+        QSettings old(earlier, QSettings::IniFormat);
+        old.setValue("line/port", "/dev/ttyUSB3");
+        old.setValue("line/baud", 38400);
+        old.setValue("journal/technician", "Сидоров");
+        // Kept in both: the one file's value stands.
+        old.setValue("window/geometry", QByteArray("old"));
+    }
+    {
+        QDir().mkpath(folder.dir.path() + "/zor-tool");
+        QSettings now(SettingsPath(), QSettings::IniFormat);
+        now.setValue("window/geometry", QByteArray("new"));
+    }
+    const std::optional<LineMemory> line = LoadLineMemory();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->port, "/dev/ttyUSB3");
+    EXPECT_EQ(line->baud, 38400u);
+    EXPECT_EQ(LoadJournalSettings().technician, "Сидоров");
+    EXPECT_EQ(LoadWindowPlace(), QByteArray("new"));
+    EXPECT_FALSE(QFile::exists(earlier));
+    EXPECT_EQ(cli::ReadRemembered(cli::SettingsPath()).technician, "Сидоров");
+}
+
+} // namespace
+} // namespace zor::ui
