@@ -65,6 +65,7 @@ CommissioningDialog::CommissioningDialog(Commissioning& commissioning, forms::Di
     factory_ = new QSpinBox(setup);
     factory_->setObjectName("SEditFactory");
     factory_->setRange(1, 247);
+    factory_->setMaximumWidth(90);
     factory_->setValue(QSettings().value(kFactoryKey, 1).toInt());
     form->addRow("Заводской адрес:", factory_);
     auto* templateRow = new QHBoxLayout;
@@ -85,6 +86,7 @@ CommissioningDialog::CommissioningDialog(Commissioning& commissioning, forms::Di
     address_ = new QSpinBox(next);
     address_->setObjectName("SEditNewAddr");
     address_->setRange(1, 247);
+    address_->setMaximumWidth(90);
     address_->setToolTip("Адрес, который получит следующий прибор (или ближайший свободный после него)");
     nform->addRow("Новый адрес:", address_);
     tag_ = new QLineEdit(next);
