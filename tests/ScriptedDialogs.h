@@ -44,12 +44,15 @@ public:
     }
     // Lines of text asked for: their prompts, and the answers in turn (else
     // the text the line starts with, as OK without typing); nothing: cancel.
+    // whileOpen runs while one is open too.
     std::vector<std::string> prompts;
     std::deque<std::optional<std::string>> typed;
     std::optional<std::string> inputText(
         forms::DialogOwner, const std::string&, const std::string& prompt, const std::string& text) override
     {
         prompts.push_back(prompt);
+        if (whileOpen)
+            whileOpen();
         if (typed.empty())
             return text;
         const std::optional<std::string> t = typed.front();

@@ -70,6 +70,13 @@ While it runs, zor-sim takes commands on its standard input, one a line:
                       sensor: its reading rises toward it, 90 % of the way
                       after its response time (a function test)
   air ADDRESS         clean air again
+  plug MODEL address=N [KEY=VALUE]...
+                      connects a detector written like a line of a bus file,
+                      e.g. plug ZOR-12 address=1 gas=24 serial=9400011; an
+                      address already taken is allowed (two detectors at one
+                      address garble each other's answers); without serial=
+                      it gets a number no other detector of the bus has
+  unplug ADDRESS      disconnects the detector connected last at ADDRESS
 
 Exit status: 0 after a signal, 1 when the pseudo-terminal, the TCP port or
 the link cannot be made, 2 for a bad option or bus description.
@@ -211,6 +218,8 @@ int main(int argc, char** argv)
 
     if (opt.echo)
         bus.setEcho(true);
+    // Two detectors plugged in at one address answer at once.
+    bus.setCollisions(true);
     if (opt.verbose)
         bus.setTrace([&loop](const std::string& line) {
             const uint32_t t = loop.tickCount();
@@ -241,8 +250,8 @@ int main(int argc, char** argv)
         loop.watch(pty->fd(), [&pty] { pty->onReadable(); });
     }
     loop.watch(signalFd, [&loop] { loop.quit(); });
-    // Test gas on demand, typed or piped in; standard input at its end is
-    // no longer watched.
+    // Test gas and detectors plugged in on demand, typed or piped in;
+    // standard input at its end is no longer watched.
     std::string typed;
     loop.watch(STDIN_FILENO, [&loop, &bus, &typed] {
         char chunk[256];

@@ -55,14 +55,14 @@ bool TFormMain::WriteTemplate(const config::Configuration& templ)
 {
     if (!config_.PutTemplate(templ))
         return false;
-    settingsWrite_.WriteOptions(journal::Operation::Commission);
+    settingsWrite_.WriteOptions(journal::Operation::Commission, SettingsWrite::Completion::Quiet);
     return WriteOp_ != woNone;
 }
 
 void TFormMain::WriteAddress(uint8_t address)
 {
     Panel.SEditAddr.setValue(address);
-    settingsWrite_.WriteInterface();
+    settingsWrite_.WriteInterface(SettingsWrite::Completion::Quiet);
 }
 
 } // namespace zor

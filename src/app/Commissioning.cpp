@@ -2,6 +2,8 @@
 
 #include "config/Compare.h"
 #include "config/RestorePlan.h"
+#include "device/Device.h"
+#include "device/Registers.h"
 #include "device/Tables.h"
 #include "journal/JournalRecord.h"
 
@@ -33,7 +35,7 @@ Commissioning::Commissioning(EventLoop& loop, CommissionWindow& window)
     timer_->setHandler([this] { Tick(); });
 }
 
-std::string Commissioning::NextTag(const std::string& tag)
+std::string Commissioning::FollowingTag(const std::string& tag)
 {
     size_t digits = tag.size();
     while (digits > 0 && std::isdigit(static_cast<unsigned char>(tag[digits - 1])))
@@ -43,44 +45,84 @@ std::string Commissioning::NextTag(const std::string& tag)
     return tag.substr(0, digits) + std::to_string(std::stol(tag.substr(digits)) + 1);
 }
 
-void Commissioning::Begin(uint8_t factory, config::Configuration templ)
+void Commissioning::Begin(uint8_t factory, config::Configuration templ, Next next)
 {
     factory_ = factory;
     template_ = std::move(templ);
+    next_ = std::move(next);
     rows_.clear();
     answering_.clear();
-    lastTag_.clear();
-    proposal_.reset();
+    current_.reset();
     probe_.reset();
-    timer_->setEnabled(true);
-    Set(Phase::Idle, "Подключите один новый прибор и нажмите «Найти».");
+    stopping_ = false;
+    Set(Phase::Idle, "Подключите новый прибор и нажмите «Найти».", Tone::Neutral);
 }
 
 void Commissioning::End()
 {
     timer_->setEnabled(false);
     probe_.reset();
-    proposal_.reset();
+    current_.reset();
+    stopping_ = false;
     phase_ = Phase::Idle;
 }
 
-void Commissioning::Set(Phase phase, const std::string& status)
+void Commissioning::SetNext(Next next)
+{
+    next_ = std::move(next);
+}
+
+void Commissioning::Set(Phase phase, const std::string& status, Tone tone)
 {
     if (phase != phase_)
         phaseSince_ = loop_.tickCount();
     phase_ = phase;
     status_ = status;
+    tone_ = tone;
     if (OnChanged)
         OnChanged();
 }
 
-void Commissioning::FindNew()
+bool Commissioning::FindNew()
 {
-    if (!template_ || (phase_ != Phase::Idle && phase_ != Phase::Proposed))
-        return;
-    proposal_.reset();
+    if (!template_ || phase_ != Phase::Idle)
+        return false;
+    // The probes go out as every command's requests do: on an open port.
+    if (!window_.LinkReady())
+        return false;
+    stopping_ = false;
     heard_.clear();
-    Set(Phase::Probing, "Поиск нового прибора по адресу " + std::to_string(factory_) + "...");
+    probe_.reset();
+    timer_->setEnabled(true);
+    WaitAgain("");
+    return true;
+}
+
+void Commissioning::WaitAgain(const std::string& before)
+{
+    heard_.clear();
+    Set(Phase::Waiting, before + "Ожидание нового прибора по адресу " + std::to_string(factory_) + ": подключите его.",
+        before.empty() ? Tone::Waiting : Tone::Done);
+}
+
+void Commissioning::Stop()
+{
+    if (phase_ == Phase::Idle)
+        return;
+    if (Busy()) {
+        stopping_ = true;
+        Set(phase_, status_ + " Остановка после этого прибора.", tone_);
+        return;
+    }
+    Halt("Остановлено. Подключите новый прибор и нажмите «Найти».", Tone::Neutral);
+}
+
+void Commissioning::Halt(const std::string& status, Tone tone)
+{
+    timer_->setEnabled(false);
+    probe_.reset();
+    stopping_ = false;
+    Set(Phase::Idle, status, tone);
 }
 
 void Commissioning::Send(uint8_t address)
@@ -99,6 +141,7 @@ std::optional<ProbeHeard> Commissioning::Collect()
 {
     if (!probe_ || loop_.tickCount() - probe_->sentAt < kProbeWaitMs)
         return std::nullopt;
+    probeAddress_ = probe_->address;
     const LinkFigures& now = window_.Figures(probe_->address);
     const LinkFigures& was = probe_->before;
     ProbeHeard heard;
@@ -111,59 +154,49 @@ std::optional<ProbeHeard> Commissioning::Collect()
 
 void Commissioning::Tick()
 {
-    if (!window_.LineIdle())
+    if (inTick_ || !window_.LineIdle())
         return;
+    inTick_ = true;
+    Step();
+    inTick_ = false;
+}
+
+void Commissioning::Step()
+{
     switch (phase_) {
+    case Phase::Waiting:
     case Phase::Probing:
-    case Phase::CheckingFree:
-    case Phase::Verifying: {
+    case Phase::CheckingFree: {
+        // While nobody new answers, the address the next one is to get is
+        // made sure of first: it costs the detector's turn nothing.
+        const bool checking = phase_ == Phase::CheckingFree || (phase_ == Phase::Waiting && !FreeAddress());
         if (!probe_) {
-            Send(phase_ == Phase::Probing ? factory_ : phase_ == Phase::CheckingFree ? candidate_ : proposal_->address);
+            Send(checking ? Candidate() : factory_);
             return;
         }
         const std::optional<ProbeHeard> heard = Collect();
         if (!heard)
             return;
-        if (phase_ == Phase::Probing) {
-            heard_.push_back(*heard);
-            if (heard_.size() == kFactoryProbes)
-                Judge();
-        } else if (phase_ == Phase::CheckingFree) {
+        if (checking)
             CheckFree(*heard);
-        } else {
-            Found(*heard);
-        }
+        else if (phase_ == Phase::Waiting)
+            Wait(*heard);
+        else if (heard_.push_back(*heard); heard_.size() == kFactoryProbes)
+            Judge();
         return;
     }
     case Phase::VerifyReading:
         if (ReadOverdue())
             return;
-        if (window_.PanelReads() > readsBefore_ && window_.SelectedRead(proposal_->address))
+        if (window_.PanelReads() > readsBefore_ && window_.SelectedRead(current_->address))
             Verify();
         return;
-    case Phase::Reading: {
+    case Phase::Reading:
         if (ReadOverdue())
             return;
-        if (!window_.SelectedRead(factory_))
-            return;
-        const TDevice& dev = *window_.Devices().at(factory_);
-        const config::Restore plan = config::RestorePlan(config::FromDevice(dev, ""), *template_, false, ',');
-        if (!plan.Refusal.empty()) {
-            window_.DropNew(factory_);
-            Finish("шаблон не подходит: " + plan.Refusal,
-                "Шаблон не подходит прибору " + SerialWord(proposal_->serial) + ": " + plan.Refusal
-                    + ". Прибор оставлен по адресу " + std::to_string(factory_) + "; отключите его.");
-            return;
-        }
-        if (journal::JournalStore* store = window_.Store(); store && !proposal_->tag.empty())
-            store->SetSite(proposal_->serial, proposal_->tag);
-        if (!window_.WriteTemplate(*template_)) {
-            LeftAtFactory("настройки шаблона не записаны", "Настройки шаблона не записаны в прибор");
-            return;
-        }
-        Set(Phase::WritingParams, "Запись настроек шаблона...");
+        if (window_.SelectedRead(factory_))
+            ReadDone();
         return;
-    }
     case Phase::WritingParams:
         // A detector whose template was not written is not moved: it stays
         // at the factory address, to be disconnected.
@@ -171,31 +204,54 @@ void Commissioning::Tick()
             LeftAtFactory("настройки шаблона не записаны", "Настройки шаблона не записаны в прибор");
             return;
         }
-        window_.WriteAddress(proposal_->address);
-        Set(Phase::WritingAddress, "Запись адреса " + std::to_string(proposal_->address) + "...");
+        Set(Phase::WritingAddress,
+            "Прибор " + SerialWord(current_->serial) + ": запись адреса " + std::to_string(current_->address) + "...",
+            Tone::Working);
+        readsBefore_ = window_.PanelReads();
+        atNew_ = window_.Figures(current_->address);
+        window_.WriteAddress(current_->address);
         return;
     case Phase::WritingAddress:
         // A failed address write that had not yet moved it: the detector
         // is still in the tree at the factory address.
         if (const TDevice* dev = window_.Devices().at(factory_);
-            !window_.Written() && dev && dev->Serial == proposal_->serial) {
+            !window_.Written() && dev && dev->Serial == current_->serial) {
             LeftAtFactory("адрес не записан", "Адрес не записан в прибор");
             return;
         }
-        Set(Phase::Verifying, "Поиск прибора по адресу " + std::to_string(proposal_->address) + "...");
+        // The write's own read at the new address is the check's, when it
+        // came; else one is asked for.
+        Set(Phase::VerifyReading,
+            "Прибор " + SerialWord(current_->serial) + ": проверка настроек по адресу "
+                + std::to_string(current_->address) + "...",
+            Tone::Working);
+        if (window_.PanelReads() > readsBefore_ && window_.SelectedRead(current_->address))
+            Verify();
+        else
+            window_.ReadSelected();
         return;
     case Phase::Idle:
-    case Phase::Proposed:
         return;
     }
+}
+
+void Commissioning::Wait(const ProbeHeard& heard)
+{
+    // Silence: the next one is waited for. Whatever answers is probed twice
+    // more before anything is written to it.
+    if (!heard.serial && !heard.garbled && !heard.stray)
+        return;
+    heard_ = { heard };
+    Set(Phase::Probing, "Новый прибор отвечает по адресу " + std::to_string(factory_) + ": проверка...", Tone::Working);
 }
 
 void Commissioning::LeftAtFactory(const std::string& result, const std::string& what)
 {
     window_.DropNew(factory_);
     Finish(result,
-        what + " " + SerialWord(proposal_->serial) + ". Прибор оставлен по адресу " + std::to_string(factory_)
-            + "; отключите его.");
+        what + " " + SerialWord(current_->serial) + ". Прибор оставлен по адресу " + std::to_string(factory_)
+            + "; отключите его.",
+        false);
 }
 
 bool Commissioning::ReadOverdue()
@@ -204,7 +260,7 @@ bool Commissioning::ReadOverdue()
         return false;
     if (phase_ == Phase::Reading)
         window_.DropNew(factory_);
-    Finish("не прочитан", "Прибор " + SerialWord(proposal_->serial) + " не прочитан.");
+    Finish("не прочитан", "Прибор " + SerialWord(current_->serial) + " не прочитан.", false);
     return true;
 }
 
@@ -214,93 +270,122 @@ void Commissioning::Judge()
     const std::string at = "по адресу " + std::to_string(factory_);
     if (found.what == AtAddress::Several) {
         window_.AddLog("Ввод в эксплуатацию: " + at + " отвечают несколько приборов");
-        Set(Phase::Idle,
-            "По адресу " + std::to_string(factory_)
+        Halt("По адресу " + std::to_string(factory_)
                 + " отвечают два прибора или более (ответы искажены или различны). Оставьте подключённым только "
-                  "один новый прибор и нажмите «Найти».");
+                  "один новый прибор и нажмите «Найти».",
+            Tone::Failed);
         return;
     }
-    if (found.what == AtAddress::Nobody || ModelOf(found.serial).empty()) {
-        Set(Phase::Idle,
-            "Новый прибор " + at + " не отвечает. Проверьте подключение и заводской адрес и нажмите «Найти».");
+    // One that answered once and fell silent again (still being connected)
+    // is waited for as before.
+    if (found.what == AtAddress::Nobody) {
+        WaitAgain("");
         return;
     }
-    const TDevice* known = nullptr;
-    for (int a = 1; a < DeviceTable::Size && !known; ++a)
-        if (const TDevice* d = window_.Devices().at(a); d && d->Serial == found.serial)
-            known = d;
-    if (known) {
-        Set(Phase::Idle,
-            "Прибор " + SerialWord(found.serial) + " уже есть в дереве. Подключите новый прибор и нажмите «Найти».");
+    if (ModelOf(found.serial).empty()) {
+        Halt("Прибор " + at + " отвечает номером " + journal::SerialText(found.serial)
+                + ", который не принадлежит ни одной модели ZOR. Отключите его и нажмите «Найти».",
+            Tone::Failed);
         return;
     }
-    proposal_ = Proposal { found.serial, ModelOf(found.serial), 0, {} };
-    if (journal::JournalStore* store = window_.Store())
-        proposal_->tag = store->Site(found.serial);
-    if (proposal_->tag.empty())
-        proposal_->tag = NextTag(lastTag_);
-    candidate_ = 0;
-    Set(Phase::CheckingFree, "Найден прибор " + SerialWord(found.serial) + ". Поиск свободного адреса...");
-    CheckFree({});
+    for (int a = 1; a < DeviceTable::Size; ++a)
+        if (const TDevice* d = window_.Devices().at(a); d && d->Serial == found.serial) {
+            Halt(
+                "Прибор " + SerialWord(found.serial) + " уже есть в дереве. Подключите новый прибор и нажмите «Найти».",
+                Tone::Failed);
+            return;
+        }
+    current_ = Current { found.serial, ModelOf(found.serial), 0, next_.tag };
+    if (journal::JournalStore* store = window_.Store(); store && current_->tag.empty())
+        current_->tag = store->Site(found.serial);
+    if (const std::optional<uint8_t> address = FreeAddress()) {
+        Take(*address);
+        return;
+    }
+    Set(Phase::CheckingFree, "Найден прибор " + SerialWord(found.serial) + ". Поиск свободного адреса...",
+        Tone::Working);
+}
+
+uint8_t Commissioning::Candidate() const
+{
+    std::set<uint8_t> taken = answering_;
+    for (const CommissionedRow& r : rows_)
+        taken.insert(r.address);
+    return NextFreeAddress(window_.Devices(), factory_, next_.address, taken).value_or(0);
+}
+
+std::optional<uint8_t> Commissioning::FreeAddress() const
+{
+    // Made sure of for the address the next one is to get as it stands.
+    const uint8_t candidate = Candidate();
+    if (candidate != 0 && free_ == candidate)
+        return candidate;
+    return std::nullopt;
 }
 
 void Commissioning::CheckFree(const ProbeHeard& heard)
 {
+    const uint8_t candidate = probeAddress_;
     // A candidate that answered, or whose answer came garbled, is taken.
-    if (candidate_ != 0 && (heard.serial || heard.garbled || heard.stray)) {
-        answering_.insert(candidate_);
-        window_.AddLog("Ввод в эксплуатацию: адрес " + std::to_string(candidate_) + " занят прибором вне дерева");
-    } else if (candidate_ != 0) {
-        proposal_->address = candidate_;
-        Set(Phase::Proposed,
-            "Найден новый прибор " + proposal_->model + " " + SerialWord(proposal_->serial) + ". Предлагается адрес "
-                + std::to_string(candidate_) + ".");
+    if (heard.serial || heard.garbled || heard.stray) {
+        answering_.insert(candidate);
+        window_.AddLog("Ввод в эксплуатацию: адрес " + std::to_string(candidate) + " занят прибором вне дерева");
+    } else {
+        free_ = candidate;
+    }
+    if (Candidate() == 0) {
+        current_.reset();
+        Halt("Свободных адресов на шине нет.", Tone::Failed);
         return;
     }
-    std::set<uint8_t> taken = answering_;
-    for (const CommissionedRow& r : rows_)
-        taken.insert(r.address);
-    const std::optional<uint8_t> next = NextFreeAddress(window_.Devices(), factory_, 1, taken);
-    if (!next) {
-        proposal_.reset();
-        Set(Phase::Idle, "Свободных адресов на шине нет.");
-        return;
-    }
-    candidate_ = *next;
+    if (phase_ == Phase::CheckingFree && FreeAddress())
+        Take(*FreeAddress());
 }
 
-void Commissioning::Accept(uint8_t address, const std::string& tag)
+void Commissioning::Take(uint8_t address)
 {
-    if (phase_ != Phase::Proposed || !proposal_)
-        return;
-    if (address < 1 || address > 247 || address == factory_ || window_.Devices().at(address)
-        || answering_.count(address)) {
-        Set(Phase::Proposed, "Адрес " + std::to_string(address) + " занят или недопустим. Выберите другой.");
-        return;
-    }
-    proposal_->address = address;
-    proposal_->tag = tag;
-    lastTag_ = tag;
-    window_.TakeNew(factory_, proposal_->serial);
-    Set(Phase::Reading, "Чтение прибора " + SerialWord(proposal_->serial) + "...");
+    current_->address = address;
+    window_.TakeNew(factory_, current_->serial);
+    Set(Phase::Reading,
+        "Прибор " + current_->model + " " + SerialWord(current_->serial) + " → адрес " + std::to_string(address)
+            + (current_->tag.empty() ? "" : ", «" + current_->tag + "»") + ": чтение...",
+        Tone::Working);
 }
 
-void Commissioning::Found(const ProbeHeard& heard)
+void Commissioning::ReadDone()
 {
-    const uint8_t address = proposal_->address;
-    if (heard.serial != proposal_->serial) {
-        Finish("не найден по адресу " + std::to_string(address),
-            "Прибор " + SerialWord(proposal_->serial) + " не отвечает по адресу " + std::to_string(address) + ".");
+    const TDevice& dev = *window_.Devices().at(factory_);
+    const config::Restore plan = config::RestorePlan(config::FromDevice(dev, ""), *template_, false, ',');
+    if (!plan.Refusal.empty()) {
+        window_.DropNew(factory_);
+        Finish("шаблон не подходит: " + plan.Refusal,
+            "Шаблон не подходит прибору " + SerialWord(current_->serial) + ": " + plan.Refusal
+                + ". Прибор оставлен по адресу " + std::to_string(factory_) + "; отключите его.",
+            false);
         return;
     }
-    readsBefore_ = window_.PanelReads();
-    window_.ReadSelected();
-    Set(Phase::VerifyReading, "Проверка настроек прибора по адресу " + std::to_string(address) + "...");
+    if (journal::JournalStore* store = window_.Store(); store && !current_->tag.empty())
+        store->SetSite(current_->serial, current_->tag);
+    Set(Phase::WritingParams, "Прибор " + SerialWord(current_->serial) + ": запись настроек шаблона...", Tone::Working);
+    if (!window_.WriteTemplate(*template_))
+        LeftAtFactory("настройки шаблона не записаны", "Настройки шаблона не записаны в прибор");
 }
 
 void Commissioning::Verify()
 {
-    const TDevice& dev = *window_.Devices().at(proposal_->address);
+    const uint8_t address = current_->address;
+    const TDevice& dev = *window_.Devices().at(address);
+    // It answered at its new address with its own serial number, and
+    // nothing else answered there meanwhile.
+    const LinkFigures& now = window_.Figures(address);
+    const uint32_t stray = (now.garbled - atNew_.garbled) + (now.otherAddress - atNew_.otherAddress)
+        + (now.mismatched - atNew_.mismatched) + (now.late - atNew_.late);
+    if (SerialNumber(dev.Regs[RegSerialLo], dev.Regs[RegSerialHi]) != current_->serial || stray > 0) {
+        Finish("не найден по адресу " + std::to_string(address),
+            "Прибор " + SerialWord(current_->serial) + " не отвечает по адресу " + std::to_string(address) + " один.",
+            false);
+        return;
+    }
     const config::Configuration held = config::FromDevice(dev, "");
     // The template's settings, at the line the detector was given.
     config::Configuration expected = *template_;
@@ -308,36 +393,52 @@ void Commissioning::Verify()
     const std::vector<config::Difference> differences = config::Compare(held, expected, ',');
     if (differences.empty()) {
         Finish("введён",
-            "Прибор " + SerialWord(proposal_->serial) + " введён по адресу " + std::to_string(proposal_->address)
-                + ".");
+            "Прибор " + SerialWord(current_->serial) + " введён по адресу " + std::to_string(current_->address)
+                + (current_->tag.empty() ? "" : " («" + current_->tag + "»)") + ".",
+            true);
         return;
     }
     std::string names;
     for (const config::Difference& d : differences)
         names += (names.empty() ? "" : ", ") + d.Name;
     Finish("настройки не совпадают с шаблоном: " + names,
-        "Прибор " + SerialWord(proposal_->serial) + " по адресу " + std::to_string(proposal_->address)
-            + ": настройки не совпадают с шаблоном (" + names + ").");
+        "Прибор " + SerialWord(current_->serial) + " по адресу " + std::to_string(current_->address)
+            + ": настройки не совпадают с шаблоном (" + names + ").",
+        false);
 }
 
-void Commissioning::Finish(const std::string& result, const std::string& status)
+void Commissioning::Finish(const std::string& result, const std::string& status, bool ok)
 {
     CommissionedRow row;
     // Not moved yet: it is still at the factory address.
     row.address = phase_ == Phase::Reading || phase_ == Phase::WritingParams || phase_ == Phase::WritingAddress
         ? factory_
-        : proposal_->address;
-    row.serial = proposal_->serial;
-    row.model = proposal_->model;
+        : current_->address;
+    row.serial = current_->serial;
+    row.model = current_->model;
     if (const TDevice* dev = window_.Devices().at(row.address); dev && dev->Serial == row.serial)
         row.gas = std::string(Gases[GasCode(*dev)].Formula);
-    row.tag = proposal_->tag;
+    row.tag = current_->tag;
     row.result = result;
     rows_.push_back(row);
     window_.AddLog(
         "Ввод в эксплуатацию: " + SerialWord(row.serial) + ", адрес " + std::to_string(row.address) + ": " + result);
-    proposal_.reset();
-    Set(Phase::Idle, status + " Подключите следующий новый прибор и нажмите «Найти».");
+    if (!ok) {
+        current_.reset();
+        Halt(status + " Затем нажмите «Найти».", Tone::Failed);
+        return;
+    }
+    // The next one goes after it, under the tag that follows its own.
+    next_.address = static_cast<uint8_t>(row.address < 247 ? row.address + 1 : 1);
+    free_.reset();
+    if (!next_.tag.empty() && next_.tag == row.tag)
+        next_.tag = FollowingTag(row.tag);
+    current_.reset();
+    if (std::exchange(stopping_, false)) {
+        Halt(status + " Остановлено.", Tone::Done);
+        return;
+    }
+    WaitAgain(status + " ");
 }
 
 } // namespace zor

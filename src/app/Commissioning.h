@@ -1,15 +1,20 @@
 #pragma once
 // Commissioning a bus: new detectors arrive at one factory address and are
-// connected one at a time. For each, the tool probes the factory address
-// (three times: exactly one detector must answer, the same serial number
-// each time, with nothing garbled on the line), proposes the next free
-// address (not in the tree and not answering) and a site tag, and, once the
-// technician accepts, reads it, writes the template's settings through the
-// parameters' "Записать" (recorded as "Ввод в эксплуатацию") and moves it
-// with the interface's "Записать"; then it finds it again at its new
-// address, reads it and checks the template's settings against what it
-// holds. Each detector ends as a row of the bus list. Everything goes
-// through the window's own operations and its line; the window ticks it.
+// connected one at a time. Once started, the tool probes the factory
+// address until a new detector answers, and takes each as it comes: three
+// probes (exactly one detector must answer, the same serial number each
+// time, with nothing garbled on the line; the one that heard it first
+// counts), the address set for it or the next free one past it (not in the
+// tree and not answering), then it is read, written with the template's
+// settings through the parameters' "Записать" (recorded as "Ввод в
+// эксплуатацию"), moved with the interface's "Записать", found again at
+// its new address, read, and the template's settings checked against what
+// it holds. Neither write stops at its box: the window says how it went.
+// Each detector ends as a row of the bus list; the next one is given the
+// address after it and the tag that follows its tag ("Котельная 2" after
+// "Котельная 1"), and the tool waits for it. A detector that fails stops
+// the flow where it stands. Everything goes through the window's own
+// operations and its line; the window ticks it.
 
 #include "app/BusExchange.h"
 #include "app/CommissionProbe.h"
@@ -32,6 +37,9 @@ namespace zor {
 class CommissionWindow {
 public:
     virtual ~CommissionWindow() = default;
+    // Reopens a closed link, or tells why it cannot and returns false, as
+    // every command that needs the port does.
+    virtual bool LinkReady() = 0;
     // A probe of the serial number at address, whose answer comes back to
     // Commissioning::Heard.
     virtual void ProbeSerial(uint8_t address) = 0;
@@ -53,9 +61,10 @@ public:
     virtual void ReadSelected() = 0;
     virtual uint32_t PanelReads() const = 0;
     // The template's settings into the panel and its "Записать"; false when
-    // refused (the technician was told why).
+    // refused (the technician was told why). Its end is told by no box.
     virtual bool WriteTemplate(const config::Configuration& templ) = 0;
-    // "Записать" of the address and line settings with the new address.
+    // "Записать" of the address and line settings with the new address; its
+    // end is told by no box.
     virtual void WriteAddress(uint8_t address) = 0;
     // The last of those writes ran to its end.
     virtual bool Written() const = 0;
@@ -77,17 +86,28 @@ class Commissioning {
 public:
     enum class Phase {
         Idle,
+        // Probing the factory address until a new detector answers.
+        Waiting,
         Probing,
         CheckingFree,
-        Proposed,
         Reading,
         WritingParams,
         WritingAddress,
-        Verifying,
         VerifyReading
     };
+    // How the last word of the status is to be shown.
+    enum class Tone { Neutral, Waiting, Working, Done, Failed };
 
-    struct Proposal {
+    // What the next detector taken is given: the address (or the next free
+    // one past it; 0: the lowest free) and the site tag (none: the one the
+    // journal holds for it, if any).
+    struct Next {
+        uint8_t address = 0;
+        std::string tag;
+    };
+
+    // The detector whose turn it is.
+    struct Current {
         int32_t serial = 0;
         std::string model;
         uint8_t address = 0;
@@ -108,27 +128,44 @@ public:
 
     // A session at the factory address with the template; the bus list
     // starts empty.
-    void Begin(uint8_t factory, config::Configuration templ);
-    // "Найти": probes the factory address for the next new detector.
-    void FindNew();
-    // The proposal accepted with this address and tag.
-    void Accept(uint8_t address, const std::string& tag);
+    void Begin(uint8_t factory, config::Configuration templ, Next next);
+    // "Найти": waits for new detectors at the factory address and takes
+    // each as it answers; false when the port cannot be opened (the
+    // technician was told why).
+    bool FindNew();
+    // "Стоп": no further detector is taken; the one being written is
+    // finished first.
+    void Stop();
     // The session ends; what runs on the line ends by itself.
     void End();
 
+    // What the next detector is given, as the technician sets it.
+    void SetNext(Next next);
+    const Next& NextOne() const { return next_; }
+    // The address the next detector is to get as things stand: the one set
+    // or the next free past it; 0 when every one is taken.
+    uint8_t Candidate() const;
+
     Phase State() const { return phase_; }
+    // Waiting for detectors or taking one: "Стоп" is what the window offers.
+    bool Running() const { return phase_ != Phase::Idle; }
+    // A detector is being written or checked: it is not left halfway.
+    bool Busy() const { return phase_ >= Phase::Reading; }
+    bool Stopping() const { return stopping_; }
     bool Probing() const { return probe_.has_value(); }
     // An answer to the probe: the serial number heard at address.
     void Heard(uint8_t address, int32_t serial);
-    const std::optional<Proposal>& Proposed() const { return proposal_; }
+    const std::optional<Current>& Taken() const { return current_; }
     const std::vector<CommissionedRow>& Rows() const { return rows_; }
     const std::string& Status() const { return status_; }
-    // After every change of phase, status or rows.
+    Tone StatusTone() const { return tone_; }
+    // After every change of phase, status, rows or the next detector's
+    // address and tag.
     std::function<void()> OnChanged;
 
     // The tag that follows tag: its last number one up ("Котельная 2" after
     // "Котельная 1"), or the tag itself without a number.
-    static std::string NextTag(const std::string& tag);
+    static std::string FollowingTag(const std::string& tag);
 
 private:
     struct Probe {
@@ -138,20 +175,29 @@ private:
         std::optional<int32_t> serial;
     };
     void Tick();
+    void Step();
     void Send(uint8_t address);
     // The probe out has had its time: what it heard.
     std::optional<ProbeHeard> Collect();
+    void Wait(const ProbeHeard& heard);
     void Judge();
+    // The candidate, once a probe found nothing answering there.
+    std::optional<uint8_t> FreeAddress() const;
     void CheckFree(const ProbeHeard& heard);
-    void Found(const ProbeHeard& heard);
+    void Take(uint8_t address);
+    void ReadDone();
     // The detector read at its new address: the template's settings
     // against what it holds.
     void Verify();
-    void Finish(const std::string& result, const std::string& status);
+    // The detector's turn ends; ok: the flow goes on with the next one.
+    void Finish(const std::string& result, const std::string& status, bool ok);
     // The template or the address not written (refused, or failed on the
     // line): the detector, not moved, leaves the tree to be disconnected.
     void LeftAtFactory(const std::string& result, const std::string& what);
-    void Set(Phase phase, const std::string& status);
+    // The flow stops with this word.
+    void Halt(const std::string& status, Tone tone);
+    void Set(Phase phase, const std::string& status, Tone tone);
+    void WaitAgain(const std::string& before);
 
     EventLoop& loop_;
     CommissionWindow& window_;
@@ -161,16 +207,26 @@ private:
     std::optional<config::Configuration> template_;
     std::optional<Probe> probe_;
     std::vector<ProbeHeard> heard_;
-    uint8_t candidate_ = 0;
+    // The address the last probe collected went to.
+    uint8_t probeAddress_ = 0;
+    std::optional<uint8_t> free_;
+    // The link's figures at the new address before the detector was moved.
+    LinkFigures atNew_;
     uint32_t readsBefore_ = 0;
     uint32_t phaseSince_ = 0;
     // A read waited for past kReadLimitMs ends the detector's turn.
     bool ReadOverdue();
+    // A tick that comes while the window's operation is still asking its
+    // question (a nested loop) does nothing: nothing of the operation runs
+    // twice.
+    bool inTick_ = false;
+    bool stopping_ = false;
     std::set<uint8_t> answering_;
-    std::optional<Proposal> proposal_;
-    std::string lastTag_;
+    Next next_;
+    std::optional<Current> current_;
     std::vector<CommissionedRow> rows_;
     std::string status_;
+    Tone tone_ = Tone::Neutral;
 };
 
 } // namespace zor

@@ -63,7 +63,11 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
 void TFormMain::TimerHintTimer()
 {
     TimerHint_->setEnabled(false);
-    if (SelNode_ && HintNode_ == SelNode_)
+    // Commissioning a bus takes one new detector after another without a
+    // box between them: the hint goes to the log then.
+    if (SelNode_ && HintNode_ == SelNode_ && commission_.Running())
+        Log.Add(std::string(TextUseNewerTool));
+    else if (SelNode_ && HintNode_ == SelNode_)
         Message(std::string(TextUseNewerTool));
 }
 

@@ -77,8 +77,9 @@ SettingsWrite::SettingsWrite(CommandBus& bus, CommandWindow& window, Models mode
 {
 }
 
-void SettingsWrite::Start(TWriteOp op, std::optional<journal::Operation> recorded)
+void SettingsWrite::Start(TWriteOp op, std::optional<journal::Operation> recorded, Completion completion)
 {
+    written_ = false;
     const forms::TreeNode* node = window_.SelNode();
     if (!window_.Recorder().Proceed(forms::DialogOwner::Main) || !bus_.LinkReady())
         return;
@@ -92,7 +93,7 @@ void SettingsWrite::Start(TWriteOp op, std::optional<journal::Operation> recorde
         return;
     }
     WriteNode_ = window_.SelNode();
-    written_ = false;
+    completion_ = completion;
     sent_.clear();
     mayBeOpen_ = false;
     // A closing still owed to a device is the new chain's to do.
@@ -100,8 +101,9 @@ void SettingsWrite::Start(TWriteOp op, std::optional<journal::Operation> recorde
     Advance(window_.SelAddr(), kStartEcho, RegState);
 }
 
-void SettingsWrite::WriteInterface()
+void SettingsWrite::WriteInterface(Completion completion)
 {
+    written_ = false;
     forms::TreeNode* sel = window_.SelNode();
     if (op_ != woNone || !sel || window_.ReadBusy() || window_.RefuseUnread(window_.PanelRead()))
         return;
@@ -114,11 +116,12 @@ void SettingsWrite::WriteInterface()
             return;
         }
     }
-    Start(woInterface);
+    Start(woInterface, std::nullopt, completion);
 }
 
-void SettingsWrite::WriteOptions(journal::Operation recorded)
+void SettingsWrite::WriteOptions(journal::Operation recorded, Completion completion)
 {
+    written_ = false;
     if (op_ != woNone || !window_.SelNode() || window_.ReadBusy() || window_.RefuseUnread(window_.PanelRead()))
         return;
     if (m_.panel.EditLimit1.value() > m_.panel.EditLimit2.value()) {
@@ -126,7 +129,7 @@ void SettingsWrite::WriteOptions(journal::Operation recorded)
             forms::DialogOwner::Main, forms::MessageKind::Error, "Порог 1 > Порога 2", forms::MessageButtons::OkCancel);
         return;
     }
-    Start(woOptions, recorded);
+    Start(woOptions, recorded, completion);
 }
 
 std::vector<RegisterWrite> SettingsWrite::Plan(uint8_t address)
@@ -336,7 +339,8 @@ WriteAdvance SettingsWrite::End(uint8_t address)
     window_.Recorder().Ended(true, done);
     // Replies and timers keep running while the box is open; the rest waits
     // for the user to close it.
-    window_.Message(done);
+    if (completion_ == Completion::Box)
+        window_.Message(done);
     op_ = woNone;
     if (LineChanged_) {
         // The device no longer speaks the bus settings.

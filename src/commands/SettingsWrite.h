@@ -45,11 +45,16 @@ public:
     SettingsWrite(const SettingsWrite&) = delete;
     SettingsWrite& operator=(const SettingsWrite&) = delete;
 
+    // How an operation that ran to its end is told: by its box ("Параметры
+    // изменены!"), or not at all, where a flow of its own says it in its
+    // window (commissioning). A failure is told by its box either way.
+    enum class Completion { Box, Quiet };
     // "Записать" of the address and line settings, and of the options.
-    void WriteInterface();
+    void WriteInterface(Completion completion = Completion::Box);
     // recorded: what the journal calls the operation (a restore of a saved
     // configuration writes through the same chain).
-    void WriteOptions(journal::Operation recorded = journal::Operation::Options);
+    void WriteOptions(
+        journal::Operation recorded = journal::Operation::Options, Completion completion = Completion::Box);
     // Every step goes out as a single-register write; the dispatch hands
     // each of their echoes here.
     WriteAdvance Advance(uint8_t address, uint16_t value, uint16_t reg);
@@ -86,7 +91,8 @@ public:
     bool ApplySpan(float x);
 
     bool LineChanged() const { return LineChanged_; }
-    // The last operation started ran to its end: every step echoed.
+    // The last operation asked for ran to its end, every step echoed; false
+    // when it was refused or failed.
     bool Written() const { return written_; }
     uint16_t SpanValue() const { return SpanValue_; }
 
@@ -100,7 +106,8 @@ private:
         uint16_t value;
         std::string_view status;
     };
-    void Start(TWriteOp op, std::optional<journal::Operation> recorded = std::nullopt);
+    void Start(TWriteOp op, std::optional<journal::Operation> recorded = std::nullopt,
+        Completion completion = Completion::Box);
     // The write that follows the confirmation of reg with value; nothing
     // when the chain does not go on from there.
     std::optional<Step> Next(uint8_t address, uint16_t reg, uint16_t value);
@@ -157,6 +164,8 @@ private:
     std::vector<std::function<void()>> sent_;
     bool planning_ = false;
     bool written_ = false;
+    // How the running operation's end is told.
+    Completion completion_ = Completion::Box;
     // The device the chain's last step went to (its address follows the
     // device's), and whether the permission may be open on it.
     uint8_t address_ = 0;

@@ -53,9 +53,25 @@ SimBus::~SimBus() = default;
 SimDetector& SimBus::add(SimModel model, uint8_t address)
 {
     auto station = std::make_unique<Station>();
-    station->detector = std::make_unique<SimDetector>(loop_, model, address);
+    station->detector = std::make_shared<SimDetector>(loop_, model, address);
     stations_.push_back(std::move(station));
     return *stations_.back()->detector;
+}
+
+bool SimBus::unplug(uint8_t address)
+{
+    for (auto it = stations_.rbegin(); it != stations_.rend(); ++it)
+        if ((*it)->detector->address() == address) {
+            stations_.erase(std::next(it).base());
+            return true;
+        }
+    return false;
+}
+
+size_t SimBus::countAt(uint8_t address) const
+{
+    return static_cast<size_t>(std::count_if(
+        stations_.begin(), stations_.end(), [address](const auto& s) { return s->detector->address() == address; }));
 }
 
 SimDetector* SimBus::find(uint8_t address)
@@ -101,7 +117,7 @@ void SimBus::serve(Station& station)
         return;
     if (detector.faults().silent || detector.busyMs() > 0)
         return;
-    trace("rx", detector, request);
+    trace("rx", detector.address(), request);
     std::vector<uint8_t> reply = serveRequest(detector, request.data(), request.size() - 2);
     if (address == 0) {
         detector.commitLine();
@@ -128,14 +144,15 @@ void SimBus::answer(Station& station, std::vector<uint8_t> frame)
     // The echo goes out at the settings the request came with; a new address
     // or line takes effect after it.
     const LineSettings settings = detector.line();
-    if (pause == 0 && collisions_ && collide(frame, delay, detector, settings))
+    if (pause == 0 && collisions_ && collide(frame, delay, station.detector, settings))
         return;
     std::weak_ptr<int> alive = alive_;
-    SimDetector* d = &detector;
-    loop_.callLater(delay, [this, alive, d, frame, pause, settings] {
-        if (alive.expired())
+    std::weak_ptr<SimDetector> from = station.detector;
+    loop_.callLater(delay, [this, alive, from, frame, pause, settings] {
+        const std::shared_ptr<SimDetector> d = from.lock();
+        if (alive.expired() || !d)
             return;
-        trace("tx", *d, frame);
+        trace("tx", d->address(), frame);
         if (pause == 0) {
             send(frame, 0, frame.size(), settings);
             finish(*d, frame.size(), settings);
@@ -143,8 +160,9 @@ void SimBus::answer(Station& station, std::vector<uint8_t> frame)
         }
         const size_t half = frame.size() / 2;
         send(frame, 0, half, settings);
-        loop_.callLater(pause, [this, alive, d, frame, half, settings] {
-            if (alive.expired())
+        loop_.callLater(pause, [this, alive, from, frame, half, settings] {
+            const std::shared_ptr<SimDetector> d = from.lock();
+            if (alive.expired() || !d)
                 return;
             send(frame, half, frame.size(), settings);
             finish(*d, frame.size() - half, settings);
@@ -152,8 +170,8 @@ void SimBus::answer(Station& station, std::vector<uint8_t> frame)
     });
 }
 
-bool SimBus::collide(
-    const std::vector<uint8_t>& frame, uint32_t delay, SimDetector& detector, const LineSettings& settings)
+bool SimBus::collide(const std::vector<uint8_t>& frame, uint32_t delay, const std::shared_ptr<SimDetector>& detector,
+    const LineSettings& settings)
 {
     const uint32_t at = loop_.tickCount() + delay;
     if (const auto it = onLine_.find(at); it != onLine_.end()) {
@@ -161,19 +179,26 @@ bool SimBus::collide(
         line.bytes.resize(std::max(line.bytes.size(), frame.size()), 0xFF);
         for (size_t i = 0; i < frame.size(); ++i)
             line.bytes[i] &= frame[i];
-        line.from.push_back(&detector);
+        line.from.push_back(detector);
         return true;
     }
-    auto line = std::make_shared<OnLine>(OnLine { frame, { &detector } });
+    auto line = std::make_shared<OnLine>(OnLine { frame, { detector } });
     onLine_[at] = line;
     std::weak_ptr<int> alive = alive_;
     loop_.callLater(delay, [this, alive, line, at, settings] {
         if (alive.expired())
             return;
         onLine_.erase(at);
-        trace("tx", *line->from.front(), line->bytes);
+        // What the detectors still connected put on the line together.
+        std::vector<std::shared_ptr<SimDetector>> from;
+        for (const auto& weak : line->from)
+            if (auto d = weak.lock())
+                from.push_back(std::move(d));
+        if (from.empty())
+            return;
+        trace("tx", from.front()->address(), line->bytes);
         send(line->bytes, 0, line->bytes.size(), settings);
-        for (SimDetector* d : line->from)
+        for (const auto& d : from)
             finish(*d, line->bytes.size(), settings);
     });
     return true;
@@ -191,11 +216,11 @@ void SimBus::finish(SimDetector& detector, size_t lastPiece, const LineSettings&
     // One character after the answer's last byte is through, so that a port
     // polled now and then finds the junk in the same chunk as the answer.
     std::weak_ptr<int> alive = alive_;
-    SimDetector* d = &detector;
-    loop_.callLater(charactersMs(settings, lastPiece + 1), [this, alive, d, junk, settings] {
+    const uint8_t address = detector.address();
+    loop_.callLater(charactersMs(settings, lastPiece + 1), [this, alive, address, junk, settings] {
         if (alive.expired())
             return;
-        trace("junk", *d, junk);
+        trace("junk", address, junk);
         send(junk, 0, junk.size(), settings);
     });
 }
@@ -206,11 +231,11 @@ void SimBus::send(const std::vector<uint8_t>& bytes, size_t from, size_t to, con
         output_(bytes.data() + from, to - from, settings);
 }
 
-void SimBus::trace(const char* direction, const SimDetector& detector, const std::vector<uint8_t>& bytes)
+void SimBus::trace(const char* direction, uint8_t address, const std::vector<uint8_t>& bytes)
 {
     if (!trace_)
         return;
-    std::string line = "#" + std::to_string(detector.address()) + " " + direction + ":";
+    std::string line = "#" + std::to_string(address) + " " + direction + ":";
     char hex[4];
     for (uint8_t b : bytes) {
         std::snprintf(hex, sizeof hex, " %02X", b);

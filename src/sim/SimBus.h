@@ -37,6 +37,12 @@ public:
     SimBus& operator=(const SimBus&) = delete;
 
     SimDetector& add(SimModel model, uint8_t address);
+    // The detector connected last at the address leaves the line, as one
+    // unplugged: an answer it had not yet begun is never sent. False when
+    // none is there.
+    bool unplug(uint8_t address);
+    // How many detectors answer at the address.
+    size_t countAt(uint8_t address) const;
     // The detector now at the address (the first, if several share it);
     // detector() throws std::out_of_range when there is none.
     SimDetector* find(uint8_t address);
@@ -63,7 +69,8 @@ public:
 
 private:
     struct Station {
-        std::unique_ptr<SimDetector> detector;
+        // Answers on their way hold it weakly: an unplugged one sends none.
+        std::shared_ptr<SimDetector> detector;
         RequestFramer framer;
     };
     void serve(Station& station);
@@ -71,11 +78,11 @@ private:
     // What the detector's last answer leaves on the line after it (its junk).
     void finish(SimDetector& detector, size_t lastPiece, const LineSettings& settings);
     void send(const std::vector<uint8_t>& bytes, size_t from, size_t to, const LineSettings& settings);
-    void trace(const char* direction, const SimDetector& detector, const std::vector<uint8_t>& bytes);
+    void trace(const char* direction, uint8_t address, const std::vector<uint8_t>& bytes);
     // With collisions: an answer that goes out at the moment another does
     // joins it; true when it did.
-    bool collide(
-        const std::vector<uint8_t>& frame, uint32_t delay, SimDetector& detector, const LineSettings& settings);
+    bool collide(const std::vector<uint8_t>& frame, uint32_t delay, const std::shared_ptr<SimDetector>& detector,
+        const LineSettings& settings);
 
     EventLoop& loop_;
     std::vector<std::unique_ptr<Station>> stations_;
@@ -86,7 +93,7 @@ private:
     // The answers on their way, by the tick they go out at.
     struct OnLine {
         std::vector<uint8_t> bytes;
-        std::vector<SimDetector*> from;
+        std::vector<std::weak_ptr<SimDetector>> from;
     };
     std::map<uint32_t, std::shared_ptr<OnLine>> onLine_;
     // Answers still on their way check it, so that they never outlive us.

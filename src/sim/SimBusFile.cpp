@@ -168,7 +168,7 @@ void applyLineDirective(SimBus& bus, const std::vector<std::string_view>& tokens
 
 } // namespace
 
-void addDetectorLine(SimBus& bus, std::string_view line, const std::string& where)
+SimDetector& addDetectorLine(SimBus& bus, std::string_view line, const std::string& where, AddressUse use)
 {
     const LineReader in(where);
     const std::vector<std::string_view> tokens = words(line.substr(0, line.find('#')));
@@ -281,7 +281,7 @@ void addDetectorLine(SimBus& bus, std::string_view line, const std::string& wher
     }
     if (!address)
         in.fail("address=N missing");
-    if (bus.find(*address))
+    if (use == AddressUse::OwnOnly && bus.find(*address))
         in.fail("address " + std::to_string(*address) + " is taken");
     if (!testGas.value && (testGas.at || testGas.hold || testGas.every))
         in.fail("testgas-at, testgas-for and testgas-every need testgas=N");
@@ -294,6 +294,7 @@ void addDetectorLine(SimBus& bus, std::string_view line, const std::string& wher
         step(d);
     if (testGas.value)
         d.testGasCycle(*testGas.value, testGas.at, testGas.hold, testGas.every);
+    return d;
 }
 
 void loadBusText(SimBus& bus, std::string_view text, const std::string& name)

@@ -23,8 +23,11 @@ public:
 };
 
 // Adds one detector described like a line of a bus file; where names it in
-// error messages.
-void addDetectorLine(SimBus& bus, std::string_view line, const std::string& where);
+// error messages. A file gives each detector an address of its own; one
+// plugged into a running bus may share it (two detectors at one address).
+enum class AddressUse { OwnOnly, Shared };
+SimDetector& addDetectorLine(
+    SimBus& bus, std::string_view line, const std::string& where, AddressUse use = AddressUse::OwnOnly);
 // Adds every detector of a description and sets its line; name labels the
 // messages.
 void loadBusText(SimBus& bus, std::string_view text, const std::string& name);

@@ -132,6 +132,11 @@ SimDetector& SimDetector::serial(uint32_t number)
     return *this;
 }
 
+uint32_t SimDetector::serialNumber() const
+{
+    return static_cast<uint32_t>(regs_[kRegSerialLo]) | static_cast<uint32_t>(regs_[kRegSerialHi]) << 16;
+}
+
 SimDetector& SimDetector::version(uint16_t v)
 {
     regs_[kRegVersion] = v;

@@ -134,6 +134,7 @@ public:
     void powerCycle();
 
     SimModel model() const { return model_; }
+    uint32_t serialNumber() const;
     uint8_t address() const { return static_cast<uint8_t>(regs_[0] >> 8); }
     LineSettings line() const;
     uint8_t gas() const { return static_cast<uint8_t>(regs_[19]); }

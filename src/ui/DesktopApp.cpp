@@ -5,6 +5,7 @@
 #include "commands/TFormLora.h"
 #include "sim/SimBus.h"
 #include "sim/SimBusFile.h"
+#include "sim/SimConsole.h"
 #include "ui/BusReportExport.h"
 #include "ui/CommissioningDialog.h"
 #include "ui/ConcDialog.h"
@@ -69,7 +70,16 @@ DesktopApp::DesktopApp(char separator)
     main_->onGasTest = [this] { ShowGasTest(); };
     main_->onBusReport = [this](ReportFormat format) { ExportBusReport(*form_, dialogs_, format); };
     main_->onCommission = [this] {
-        CommissioningDialog dialog(form_->Commission(), dialogs_, main_.get());
+        // On a simulated bus a new detector of the template's kind can be
+        // connected from the window, as zor-sim's "plug" does.
+        std::function<void(uint8_t, const config::Configuration&)> plugNew;
+        if (bus_)
+            plugNew = [this](uint8_t factory, const config::Configuration& templ) {
+                form_->Log.Add(RunConsoleLine(*bus_,
+                    "plug " + std::string(ModelNames[static_cast<size_t>(templ.Model)])
+                        + " address=" + std::to_string(factory) + " gas=" + std::to_string(templ.Gas)));
+            };
+        CommissioningDialog dialog(form_->Commission(), dialogs_, std::move(plugNew), main_.get());
         dialog.exec();
     };
     // Told in the status bar and the log, never in a box of its own: each
@@ -113,6 +123,8 @@ bool DesktopApp::StartDemo(std::string& error)
 bool DesktopApp::StartSimBus(std::string_view description, const std::string& portDescription, std::string& error)
 {
     bus_ = std::make_unique<SimBus>(loop_);
+    // Two detectors connected at one address answer at once.
+    bus_->setCollisions(true);
     try {
         loadBusText(*bus_, description, "bus");
     } catch (const SimBusFileError& e) {

@@ -1,17 +1,24 @@
-// "Ввод в эксплуатацию..." on the real Qt host, offscreen: chosen from the
-// menu of "Найти", a template file chosen through the real open dialog, a
-// new detector connected at the factory address found, written at the
-// address proposed and checked; the bus list shows it.
+// "Ввод в эксплуатацию..." on the real Qt host, offscreen, on first use and
+// before any search: a template file chosen through the real open dialog,
+// "Найти" opens the port and waits; a new detector at the factory address
+// is taken as it answers, the technician's name asked once while nothing
+// else runs; a second one connected from the window (the simulated bus's
+// own) follows with the next tag and address, no box between them; the
+// bus list grows row by row; "Стоп" ends it. Each detector has one record
+// of each write, with the name; the template and the tag come back when
+// the window opens again.
 
 #include "FactoryDevice.h"
 #include "ToolFixture.h"
 
 #include "config/ConfigText.h"
 #include "config/Configuration.h"
+#include "journal/JournalStore.h"
 #include "ui/CommissioningDialog.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -34,67 +41,104 @@ protected:
         f.write(QByteArray::fromStdString(config::ToText(config::FromDevice(d, "2026-12-01 09:00:00 +01:00"))));
         return path;
     }
+    static QWidget* Window() { return qobject_cast<CommissioningDialog*>(QApplication::activeModalWidget()); }
+    static std::vector<std::string> Row(int row)
+    {
+        std::vector<std::string> cells;
+        auto* list = Window()->findChild<QTableWidget*>("CommissionList");
+        for (int col = 0; col < list->columnCount(); ++col)
+            cells.push_back(list->item(row, col)->text().toStdString());
+        return cells;
+    }
+    static int Rows()
+    {
+        QWidget* w = Window();
+        return w ? w->findChild<QTableWidget*>("CommissionList")->rowCount() : -1;
+    }
 
     QTemporaryDir dir;
     FileAnswer files;
 };
 
-TEST_F(CommissioningWindowTest, FindsWritesAndListsANewDetector)
+TEST_F(CommissioningWindowTest, FirstUseBeforeAnySearchTakesDetectorsInARowWritingEachOnce)
 {
-    searchUpTo(2);
+    app.OpenJournal(dir.filePath("journal.sqlite").toStdString(), false);
     files.file = WriteTemplate();
     app.Bus()->add(SimModel::Zor10, 100).serial(7000777);
+    boxes.typed = { "Иванов И.И." };
+    // The name is typed while the flow would otherwise go on.
+    boxes.inputAfterMs = 3000;
 
-    int proposed = 0;
-    std::string found;
-    std::vector<std::string> row;
+    std::vector<std::vector<std::string>> rows;
+    std::string band;
     Script script(
         {
-            { [] { return qobject_cast<CommissioningDialog*>(QApplication::activeModalWidget()) != nullptr; },
+            { [] { return Window() != nullptr; },
                 [&] {
-                    QWidget* w = QApplication::activeModalWidget();
+                    QWidget* w = Window();
                     w->findChild<QSpinBox*>("SEditFactory")->setValue(100);
                     w->findChild<QPushButton*>("BtTemplate")->click();
+                    w->findChild<QLineEdit*>("EditTag")->setText("Котельная 1");
                     w->findChild<QPushButton*>("BtCommissionFind")->click();
                 } },
-            { [] {
-                 // Another box (a write's completion) may be the modal one for a while.
-                 QWidget* w = qobject_cast<CommissioningDialog*>(QApplication::activeModalWidget());
-                 return w && w->findChild<QPushButton*>("BtCommissionWrite")->isEnabled();
-             },
+            { [] { return Rows() == 1; },
                 [&] {
-                    QWidget* w = QApplication::activeModalWidget();
-                    proposed = w->findChild<QSpinBox*>("SEditNewAddr")->value();
-                    found = w->findChild<QLabel*>("LabelFound")->text().toStdString();
-                    w->findChild<QLineEdit*>("EditTag")->setText("Котельная 1");
-                    w->findChild<QPushButton*>("BtCommissionWrite")->click();
+                    rows.push_back(Row(0));
+                    band = Window()->findChild<QLabel*>("LabelStatus")->text().toStdString();
+                    // The next one, connected from the window.
+                    Window()->findChild<QPushButton*>("BtPlugDemo")->click();
                 } },
-            { [] {
-                 QWidget* w = qobject_cast<CommissioningDialog*>(QApplication::activeModalWidget());
-                 return w && w->findChild<QTableWidget*>("CommissionList")->rowCount() == 1;
-             },
+            { [] { return Rows() == 2; },
                 [&] {
-                    QWidget* w = QApplication::activeModalWidget();
-                    auto* list = w->findChild<QTableWidget*>("CommissionList");
-                    for (int col = 0; col < list->columnCount(); ++col)
-                        row.push_back(list->item(0, col)->text().toStdString());
-                    w->findChild<QPushButton*>("BtClose")->click();
+                    rows.push_back(Row(1));
+                    auto* find = Window()->findChild<QPushButton*>("BtCommissionFind");
+                    EXPECT_EQ(find->text().toStdString(), "Стоп");
+                    find->click();
+                    EXPECT_EQ(find->text().toStdString(), "Найти");
+                    Window()->findChild<QPushButton*>("BtClose")->click();
                 } },
         },
-        60000, [] {
+        90000, [] {
             if (QWidget* w = QApplication::activeModalWidget())
                 w->close();
         });
     QAction* action = app.Main().findChild<QAction*>("ActCommission");
     ASSERT_NE(action, nullptr);
     action->trigger();
-    ASSERT_TRUE(WaitFor([&] { return script.done(); }, 62000)) << "reached step " << script.reached();
-    EXPECT_EQ(proposed, 3) << "the tree has 1 and 2";
-    EXPECT_EQ(found, "ZOR-10 № 07000777");
-    EXPECT_EQ(row, (std::vector<std::string> { "3", "07000777", "ZOR-10", "CH4", "Котельная 1", "введён" }));
+    ASSERT_TRUE(WaitFor([&] { return script.done(); }, 92000)) << "reached step " << script.reached();
+
+    // 1 and 2 answer though not in the tree: 3 and 4 are the free ones.
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (std::vector<std::string> { "3", "07000777", "ZOR-10", "CH4", "Котельная 1", "введён" }));
+    EXPECT_EQ(rows[1][0], "4");
+    EXPECT_EQ(rows[1][4], "Котельная 2");
+    EXPECT_EQ(rows[1][5], "введён");
+    EXPECT_NE(band.find("введён по адресу 3"), std::string::npos) << band;
+    EXPECT_EQ(boxes.prompts.size(), 1u) << "the name asked once";
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
     EXPECT_EQ(app.Bus()->detector(3).holding(RegLimit1), 40);
+    EXPECT_EQ(app.Bus()->detector(4).holding(RegLimit1), 40);
     EXPECT_EQ(app.Bus()->find(100), nullptr);
-    EXPECT_NE(deviceNode(3), nullptr);
+    // One record of each write per detector, each with the name.
+    journal::JournalStore& store = *form().Journal().Store();
+    const std::vector<int64_t> ids = store.Find({});
+    EXPECT_EQ(ids.size(), 4u);
+    for (int64_t id : ids) {
+        const auto r = store.Get(id);
+        EXPECT_TRUE(r->success) << r->result;
+        EXPECT_EQ(r->technician, "Иванов И.И.");
+    }
+
+    // Opened again: the template and the next tag are there.
+    std::string templateName, tag;
+    auto again = WhenModal<CommissioningDialog>([&](CommissioningDialog& w) {
+        templateName = w.findChild<QLineEdit*>("EditTemplate")->text().toStdString();
+        tag = w.findChild<QLineEdit*>("EditTag")->text().toStdString();
+        w.findChild<QPushButton*>("BtClose")->click();
+    });
+    action->trigger();
+    EXPECT_EQ(templateName, "template.json");
+    EXPECT_EQ(tag, "Котельная 3");
 }
 
 } // namespace

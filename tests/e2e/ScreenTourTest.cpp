@@ -391,8 +391,8 @@ TEST_F(ScreenTour, BusReport)
     EXPECT_EQ(QProcess::execute("pdftoppm", { "-png", "-r", "70", "-singlefile", pdf, folder_ + "/23-bus-report" }), 0);
 }
 
-// Commissioning: one new detector written, the next one found and
-// proposed.
+// Commissioning: the first new detector gone in, the next one, connected
+// from the window, being written; then the flow stopped after three.
 TEST_F(ScreenTour, Commissioning)
 {
     click(&app.Main(), "BtFind");
@@ -409,37 +409,36 @@ TEST_F(ScreenTour, Commissioning)
     app.Bus()->add(SimModel::Zor11, 100).serial(9400777);
     const auto modal = [](const char* name) { return QApplication::activeModalWidget()->findChild<QWidget*>(name); };
     const auto commissioning = [] { return qobject_cast<CommissioningDialog*>(QApplication::activeModalWidget()); };
-    const auto writable = [&] { return commissioning() && modal("BtCommissionWrite")->isEnabled(); };
+    const auto rows
+        = [&] { return commissioning() ? static_cast<QTableWidget*>(modal("CommissionList"))->rowCount() : -1; };
+    const auto band = [&] { return static_cast<QLabel*>(modal("LabelStatus"))->text(); };
     Script steps(
         {
             { [] { return qobject_cast<CommissioningDialog*>(QApplication::activeModalWidget()) != nullptr; },
                 [&] {
                     static_cast<QSpinBox*>(modal("SEditFactory"))->setValue(100);
                     static_cast<QPushButton*>(modal("BtTemplate"))->click();
-                    static_cast<QPushButton*>(modal("BtCommissionFind"))->click();
-                } },
-            { writable,
-                [&] {
                     static_cast<QLineEdit*>(modal("EditTag"))->setText("Насосная 1");
-                    static_cast<QPushButton*>(modal("BtCommissionWrite"))->click();
-                } },
-            { [&] { return commissioning() && static_cast<QTableWidget*>(modal("CommissionList"))->rowCount() == 1; },
-                [&] {
-                    app.Bus()->add(SimModel::Zor11, 100).serial(9400778);
                     static_cast<QPushButton*>(modal("BtCommissionFind"))->click();
                 } },
-            { writable,
+            { [&] { return rows() == 1; }, [&] { static_cast<QPushButton*>(modal("BtPlugDemo"))->click(); } },
+            { [&] { return commissioning() && band().contains("запись настроек шаблона"); },
+                [&] { shoot("24-commissioning-working"); } },
+            { [&] { return rows() == 2; }, [&] { static_cast<QPushButton*>(modal("BtPlugDemo"))->click(); } },
+            { [&] { return rows() == 3; },
                 [&] {
-                    shoot("24-commissioning");
+                    shoot("25-commissioning-waiting");
+                    static_cast<QPushButton*>(modal("BtCommissionFind"))->click();
+                    shoot("26-commissioning-stopped");
                     QApplication::activeModalWidget()->close();
                 } },
         },
-        60000, [] {
+        90000, [] {
             if (QWidget* w = QApplication::activeModalWidget())
                 w->close();
         });
     app.Main().findChild<QAction*>("ActCommission")->trigger();
-    ASSERT_TRUE(WaitFor([&] { return steps.done(); }, 62000)) << steps.reached();
+    ASSERT_TRUE(WaitFor([&] { return steps.done(); }, 92000)) << steps.reached();
 }
 
 } // namespace

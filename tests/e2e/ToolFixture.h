@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -60,12 +61,20 @@ public:
     // turn before OK; none left: OK on the text as it is.
     std::vector<std::string> prompts;
     std::vector<QString> typed;
+    // How long the technician takes over a line of text before OK.
+    int inputAfterMs = 0;
 
 private:
     void poll()
     {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* input = qobject_cast<QInputDialog*>(w); input && input->isVisible()) {
+                if (input != input_) {
+                    input_ = input;
+                    inputShown_.start();
+                }
+                if (inputShown_.elapsed() < inputAfterMs)
+                    continue;
                 prompts.push_back(input->labelText().toStdString());
                 if (!typed.empty()) {
                     input->setTextValue(typed.front());
@@ -95,6 +104,8 @@ private:
         }
     }
     QTimer timer_;
+    QPointer<QInputDialog> input_;
+    QElapsedTimer inputShown_;
 };
 
 // Runs answer, from a posted call, on every window of type W that is shown.
