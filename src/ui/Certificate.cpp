@@ -59,10 +59,12 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
     html += "</table><h3>Операция</h3><table width='100%' cellspacing='0' cellpadding='2' border='1'>";
     html += Row("Операция", Esc(r.operation));
     html += Row("Дата и время", Esc(r.when));
+    // A function test's result is its verdict ("Годен", "Не годен: …", or
+    // where it was cut off): it is no operation done or not done.
     html += Row("Результат",
-        !r.finished     ? Esc(journal::ResultText(r))
-            : r.success ? QString("Выполнено: ") + Esc(r.result)
-                        : QString("Не выполнено: ") + Esc(r.result));
+        test || !r.finished ? Esc(journal::ResultText(r))
+            : r.success     ? QString("Выполнено: ") + Esc(r.result)
+                            : QString("Не выполнено: ") + Esc(r.result));
     if (!r.stoppedAt.empty())
         html += Row("Остановлено на шаге", Esc(r.stoppedAt));
     if (r.finished && !r.success && !r.confirmed.empty())
@@ -103,7 +105,9 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
         }
         html += "</table><p style='font-size: 8pt'>* — значение изменилось; «—» — не прочитано.</p>";
     }
-    html += "<br><table width='100%'><tr><td>Выполнил: " + Esc(r.technician.empty() ? "" : r.technician)
+    // No name in the journal: a line to write it on.
+    html += "<br><table width='100%'><tr><td>Выполнил: "
+        + (r.technician.empty() ? QString("____________________") : Esc(r.technician))
         + "</td><td align='right'>Подпись: ____________________</td></tr>"
           "<tr><td></td><td align='right'>Дата: ____________________</td></tr></table>";
     html += "</body></html>";

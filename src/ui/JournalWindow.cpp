@@ -239,7 +239,8 @@ JournalWindow::JournalWindow(
     auto* column = new QVBoxLayout(this);
     column->addLayout(top);
     column->addWidget(split, 1);
-    column->addWidget(new QLabel("Калибровка просрочена, не записана или нужна в ближайшие 30 дней:", this));
+    column->addWidget(new QLabel(
+        "Калибровка или проверка газом просрочена, не записана, не пройдена или нужна в ближайшие 30 дней:", this));
     column->addWidget(due_);
     column->addLayout(buttons);
 
