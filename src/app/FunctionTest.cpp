@@ -315,6 +315,8 @@ journal::TestCurve FunctionTest::Curve() const
     c.removedMs = removedMs_;
     c.decimals = plan_.decimals;
     c.unit = unit_;
+    const ToleranceBand band = BandOf(plan_);
+    c.band = journal::TestCurve::Band { band.lo, band.hi };
     for (const BumpSample& s : samples_)
         if (!std::isnan(s.value))
             c.points.push_back({ s.ms, s.value });

@@ -69,13 +69,15 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
         html += Row("Остановлено на шаге", Esc(r.stoppedAt));
     if (r.finished && !r.success && !r.confirmed.empty())
         html += Row("Последний подтверждённый шаг", Esc(r.confirmed));
+    // A function test's verdict is its result, said once.
     for (const journal::Detail& d : r.details)
-        html += Row(Esc(d.label), Esc(d.text));
+        if (!(test && d.label == "Вердикт"))
+            html += Row(Esc(d.label), Esc(d.text));
     if (nextDue)
         html += Row(test ? "Следующая проверка газом до" : "Следующая калибровка до", Esc(*nextDue));
     if (withCurve)
         html += QString("</table><h3>Показание во время проверки</h3><table width='100%'><tr><td>"
-                        "<img src='%1' width='520' height='170'></td></tr>")
+                        "<img src='%1' width='520' height='150'></td></tr>")
                     .arg(kCurveImage);
     if (test) {
         // The check wrote nothing; the settings it was judged by are among
@@ -129,7 +131,7 @@ bool WriteCertificate(const journal::JournalRecord& record, const std::optional<
     writer.setCreator("ZOR Tool");
     QTextDocument doc;
     if (curve)
-        doc.addResource(QTextDocument::ImageResource, QUrl(kCurveImage), TestCurveImage(*curve, QSize(1560, 510), ','));
+        doc.addResource(QTextDocument::ImageResource, QUrl(kCurveImage), TestCurveImage(*curve, QSize(1560, 450), ','));
     doc.setHtml(CertificateHtml(record, nextDue, curve != nullptr));
     doc.print(&writer);
     return true;

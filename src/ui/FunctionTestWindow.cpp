@@ -95,14 +95,19 @@ FunctionTestWindow::FunctionTestWindow(TFormMain& form, Hooks hooks, QWidget* pa
     criteria_->verticalHeader()->hide();
     criteria_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     criteria_->setSelectionMode(QAbstractItemView::NoSelection);
-    criteria_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // The value and the limit share the width and wrap: neither is cut.
     criteria_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    criteria_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    criteria_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    criteria_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     criteria_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
-    criteria_->verticalHeader()->setDefaultSectionSize(criteria_->fontMetrics().height() + 8);
+    criteria_->setWordWrap(true);
+    criteria_->setTextElideMode(Qt::ElideNone);
+    criteria_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     criteria_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    criteria_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Room for each row on two lines.
     criteria_->setFixedHeight(criteria_->horizontalHeader()->sizeHint().height()
-        + 4 * criteria_->verticalHeader()->defaultSectionSize() + 2 * criteria_->frameWidth());
+        + 4 * (2 * criteria_->fontMetrics().height() + 8) + 2 * criteria_->frameWidth());
     right->addWidget(criteria_);
     columns->addLayout(right, 1);
     top->addLayout(columns, 1);

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -89,9 +90,13 @@ protected:
     // "Пуск" once the detector has just read clean air.
     static void StartWhenClean(FunctionTestWindow& w)
     {
-        ASSERT_TRUE(WaitFor([&] { return w.findChild<QPushButton*>("BtGasOn")->isEnabled(); }, 8000))
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return w.findChild<QPushButton*>("BtGasOn")->isEnabled()
+                    && Text(w, "LabelState").startsWith("Прибор в чистом воздухе");
+            },
+            8000))
             << Text(w, "LabelState").toStdString();
-        EXPECT_TRUE(Text(w, "LabelState").startsWith("Прибор в чистом воздухе")) << Text(w, "LabelState").toStdString();
         Press(w, "BtGasOn");
     }
     // A whole test with the demo's gas, the window's own buttons pressed.
@@ -118,6 +123,11 @@ protected:
         const QString pdf = dir.filePath(QString(name) + ".pdf");
         EXPECT_TRUE(WriteCertificate(
             r, r.success ? std::optional<std::string>("13.04.2027") : std::nullopt, pdf, curve ? &*curve : nullptr));
+        QProcess info;
+        info.start("pdfinfo", { pdf });
+        EXPECT_TRUE(info.waitForFinished(10000));
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")))
+            << name << ": one page";
         QProcess p;
         p.start("pdftotext", { "-layout", pdf, "-" });
         EXPECT_TRUE(p.waitForFinished(10000));
@@ -172,8 +182,8 @@ TEST_F(FunctionTestWindowTest, APassedTestIsJudgedRecordedAndPrinted)
     ASSERT_TRUE(p.waitForFinished(10000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput()).simplified();
     for (const char* expected : { "Протокол проверки газоанализатора газом", "Проверка газом", "Подано 150 млн-1",
-             "Порог 1 через", "Порог 2 через", "Восстановление", "Вердикт Годен",
-             "Следующая проверка газом до 13.04.2027", "Показание во время проверки", "Сидоров С.С." })
+             "Порог 1 через", "Порог 2 через", "Восстановление", "Следующая проверка газом до 13.04.2027",
+             "Показание во время проверки", "Сидоров С.С." })
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
     if (!Shots().isEmpty())
         QProcess::execute("pdftoppm", { "-png", "-r", "70", pdf, Shots() + "/function-test-certificate" });
@@ -207,6 +217,25 @@ TEST_F(FunctionTestWindowTest, AFailedTestOffersTheSpanWithTheSameCylinder)
     // The span's own window, the concentration from the cylinder.
     ASSERT_TRUE(WaitFor([&] { return app.Conc().isVisible(); }, 3000)) << (boxes.texts.empty() ? "" : boxes.texts[0]);
     EXPECT_DOUBLE_EQ(app.Conc().findChild<QDoubleSpinBox*>("EditConc")->value(), 150.0);
+}
+
+// The detector reads gas as the window opens: "Пуск" stays off and the
+// window says why and what to do, until it has read clean air again.
+TEST_F(FunctionTestWindowTest, ADetectorReadingGasCannotStart)
+{
+    InTestWindow([&](FunctionTestWindow& w) {
+        SimDetector& d = app.Bus()->detector(1);
+        d.applyTestGas(150);
+        ASSERT_TRUE(WaitFor([&] { return Text(w, "LabelState").startsWith("Прибор сообщает порог 2"); }, 10000))
+            << Text(w, "LabelState").toStdString();
+        EXPECT_FALSE(w.findChild<QPushButton*>("BtGasOn")->isEnabled());
+        Shoot("function-test-window-refused");
+        d.clearAir();
+        StartWhenClean(w);
+        EXPECT_TRUE(form().GasTest().Running());
+        boxes.answers = { "Да" };
+    });
+    EXPECT_EQ(OnlyRecord().result, "Проверка прервана: показание под газом не установилось");
 }
 
 // Closing the window while the gas is on asks first; "Нет", the default,
@@ -296,14 +325,17 @@ class OxygenTestWindowTest : public FunctionTestWindowTest {
 protected:
     const char* Bus() const override { return "ZOR-12 address=1 gas=23 serial=6100124 response=1500\n"; }
     const char* Conc() const override { return "15,0 %об."; }
+    // The numbers of a text as the tool writes them, with the separator of
+    // the user's settings.
+    QString Num(const char* text) { return QString(text).replace(',', form().Separator()); }
 };
 
 TEST_F(OxygenTestWindowTest, IsJudgedAsOxygenWorks)
 {
     InTestWindow([&](FunctionTestWindow& w) {
         const QString plan = Text(w, "LabelPlan");
-        EXPECT_TRUE(plan.contains("Подаётся: 15,00 %об. (кислород)")) << plan.toStdString();
-        EXPECT_TRUE(plan.contains("Допуск показания: ±20 % — от 13,82 %об. до 16,18 %об.")) << plan.toStdString();
+        EXPECT_TRUE(plan.contains(Num("Подаётся: 15,00 %об. (кислород)"))) << plan.toStdString();
+        EXPECT_TRUE(plan.contains(Num("Допуск показания: ±20 % — от 13,82 %об. до 16,18 %об."))) << plan.toStdString();
         RunWithDemoGas(w);
         EXPECT_EQ(Text(w, "LabelState"), "Годен");
         Shoot("function-test-window-oxygen");
@@ -311,7 +343,7 @@ TEST_F(OxygenTestWindowTest, IsJudgedAsOxygenWorks)
     const journal::JournalRecord r = OnlyRecord();
     const QString text = Certificate(r, "function-test-certificate-oxygen");
     EXPECT_TRUE(text.contains("Восстановление выше порога 1 через")) << text.toStdString();
-    EXPECT_TRUE(text.contains("к 20,90 %об. через")) << text.toStdString();
+    EXPECT_TRUE(text.contains(Num("к 20,90 %об. через"))) << text.toStdString();
     EXPECT_FALSE(text.contains("до нуля")) << text.toStdString();
 }
 

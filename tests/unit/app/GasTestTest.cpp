@@ -22,16 +22,32 @@ protected:
     {
         SimDetector& d = bus.add(SimModel::Zor12, 3).gas(24).limits(20, 100).zeroZone(2).responseTime(10000);
         d.serial(6100123);
+        return Open(d, "150 ppm");
+    }
+    // The window on the detector d at address 3, read, with a cylinder of
+    // conc and a technician set.
+    SimDetector& Open(SimDetector& d, const char* conc)
+    {
         MakeForm();
         form->Journal().Attach(store.get(), &clock);
         form->Journal().Settings.technician = "Петров П.П.";
         form->Journal().Settings.cylinderLot = "П-118";
-        form->Journal().Settings.cylinderConc = "150 ppm";
+        form->Journal().Settings.cylinderConc = conc;
         SearchUpTo(3);
         Select(3);
         ReadPanel();
         sent.clear();
         return d;
+    }
+    // The gas on until the reading settles, then off until the verdict.
+    bool RunGas(SimDetector& d, uint16_t gas)
+    {
+        d.applyTestGas(gas);
+        if (!loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, kSettleLimitMs))
+            return false;
+        d.clearAir();
+        form->GasTestRemoved();
+        return loop.advanceUntil([&] { return form->GasTest().State() == Stage::Done; }, kRecoveryLimitMs);
     }
     // "Пуск" once the read cycle has brought a reading of clean air.
     bool StartWhenClean(uint32_t withinMs = 10000)
@@ -190,11 +206,7 @@ TEST_F(GasTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStartedStop
     form->ActRenewExecute();
     ASSERT_TRUE(form->ActGasTestExecute());
     ASSERT_TRUE(StartWhenClean());
-    d.applyTestGas(150);
-    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, kSettleLimitMs));
-    d.clearAir();
-    form->GasTestRemoved();
-    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::Done; }, kRecoveryLimitMs));
+    ASSERT_TRUE(RunGas(d, 150));
     form->GasTestClose();
     EXPECT_TRUE(form->TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
@@ -435,11 +447,7 @@ TEST_F(GasTestTest, AnExpiredCylinderIsAskedAboutAndNamedInTheResult)
 
     dialogs.answers = { forms::Answer::Yes };
     ASSERT_TRUE(form->GasTestStart());
-    d.applyTestGas(150);
-    ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::RemoveGas; }, kSettleLimitMs));
-    d.clearAir();
-    form->GasTestRemoved();
-    ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::Done; }, kRecoveryLimitMs));
+    ASSERT_TRUE(RunGas(d, 150));
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(records[0].success);
@@ -459,11 +467,7 @@ TEST_F(GasTestTest, TheTechnicianIsAskedBeforeTheFirstTest)
     EXPECT_TRUE(dialogs.prompts[0].starts_with("Кто выполняет работы?")) << dialogs.prompts[0];
     EXPECT_EQ(form->Journal().Settings.technician, "Иванов И.И.");
     ASSERT_TRUE(StartWhenClean());
-    d.applyTestGas(150);
-    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, kSettleLimitMs));
-    d.clearAir();
-    form->GasTestRemoved();
-    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::Done; }, kRecoveryLimitMs));
+    ASSERT_TRUE(RunGas(d, 150));
     form->GasTestClose();
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_EQ(Records()[0].technician, "Иванов И.И.");
@@ -497,25 +501,12 @@ TEST_F(GasTestTest, ClosingARunningTestAsksFirst)
 // Oxygen falls under its test gas and comes back up: judged so, and said so.
 TEST_F(GasTestTest, OxygenIsJudgedDownwardAndRecoversUpward)
 {
-    SimDetector& d = bus.add(SimModel::Zor12, 3).gas(GasOxygen).responseTime(10000);
-    d.serial(6100124);
-    MakeForm();
-    form->Journal().Attach(store.get(), &clock);
-    form->Journal().Settings.technician = "Петров П.П.";
-    form->Journal().Settings.cylinderLot = "А-7";
-    form->Journal().Settings.cylinderConc = "15,0 %об.";
-    SearchUpTo(3);
-    Select(3);
-    ReadPanel();
+    SimDetector& d = Open(bus.add(SimModel::Zor12, 3).gas(GasOxygen).responseTime(10000), "15,0 %об.");
     ASSERT_TRUE(form->ActGasTestExecute());
     FunctionTest& t = form->GasTest();
     ASSERT_EQ(t.Plan().gasClass, GasClass::Oxygen);
     ASSERT_TRUE(StartWhenClean());
-    d.applyTestGas(1500);
-    ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::RemoveGas; }, kSettleLimitMs));
-    d.clearAir();
-    form->GasTestRemoved();
-    ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::Done; }, kRecoveryLimitMs));
+    ASSERT_TRUE(RunGas(d, 1500));
     EXPECT_EQ(t.Result().verdict, "Годен");
     const Criterion& recovery = t.Result().criteria[3];
     EXPECT_TRUE(recovery.value.starts_with("выше порога 1 через ")) << recovery.value;

@@ -76,6 +76,15 @@ TEST_F(FunctionTestRecord, TheCurveComesBackWithItsRecordAndItsNumbersInAnyLocal
     EXPECT_FALSE(ParseCurve("no curve"));
     c.removedMs.reset();
     EXPECT_FALSE(ParseCurve(CurveText(c))->removedMs);
+    // The band of readings that pass, where it was kept.
+    EXPECT_FALSE(back->band);
+    c.band = TestCurve::Band { 13.82, 18 };
+    const auto banded = ParseCurve(CurveText(c));
+    ASSERT_TRUE(banded && banded->band);
+    EXPECT_EQ(banded->band->lo, 13.82);
+    EXPECT_EQ(banded->band->hi, 18);
+    EXPECT_EQ(banded->points.size(), 3u);
+    EXPECT_FALSE(ParseCurve(CurveText(c) + "x"));
 }
 
 TEST_F(FunctionTestRecord, EachCheckIsDueByItsOwnIntervalAndNamedInTheHint)
