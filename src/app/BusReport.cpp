@@ -27,8 +27,9 @@ std::optional<journal::JournalRecord> NewestOfKind(const journal::JournalStore& 
     return std::nullopt;
 }
 
-// "02.12.2026, успешно", or "нет записи"; and when the next one is due:
-// "02.06.2027", "просрочена с 02.06.2027", or a dash without a success.
+// "02.12.2026, успешно" ("Не годен" for a function test failed), or "нет
+// записи"; and when the next one is due: "02.06.2027", "просрочена с
+// 02.06.2027", "не пройдена 13.12.2026", or a dash without a success.
 void CheckCells(const journal::JournalStore* store, int32_t serial, int kind, journal::WallTime now, int months,
     std::string& last, std::string& due)
 {
@@ -39,9 +40,12 @@ void CheckCells(const journal::JournalStore* store, int32_t serial, int kind, jo
     if (const auto r = NewestOfKind(*store, serial, kind))
         last = journal::DateText(journal::LocalDate({ r->unixTime, now.offsetMinutes })) + ", "
             + journal::OutcomeText(*r);
-    const journal::Due d = journal::DueOf(store->LastSuccess(serial, kind), now, months);
+    const journal::Due d = journal::DueOfSerial(*store, serial, now, months, static_cast<journal::Operation>(kind));
     if (d.due)
-        due = (d.state == journal::DueState::Overdue ? "просрочена с " : "") + journal::DateText(*d.due);
+        due = (d.state == journal::DueState::Overdue         ? "просрочена с "
+                      : d.state == journal::DueState::Failed ? "не пройдена "
+                                                             : "")
+            + journal::DateText(*d.due);
 }
 
 // The device's values as read last: the panel's, or else the overview's;

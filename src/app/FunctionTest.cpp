@@ -38,6 +38,9 @@ std::string FunctionTest::Prepare(
     separator_ = separator;
     samples_.clear();
     removedMs_.reset();
+    baseline_.reset();
+    declined_.clear();
+    interrupted_ = false;
     result_ = {};
     const TDevice& dev = subject.device;
     const int code = GasCode(dev);
@@ -55,24 +58,75 @@ std::string FunctionTest::Prepare(
     plan_.criteria = criteria;
     if (cylinder.lot.empty())
         return "Баллон ПГС не задан: укажите партию и аттестованную концентрацию (\"Баллон...\").";
-    const std::optional<CylinderConc> conc = ParseCylinderConc(cylinder.conc);
-    if (!conc || conc->value <= 0)
-        return "Концентрация баллона \"" + cylinder.conc + "\" не начинается с числа.";
-    if (conc->unitNamed && conc->unit != unit)
+    if (const std::string why = CylinderConcProblem(cylinder.conc); !why.empty())
+        return why;
+    const CylinderConc conc = *ParseCylinderConc(cylinder.conc);
+    if (conc.unit != unit)
         return "Концентрация баллона \"" + cylinder.conc + "\" не в единицах прибора (" + unit_ + ").";
-    plan_.applied = conc->value;
+    // Oxygen is tested with nitrogen too; any other gas needs some of it.
+    if (conc.value <= 0 && plan_.gasClass != GasClass::Oxygen)
+        return "Концентрация баллона \"" + cylinder.conc + "\" — ноль: таким газом прибор не проверить.";
+    plan_.applied = conc.value;
     stage_ = Stage::Ready;
     Changed();
     return {};
 }
 
-void FunctionTest::Start(uint32_t tick)
+std::string FunctionTest::StartProblem(uint32_t tick) const
 {
     if (stage_ != Stage::Ready)
-        return;
+        return "Проверка не подготовлена.";
+    if (!baseline_)
+        return "Ожидание показания прибора: проверка начинается с показания в чистом воздухе.";
+    if (tick - baseline_->tick > kFreshReadingMs)
+        return "Последнее показание прибора прочитано " + SecondsText(tick - baseline_->tick)
+            + " назад: дождитесь нового чтения.";
+    return BaselineProblem();
+}
+
+std::string FunctionTest::BaselineProblem() const
+{
+    const std::optional<BumpSample>& s = baseline_->sample;
+    const std::string& state = baseline_->device.StateText;
+    if (!s)
+        return "Прибор не измеряет" + (state.empty() ? std::string() : " (" + state + ")")
+            + ": дождитесь, пока он начнёт измерять.";
+    const bool oxygen = plan_.gasClass == GasClass::Oxygen;
+    const std::string what = ": проверка начинается в чистом воздухе. Снимите газ, проветрите датчик и дождитесь, пока "
+        + std::string(oxygen ? "показание вернётся к " + ValueText(plan_.clean) : "показание вернётся в нулевую зону")
+        + " и пороги снимутся.";
+    if (s->alarm1 || s->alarm2)
+        return std::string("Прибор сообщает порог ") + (s->alarm2 ? "2" : "1") + " (показание " + ValueText(s->value)
+            + ")" + what;
+    if (!CleanAir(plan_, s->value))
+        return "Показание " + ValueText(s->value)
+            + (oxygen ? " — не чистый воздух (" + ValueText(plan_.clean) + ")"
+                      : " вне нулевой зоны (до " + ValueText(plan_.zeroZone) + ")")
+            + what;
+    return {};
+}
+
+bool FunctionTest::Start(uint32_t tick)
+{
+    if (stage_ != Stage::Ready)
+        return false;
+    declined_ = StartProblem(tick);
+    if (!declined_.empty()) {
+        Changed();
+        return false;
+    }
+    before_ = baseline_->device;
+    beforeValue_ = baseline_->sample->value;
     startTick_ = tick;
     stage_ = Stage::GasOn;
     Update(false);
+    return true;
+}
+
+void FunctionTest::Declined(std::string why)
+{
+    declined_ = std::move(why);
+    Changed();
 }
 
 void FunctionTest::Removed(uint32_t tick)
@@ -84,11 +138,8 @@ void FunctionTest::Removed(uint32_t tick)
     Update(false);
 }
 
-void FunctionTest::Reading(uint32_t tick, uint8_t address, const TDevice& device)
+std::optional<BumpSample> FunctionTest::SampleOf(uint32_t ms, const TDevice& device) const
 {
-    if (address != subject_.address || device.Serial != subject_.device.Serial
-        || (stage_ != Stage::GasOn && stage_ != Stage::RemoveGas && stage_ != Stage::Recovering))
-        return;
     const double scale = std::pow(10.0, plan_.decimals);
     const uint16_t conc = device.Regs[RegConc];
     const uint16_t state = device.Regs[RegState];
@@ -97,17 +148,31 @@ void FunctionTest::Reading(uint32_t tick, uint8_t address, const TDevice& device
     const bool measuring
         = (state & (StateWorks | StateRangeExceeded)) != 0 && (state & (StateWarmUp | StateCurrentFixed)) == 0;
     if (!measuring || conc >= ConcInvalid)
-        samples_.push_back({ tick - startTick_, NAN, false, false });
-    else
-        samples_.push_back({ tick - startTick_, conc / scale, (state & StateLimit1) != 0, (state & StateLimit2) != 0 });
+        return std::nullopt;
+    return BumpSample { ms, conc / scale, (state & StateLimit1) != 0, (state & StateLimit2) != 0 };
+}
+
+void FunctionTest::Reading(uint32_t tick, uint8_t address, const TDevice& device)
+{
+    if (address != subject_.address || device.Serial != subject_.device.Serial)
+        return;
+    if (stage_ == Stage::Ready) {
+        baseline_ = Baseline { tick, device, SampleOf(0, device) };
+        declined_.clear();
+        Changed();
+        return;
+    }
+    if (!Running())
+        return;
+    const uint32_t ms = tick - startTick_;
+    samples_.push_back(SampleOf(ms, device).value_or(BumpSample { ms, NAN, false, false }));
     Update(false);
 }
 
 void FunctionTest::Finish()
 {
-    if (stage_ == Stage::Idle || stage_ == Stage::Ready || stage_ == Stage::Done)
-        return;
-    Update(true);
+    if (Running())
+        Update(true);
 }
 
 void FunctionTest::Cancel()
@@ -116,22 +181,39 @@ void FunctionTest::Cancel()
     Changed();
 }
 
-void FunctionTest::Update(bool ended)
+void FunctionTest::Update(bool cutOff)
 {
-    result_ = Judge(plan_, samples_, removedMs_, ended, separator_);
-    // Only a cut-off test ends before its verdict is in; what it did not show
-    // fails, and the verdict says the test was cut off.
-    constexpr std::string_view kFailed = "Не годен: ";
-    if (ended && result_.verdict.starts_with(kFailed))
-        result_.verdict.insert(kFailed.size(), "проверка прервана; ");
+    result_ = Judge(plan_, samples_, removedMs_, false, separator_);
+    if (cutOff && !result_.done)
+        CutOff();
     if (stage_ == Stage::GasOn && result_.settled)
         stage_ = Stage::RemoveGas;
     const bool done = result_.done && stage_ != Stage::Done;
+    if (done && cylinder_.expired)
+        result_.verdict += journal::kExpiredCylinderNote;
     if (done)
         stage_ = Stage::Done;
     Changed();
     if (done && OnDone)
         OnDone();
+}
+
+void FunctionTest::CutOff()
+{
+    // What has failed already is the detector's; what it had no time to
+    // show is not held against it.
+    const std::string failed = FailedText(result_.criteria);
+    result_.done = true;
+    result_.pass = false;
+    if (!failed.empty()) {
+        result_.verdict = "Не годен: " + failed + "; проверка прервана";
+        return;
+    }
+    interrupted_ = true;
+    result_.verdict = std::string("Проверка прервана: ")
+        + (stage_ == Stage::GasOn            ? "показание под газом не установилось"
+                : stage_ == Stage::RemoveGas ? "газ не снят"
+                                             : "восстановление не закончилось");
 }
 
 void FunctionTest::Changed()
@@ -149,9 +231,9 @@ std::vector<std::string> FunctionTest::PlanLines() const
 {
     std::vector<std::string> lines;
     lines.push_back("Подаётся: " + ValueText(plan_.applied) + " (" + std::string(GasClassText(plan_.gasClass)) + ")");
+    const ToleranceBand band = BandOf(plan_);
     lines.push_back("Допуск показания: ±" + FormatGeneral(plan_.criteria.tolerancePct, 6, separator_) + " % — от "
-        + ValueText(plan_.applied * (1 - plan_.criteria.tolerancePct / 100)) + " до "
-        + ValueText(plan_.applied * (1 + plan_.criteria.tolerancePct / 100)));
+        + ValueText(band.lo) + " до " + ValueText(band.hi));
     lines.push_back("Срабатывание порогов: не более " + SecondsText(AlarmLimitMs(plan_)));
     const auto threshold = [&](int n, double limit, bool reaches) {
         const std::string k = std::to_string(n);
@@ -177,12 +259,20 @@ std::string FunctionTest::StateText() const
     switch (stage_) {
     case Stage::Idle:
         return "";
-    case Stage::Ready:
-        return "Подайте газ и нажмите \"Газ подан\"";
+    case Stage::Ready: {
+        if (!declined_.empty())
+            return declined_;
+        if (!baseline_)
+            return "Ожидание показания прибора…";
+        const std::string why = BaselineProblem();
+        return !why.empty() ? why
+                            : "Прибор в чистом воздухе (" + ValueText(baseline_->sample->value)
+                + "). Нажмите «Пуск» и сразу подайте газ: время отсчитывается от нажатия.";
+    }
     case Stage::GasOn:
-        return "Газ подан " + SecondsText(elapsed) + " назад" + now;
+        return "Подайте газ. Отсчёт от нажатия «Пуск»: " + SecondsText(elapsed) + now;
     case Stage::RemoveGas:
-        return "Показание установилось. Снимите газ и нажмите \"Газ снят\"" + now;
+        return "Показание установилось. Снимите газ и нажмите «Газ снят»" + now;
     case Stage::Recovering:
         return "Газ снят: восстановление" + now;
     case Stage::Done:
@@ -199,6 +289,8 @@ std::vector<journal::Detail> FunctionTest::Details() const
     if (!cylinder_.expiry.empty())
         d.push_back({ "Баллон ПГС, годен до", cylinder_.expiry + (cylinder_.expired ? " (срок истёк)" : "") });
     d.push_back({ "Подано", ValueText(plan_.applied) });
+    d.push_back({ "Показание перед пуском", ValueText(beforeValue_) + " (чистый воздух, пороги не сработали)" });
+    d.push_back({ "Отсчёт времени", "от нажатия «Пуск», газ подан после него" });
     d.push_back({ "Пороги прибора", ValueText(plan_.limit1) + " / " + ValueText(plan_.limit2) });
     d.push_back({ "Допуск",
         "±" + FormatGeneral(plan_.criteria.tolerancePct, 6, separator_) + " % ("
@@ -223,6 +315,8 @@ journal::TestCurve FunctionTest::Curve() const
     c.removedMs = removedMs_;
     c.decimals = plan_.decimals;
     c.unit = unit_;
+    const ToleranceBand band = BandOf(plan_);
+    c.band = journal::TestCurve::Band { band.lo, band.hi };
     for (const BumpSample& s : samples_)
         if (!std::isnan(s.value))
             c.points.push_back({ s.ms, s.value });

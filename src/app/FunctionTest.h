@@ -1,11 +1,14 @@
 #pragma once
 // "Проверка газом": the function test of one detector with test gas from a
 // cylinder. Prepared for the selected detector as last read (what the gas
-// can test, in the detector's unit, and by which criteria), it starts its
-// clock when the technician has applied the gas, takes every reading
-// automatic reading brings, asks for the gas to be removed once the reading
-// has settled, follows the recovery and ends with the verdict. Nothing is
-// sent to the detector for it: the readings are those of the read cycle.
+// can test, in the detector's unit, and by which criteria), it watches the
+// readings until one taken just now shows clean air with no threshold
+// reported; only then may the technician start it. The press starts the
+// clock and the gas is applied after it, so the valve's seconds count
+// against the detector, never for it. It takes every reading automatic
+// reading brings, asks for the gas to be removed once the reading has
+// settled, follows the recovery and ends with the verdict. Nothing is sent
+// to the detector for it: the readings are those of the read cycle.
 
 #include "device/BumpVerdict.h"
 #include "device/Device.h"
@@ -42,14 +45,23 @@ public:
     // concentration in another unit), empty when it is Ready.
     std::string Prepare(
         const TestSubject& subject, const TestCylinder& cylinder, const BumpCriteria& criteria, char separator);
-    // The gas has been applied: the clock starts at tick.
-    void Start(uint32_t tick);
+    // Why the test cannot start at tick: no reading taken within
+    // kFreshReadingMs, or one that is not of clean air or reports a
+    // threshold; what to do is said with it. Empty when it can.
+    std::string StartProblem(uint32_t tick) const;
+    // The clock starts at tick, the gas to be applied next; false (and
+    // StateText saying why) when StartProblem is not empty.
+    bool Start(uint32_t tick);
+    // The technician declined to start, for this reason (StateText says it
+    // until the next reading).
+    void Declined(std::string why);
     // The gas has been removed: the recovery is followed from tick.
     void Removed(uint32_t tick);
     // A panel block of the detector at address, decoded at tick.
     void Reading(uint32_t tick, uint8_t address, const TDevice& device);
-    // Cuts the test off now: what has not been shown fails, gas not removed
-    // included, and the verdict says the test was cut off.
+    // Cuts the test off now. A criterion already failed makes the detector
+    // fail; otherwise the test was not finished (Interrupted) and the
+    // verdict says where it stopped.
     void Finish();
     // Drops the test (the window closed before it started).
     void Cancel();
@@ -57,6 +69,12 @@ public:
     Stage State() const { return stage_; }
     uint8_t Address() const { return subject_.address; }
     const TDevice& Device() const { return subject_.device; }
+    // The detector as read in clean air just before the start: the values
+    // before the test.
+    const TDevice& Before() const { return before_; }
+    bool Running() const { return stage_ == Stage::GasOn || stage_ == Stage::RemoveGas || stage_ == Stage::Recovering; }
+    // Cut off before its verdict was in.
+    bool Interrupted() const { return interrupted_; }
     const BumpPlan& Plan() const { return plan_; }
     const BumpResult& Result() const { return result_; }
     const std::vector<BumpSample>& Samples() const { return samples_; }
@@ -80,9 +98,24 @@ public:
     // Told once when the test has ended with its verdict.
     std::function<void()> OnDone;
 
+    // How recent the reading the test starts from must be: a read cycle
+    // and the answer's way back, with room for one late answer.
+    static constexpr uint32_t kFreshReadingMs = 5000;
+
 private:
-    void Update(bool ended);
+    struct Baseline {
+        uint32_t tick = 0;
+        TDevice device;
+        std::optional<BumpSample> sample; // none: not measuring
+    };
+    void Update(bool cutOff);
+    void CutOff();
     void Changed();
+    // The reading's value and thresholds, none when the detector measures
+    // nothing (in error, warming up, output fixed).
+    std::optional<BumpSample> SampleOf(uint32_t ms, const TDevice& device) const;
+    // What is wrong with the reading to start from; empty when clean.
+    std::string BaselineProblem() const;
 
     Stage stage_ = Stage::Idle;
     TestSubject subject_;
@@ -94,6 +127,11 @@ private:
     uint32_t startTick_ = 0;
     std::vector<BumpSample> samples_;
     std::optional<uint32_t> removedMs_;
+    std::optional<Baseline> baseline_;
+    TDevice before_;
+    double beforeValue_ = 0;
+    std::string declined_;
+    bool interrupted_ = false;
 };
 
 } // namespace zor

@@ -86,13 +86,15 @@ bool ServiceJournal::Proceed(forms::DialogOwner owner)
     asked_ = !why.empty();
     if (!why.empty())
         return AskWithout(why);
-    if (store_ && Settings.technician.empty() && !std::exchange(technicianAsked_, true))
-        AskTechnician();
+    AskTechnicianOnce(owner);
     return true;
 }
 
-void ServiceJournal::AskTechnician()
+void ServiceJournal::AskTechnicianOnce(forms::DialogOwner owner)
 {
+    if (!store_ || !Settings.technician.empty() || std::exchange(technicianAsked_, true))
+        return;
+    owner_ = owner;
     // No read slips in while the window is open.
     const bool reading = src_.window.Reading();
     src_.window.HoldReading();
@@ -230,7 +232,7 @@ void ServiceJournal::Ended(bool ok, std::string_view text)
     record_.success = ok;
     record_.result = !ok && !refusal_.empty() ? refusal_ : std::string(text);
     if (ok && op_ == journal::Operation::Span && expiredCylinder_)
-        record_.result += " (баллоном ПГС с истёкшим сроком годности)";
+        record_.result += journal::kExpiredCylinderNote;
     if (ok)
         record_.stoppedAt.clear();
     endedResult_ = record_.result;
@@ -313,8 +315,13 @@ void ServiceJournal::Flush()
 
 std::string ServiceJournal::SpanQuestion() const
 {
-    return CylinderExpired() ? "Срок годности баллона ПГС истёк (" + journal::DateText(*Settings.cylinderExpiry)
-            + "). Выполнить градуировку?"
+    return ExpiredCylinderQuestion("Выполнить градуировку?");
+}
+
+std::string ServiceJournal::ExpiredCylinderQuestion(std::string_view action) const
+{
+    return CylinderExpired() ? "Срок годности баллона ПГС истёк (" + journal::DateText(*Settings.cylinderExpiry) + "). "
+            + std::string(action)
                              : std::string();
 }
 
@@ -335,19 +342,20 @@ std::string ServiceJournal::CalibrationHint(int32_t serial) const
     // the site's to introduce; one tested once is due again.
     const journal::Due test = journal::DueOfSerial(
         *store_, serial, clock_->now(), Settings.testIntervalMonths, journal::Operation::FunctionTest);
-    if (test.state == journal::DueState::Overdue)
+    if (test.state == journal::DueState::Overdue || test.state == journal::DueState::Failed)
         hint += (hint.empty() ? "" : "; ") + journal::DueHint(test);
     return hint;
 }
 
-int64_t ServiceJournal::RecordTest(uint8_t address, const TDevice& device, bool passed, const std::string& verdict,
+int64_t ServiceJournal::RecordTest(uint8_t address, const TDevice& device, const TestOutcome& outcome,
     std::vector<journal::Detail> details, const std::string& curve)
 {
     if (!store_ || !clock_)
         return 0;
     journal::JournalRecord r = NewRecord(journal::Operation::FunctionTest, address, device);
-    r.success = passed;
-    r.result = verdict;
+    r.success = outcome.passed;
+    r.finished = !outcome.interrupted;
+    r.result = outcome.verdict;
     r.details = std::move(details);
     // The detector's settings during the test; it wrote nothing.
     r.readings = RegisterReadings(device, nullptr, {});

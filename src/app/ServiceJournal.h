@@ -72,6 +72,10 @@ public:
     JournalSettings Settings;
 
     bool Proceed(forms::DialogOwner owner) override;
+    // Before the first operation recorded while no technician is set (a
+    // write, a function test): who does the work, asked once a run, at the
+    // owner's position; left empty on purpose, not asked again.
+    void AskTechnicianOnce(forms::DialogOwner owner);
     bool Began(journal::Operation op, uint8_t address, const std::vector<RegisterWrite>& plan) override;
     void Stepped(std::string_view step) override;
     void Confirmed() override;
@@ -118,10 +122,20 @@ public:
     void Flush();
     // The cylinder set is past its day.
     bool CylinderExpired() const;
-    // Records a function test of the detector at address, which wrote
-    // nothing: its details and verdict, and its readings over time (a
-    // TestCurve's text) beside it. The record's id, 0 when none was written.
-    int64_t RecordTest(uint8_t address, const TDevice& device, bool passed, const std::string& verdict,
+    // "Срок годности баллона ПГС истёк (11.06.2026). " and then action, the
+    // question, "Нет" its default; empty while the cylinder is in date.
+    std::string ExpiredCylinderQuestion(std::string_view action) const;
+    // Records a function test of the detector at address (as read before
+    // the test), which wrote nothing: its details and verdict, and its
+    // readings over time (a TestCurve's text) beside it; a test cut off
+    // before its verdict was in is recorded unfinished. The record's id, 0
+    // when none was written.
+    struct TestOutcome {
+        bool passed = false;
+        bool interrupted = false;
+        std::string verdict;
+    };
+    int64_t RecordTest(uint8_t address, const TDevice& device, const TestOutcome& outcome,
         std::vector<journal::Detail> details, const std::string& curve);
     // What a detector found by a search is to be marked with: its
     // calibration overdue, or none recorded, and its function test overdue;
@@ -171,9 +185,6 @@ private:
     // Whether to write to the detector although the journal cannot record
     // it (why); "Нет" by default.
     bool AskWithout(const journal::WriteProblem& why);
-    // Before the first operation recorded while no technician is set: who
-    // does the work, asked once (left empty on purpose, not again).
-    void AskTechnician();
 
     Sources src_;
     // Bounds the wait for the values after; goes with the journal.

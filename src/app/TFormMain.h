@@ -202,22 +202,32 @@ public:
 
     // ---- Function test with test gas (GasTest.cpp) ----------------------------------------------
     // "Проверка газом...": sets the test up for the selected detector as last
-    // read; false when refused (nothing selected, not read, a write or a
-    // test running), the window then does not open.
+    // read, the technician asked for first when none is set, and switches
+    // automatic reading on, when it was off, until the window closes: the
+    // test starts from a reading taken just now. False when refused
+    // (nothing selected, not read, a write or a test running), the window
+    // then does not open.
     bool ActGasTestExecute();
     // Sets the test up again (the cylinder or the criteria changed); the
     // reason it cannot run, empty when it can.
     std::string GasTestPrepare();
-    // "Газ подан": the clock starts, and automatic reading, when it was off,
-    // until the window closes.
-    void GasTestStart();
+    // "Пуск": the clock starts and the gas is applied next, when the
+    // detector has just read clean air and the technician, asked about a
+    // cylinder past its day ("Нет" the default), goes on. False otherwise,
+    // the test saying why.
+    bool GasTestStart();
     // "Газ снят".
     void GasTestRemoved();
+    // The window is to close: a test under way asks first whether to cut it
+    // off ("Нет" the default); false: it stays open.
+    bool GasTestMayClose();
     // The window closes: a test under way ends with what it has shown, and
     // reading the test switched on goes off, unless the span calibration
     // offered follows: it goes on with the reading.
     void GasTestClose(bool spanFollows = false);
     FunctionTest& GasTest() { return gasTest_; }
+    // What keeps the test from starting now; empty when "Пуск" may start it.
+    std::string GasTestStartProblem() const { return gasTest_.StartProblem(loop_.tickCount()); }
     const std::string& GasTestProblem() const { return gasTestProblem_; }
 
     // The detector's configuration (ConfigCommands).

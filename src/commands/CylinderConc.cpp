@@ -79,4 +79,18 @@ std::optional<CylinderConc> ParseCylinderConc(std::string_view text)
     return out;
 }
 
+std::string CylinderConcProblem(std::string_view text)
+{
+    const std::string quoted = "Концентрация баллона \"" + std::string(text) + "\"";
+    const std::optional<CylinderConc> conc = ParseCylinderConc(text);
+    if (!conc)
+        return quoted + " не начинается с числа.";
+    constexpr std::string_view kUnits = "%об., %НКПР, млн-1 (ppm) или мг/м3";
+    if (!conc->unitNamed)
+        return quoted + " без единицы измерения: укажите её (" + std::string(kUnits) + ").";
+    if (conc->unit == 0)
+        return quoted + ": единица не известна, укажите " + std::string(kUnits) + ".";
+    return {};
+}
+
 } // namespace zor

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zor {
@@ -20,5 +21,9 @@ struct CylinderConc {
 
 // Nothing when the text does not start with a number.
 std::optional<CylinderConc> ParseCylinderConc(std::string_view text);
+// Why the text is no certified concentration: it does not start with a
+// number, or names no unit the detectors know (a bare number is refused:
+// the value alone says nothing of what it measures). Empty when it is one.
+std::string CylinderConcProblem(std::string_view text);
 
 } // namespace zor

@@ -26,14 +26,10 @@ Phases Split(const std::vector<BumpSample>& samples, std::optional<uint32_t> rem
     return p;
 }
 
-double ToleranceOf(const BumpPlan& plan)
-{
-    return std::abs(plan.applied) * plan.criteria.tolerancePct / 100;
-}
-
 bool Within(const BumpPlan& plan, double v)
 {
-    return std::abs(v - plan.applied) <= ToleranceOf(plan) + 1e-9;
+    const ToleranceBand band = BandOf(plan);
+    return v >= band.lo - 1e-9 && v <= band.hi + 1e-9;
 }
 
 // How far a reading has gone from clean air toward the test gas, 0..1.
@@ -146,6 +142,32 @@ uint32_t AlarmLimitMs(const BumpPlan& plan)
     return plan.criteria.alarmSec[static_cast<size_t>(plan.gasClass)] * 1000;
 }
 
+bool CleanAir(const BumpPlan& plan, double value)
+{
+    if (plan.gasClass == GasClass::Oxygen)
+        return std::abs(value - plan.clean) <= 0.02 * plan.clean + 1e-9;
+    return value <= plan.zeroZone + 1e-9;
+}
+
+ToleranceBand BandOf(const BumpPlan& plan)
+{
+    const double tolerance = std::abs(plan.applied - plan.clean) * plan.criteria.tolerancePct / 100;
+    // No reading is below nothing.
+    ToleranceBand band { std::max(0.0, plan.applied - tolerance), plan.applied + tolerance };
+    if (plan.gasClass == GasClass::Oxygen && Reaches1(plan))
+        band.hi = std::min(band.hi, plan.limit1);
+    return band;
+}
+
+std::string FailedText(const std::vector<Criterion>& criteria)
+{
+    std::string failed;
+    for (const Criterion& c : criteria)
+        if (c.outcome == Outcome::Fail)
+            failed += (failed.empty() ? "" : "; ") + c.brief;
+    return failed;
+}
+
 std::string SecondsText(uint32_t ms)
 {
     const uint32_t s = (ms + 500) / 1000;
@@ -169,11 +191,16 @@ BumpResult Judge(const BumpPlan& plan, const std::vector<BumpSample>& samples, s
     r.settled = removedMs || Steady(plan, p.on);
     const bool over = ended || removedMs.has_value();
 
+    const bool oxygen = plan.gasClass == GasClass::Oxygen;
+    const ToleranceBand band = BandOf(plan);
+    // Oxygen's band is not symmetric about the gas once it meets threshold 1.
     Criterion reading { "Показание", "нет показаний",
-        Number(plan, plan.applied, separator) + " ± " + FormatGeneral(plan.criteria.tolerancePct, 6, separator)
-            + " %" };
+        oxygen ? "от " + Number(plan, band.lo, separator) + " до " + Number(plan, band.hi, separator)
+               : Number(plan, plan.applied, separator) + " ± " + FormatGeneral(plan.criteria.tolerancePct, 6, separator)
+                + " %" };
     if (r.reading) {
-        const double off = plan.applied == 0 ? 0 : (*r.reading - plan.applied) / plan.applied * 100;
+        const double step = std::abs(plan.applied - plan.clean);
+        const double off = step == 0 ? 0 : (*r.reading - plan.applied) / step * 100;
         reading.value = Number(plan, *r.reading, separator) + " (" + (off > 0 ? "+" : "")
             + FormatFixed(off, 15, 0, separator) + " %)";
     }
@@ -184,19 +211,20 @@ BumpResult Judge(const BumpPlan& plan, const std::vector<BumpSample>& samples, s
     r.criteria.push_back(ThresholdCriterion(plan, 1, Reaches1(plan), plan.limit1, r.t1, p, over));
     r.criteria.push_back(ThresholdCriterion(plan, 2, Reaches2(plan), plan.limit2, r.t2, p, over));
 
-    Criterion recovery { "Восстановление", "газ не снят", "до нуля за " + SecondsText(kRecoveryLimitMs) };
+    // Oxygen recovers upward: back above its low alarm and to clean air.
+    const std::string air = oxygen ? "к " + Number(plan, plan.clean, separator) + " %об." : std::string("к нулю");
+    Criterion recovery { "Восстановление", "газ не снят",
+        (oxygen ? "выше порога 1 и " + air : std::string("до нуля")) + " за " + SecondsText(kRecoveryLimitMs) };
     if (removedMs) {
         const uint32_t from = *removedMs;
         r.below1 = FirstWhen(p.off, from, [](const BumpSample& s) { return !s.alarm1 && !s.alarm2; });
-        const bool oxygen = plan.gasClass == GasClass::Oxygen;
-        r.zero = FirstWhen(p.off, from, [&](const BumpSample& s) {
-            return oxygen ? std::abs(s.value - plan.clean) <= 0.02 * plan.clean : s.value <= plan.zeroZone;
-        });
-        recovery.value = (r.below1 ? "ниже порога 1 через " + SecondsText(*r.below1) : "тревога не снялась")
-            + (r.zero ? ", " + std::string(oxygen ? "к чистому воздуху" : "к нулю") + " через " + SecondsText(*r.zero)
-                      : ", не вернулся " + std::string(oxygen ? "к чистому воздуху" : "к нулю"));
-        if (r.zero)
-            recovery.outcome = *r.zero <= kRecoveryLimitMs ? Outcome::Pass : Outcome::Fail;
+        r.zero = FirstWhen(p.off, from, [&](const BumpSample& s) { return CleanAir(plan, s.value); });
+        recovery.value = (r.below1 ? std::string(oxygen ? "выше" : "ниже") + " порога 1 через " + SecondsText(*r.below1)
+                                   : std::string("тревога не снялась"))
+            + (r.zero ? ", " + air + " через " + SecondsText(*r.zero) : ", не вернулся " + air);
+        // Clean air with an alarm still held is no recovery.
+        if (r.zero && r.below1)
+            recovery.outcome = std::max(*r.zero, *r.below1) <= kRecoveryLimitMs ? Outcome::Pass : Outcome::Fail;
         else if (ended || (!p.off.empty() && p.off.back().ms - from > kRecoveryLimitMs))
             recovery.outcome = Outcome::Fail;
     } else if (ended) {
@@ -209,10 +237,7 @@ BumpResult Judge(const BumpPlan& plan, const std::vector<BumpSample>& samples, s
         r.criteria.begin(), r.criteria.end(), [](const Criterion& c) { return c.outcome == Outcome::Pending; });
     if (!r.done)
         return r;
-    std::string failed;
-    for (const Criterion& c : r.criteria)
-        if (c.outcome == Outcome::Fail)
-            failed += (failed.empty() ? "" : "; ") + c.brief;
+    const std::string failed = FailedText(r.criteria);
     r.pass = failed.empty();
     r.verdict = r.pass ? "Годен" : "Не годен: " + failed;
     return r;

@@ -48,6 +48,20 @@ bool Reaches1(const BumpPlan& plan);
 bool Reaches2(const BumpPlan& plan);
 uint32_t AlarmLimitMs(const BumpPlan& plan);
 
+// A reading of clean air: for oxygen within 2 % of 20.9 %об., for the
+// other gases within the zero zone.
+bool CleanAir(const BumpPlan& plan, double value);
+
+// The readings that pass under the test gas: the gas ± the tolerance, taken
+// of the step from clean air to the gas. For oxygen the band stops at
+// threshold 1 when the gas reaches it: a reading that stays on the clean
+// side of the alarm cannot pass.
+struct ToleranceBand {
+    double lo = 0;
+    double hi = 0;
+};
+ToleranceBand BandOf(const BumpPlan& plan);
+
 struct BumpSample {
     uint32_t ms = 0;
     double value = 0;
@@ -85,6 +99,9 @@ constexpr size_t kSteadyReadings = 3;
 // The longest the gas is left on, and the recovery waited for.
 constexpr uint32_t kSettleLimitMs = 120000;
 constexpr uint32_t kRecoveryLimitMs = 120000;
+
+// The briefs of the criteria that failed, "; " between them.
+std::string FailedText(const std::vector<Criterion>& criteria);
 
 // samples: in time order; removedMs: when the gas was removed, none while
 // it is on; ended: the test is over, so what is still pending fails.

@@ -59,11 +59,24 @@ std::vector<Due> DueList(
     return out;
 }
 
+namespace {
+// A detector whose newest function test failed is due again at once,
+// whenever it last passed.
+void MarkFailed(const JournalStore& store, int32_t serial, WallTime now, Due& d)
+{
+    if (const auto failed = store.LastFailure(serial, static_cast<int>(Operation::FunctionTest))) {
+        d.state = DueState::Failed;
+        d.due = LocalDate({ *failed, now.offsetMinutes });
+    }
+}
+} // namespace
+
 std::vector<Due> TestDueList(const JournalStore& store, WallTime now, int intervalMonths, int soonDays)
 {
     std::vector<Due> out;
     for (const LastSpan& s : store.LastOfKind(static_cast<int>(Operation::FunctionTest))) {
         Due d = DueOf(s.unixTime, now, intervalMonths, soonDays);
+        MarkFailed(store, s.serial, now, d);
         if (d.state == DueState::Fine || d.state == DueState::Unknown)
             continue;
         d.serial = s.serial;
@@ -80,6 +93,8 @@ Due DueOfSerial(const JournalStore& store, int32_t serial, WallTime now, int int
     Due d = DueOf(store.LastSuccess(serial, static_cast<int>(check)), now, intervalMonths);
     d.serial = serial;
     d.check = check;
+    if (check == Operation::FunctionTest)
+        MarkFailed(store, serial, now, d);
     return d;
 }
 
@@ -91,6 +106,8 @@ std::string DueHint(const Due& due)
         return check + " не записана в журнале";
     case DueState::Overdue:
         return check + " просрочена с " + DateText(*due.due);
+    case DueState::Failed:
+        return check + " не пройдена " + DateText(*due.due);
     case DueState::Soon:
         return check + " до " + DateText(*due.due);
     case DueState::Fine:

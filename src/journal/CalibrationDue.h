@@ -21,6 +21,7 @@ constexpr int kDefaultTestIntervalMonths = 4;
 enum class DueState {
     Unknown, // no successful span recorded
     Overdue,
+    Failed, // the newest function test failed: due since (due)
     Soon, // within the days asked for
     Fine,
 };
@@ -46,15 +47,17 @@ struct Present {
 // unknown or due within soonDays, soonest first (unknown last).
 std::vector<Due> DueList(const JournalStore& store, WallTime now, int intervalMonths,
     const std::vector<Present>& present = {}, int soonDays = 30);
-// The detectors whose last function test passed is overdue or due within
-// soonDays, soonest first. One never tested is not listed: the function
-// test is the site's to introduce.
+// The detectors whose newest function test failed, and those whose last
+// function test passed is overdue or due within soonDays, soonest first.
+// One never tested is not listed: the function test is the site's to
+// introduce.
 std::vector<Due> TestDueList(const JournalStore& store, WallTime now, int intervalMonths, int soonDays = 30);
 // The state of one serial number.
 Due DueOfSerial(
     const JournalStore& store, int32_t serial, WallTime now, int intervalMonths, Operation check = Operation::Span);
 // "Калибровка просрочена с 11.06.2026", "Калибровка не записана в журнале",
-// "Проверка газом просрочена с 11.06.2026"; empty when it is not yet due.
+// "Проверка газом просрочена с 11.06.2026", "Проверка газом не пройдена
+// 13.12.2026"; empty when it is not yet due.
 std::string DueHint(const Due& due);
 
 } // namespace zor::journal

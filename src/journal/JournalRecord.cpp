@@ -32,12 +32,14 @@ std::string WithSeparator(const std::string& text, char separator)
 
 std::string OutcomeText(const JournalRecord& r)
 {
+    if (r.kind == static_cast<int>(Operation::FunctionTest))
+        return !r.finished ? "прервана" : r.success ? "Годен" : "Не годен";
     return !r.finished ? "прервано" : r.success ? "успешно" : "ошибка";
 }
 
 std::string ResultText(const JournalRecord& r)
 {
-    if (r.finished)
+    if (r.finished || r.kind == static_cast<int>(Operation::FunctionTest))
         return r.result;
     return r.confirmed.empty() ? "Прервано до подтверждения первого шага"
                                : "Прервано — последний подтверждённый шаг: " + r.confirmed;

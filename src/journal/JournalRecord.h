@@ -5,9 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zor::journal {
+
+// What a record's result adds when the test gas came from a cylinder past
+// its day (the technician chose to go on).
+inline constexpr std::string_view kExpiredCylinderNote = " (баллоном ПГС с истёкшим сроком годности)";
 
 // One value of the detector, as found before the operation and as left after
 // it, and what the operation was to write to it; an empty text where it was
@@ -68,10 +73,11 @@ std::string SerialText(int32_t serial);
 // wherever it stands between two digits.
 std::string WithSeparator(const std::string& text, char separator);
 // "успешно", "ошибка", or "прервано" for an operation whose end was never
-// recorded.
+// recorded; a function test reads "Годен", "Не годен" or "прервана".
 std::string OutcomeText(const JournalRecord& record);
 // What became of the operation: its result, or for one interrupted the last
-// step the detector confirmed.
+// step the detector confirmed (a function test, which writes nothing, says
+// where it stopped in its result).
 std::string ResultText(const JournalRecord& record);
 
 } // namespace zor::journal

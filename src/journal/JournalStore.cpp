@@ -328,6 +328,17 @@ std::optional<int64_t> JournalStore::LastSuccess(int32_t serial, int kind) const
     return std::nullopt;
 }
 
+std::optional<int64_t> JournalStore::LastFailure(int32_t serial, int kind) const
+{
+    Statement q(db_,
+        "SELECT unix_time, success FROM records WHERE serial = ?1 AND kind = ?2 AND finished = 1 ORDER BY id DESC "
+        "LIMIT 1");
+    q.bind(1, int64_t { serial }).bind(2, int64_t { kind });
+    if (q.step() == SQLITE_ROW && q.integer(1) == 0)
+        return q.integer(0);
+    return std::nullopt;
+}
+
 std::vector<LastSpan> JournalStore::LastOfKind(int kind) const
 {
     // The newest record of each serial names its model; the newest

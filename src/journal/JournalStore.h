@@ -78,6 +78,9 @@ public:
     // The time of the newest successful record of a kind for a serial
     // number; none when there is none.
     std::optional<int64_t> LastSuccess(int32_t serial, int kind) const;
+    // The time of the newest finished record of a kind for a serial number
+    // when it failed; none when it passed or there is none.
+    std::optional<int64_t> LastFailure(int32_t serial, int kind) const;
     // Every serial number the journal holds, with its newest successful
     // record of the given kind.
     std::vector<LastSpan> LastOfKind(int kind) const;

@@ -15,6 +15,8 @@ std::string CurveText(const TestCurve& curve)
         << '|';
     for (const CurvePoint& p : curve.points)
         out << ' ' << p.ms << ':' << p.value;
+    if (curve.band)
+        out << '|' << curve.band->lo << ' ' << curve.band->hi;
     return out.str();
 }
 
@@ -32,7 +34,17 @@ std::optional<TestCurve> ParseCurve(const std::string& text)
     std::getline(head >> std::ws, c.unit);
     if (removed >= 0)
         c.removedMs = static_cast<uint32_t>(removed);
-    std::istringstream points(text.substr(bar + 1));
+    const size_t bandBar = text.find('|', bar + 1);
+    if (bandBar != std::string::npos) {
+        std::istringstream band(text.substr(bandBar + 1));
+        band.imbue(std::locale::classic());
+        TestCurve::Band b;
+        if (!(band >> b.lo >> b.hi) || !(band >> std::ws).eof())
+            return std::nullopt;
+        c.band = b;
+    }
+    std::istringstream points(
+        text.substr(bar + 1, bandBar == std::string::npos ? std::string::npos : bandBar - bar - 1));
     points.imbue(std::locale::classic());
     CurvePoint p;
     char colon = 0;

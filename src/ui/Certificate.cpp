@@ -59,21 +59,25 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
     html += "</table><h3>Операция</h3><table width='100%' cellspacing='0' cellpadding='2' border='1'>";
     html += Row("Операция", Esc(r.operation));
     html += Row("Дата и время", Esc(r.when));
+    // A function test's result is its verdict ("Годен", "Не годен: …", or
+    // where it was cut off): it is no operation done or not done.
     html += Row("Результат",
-        !r.finished     ? Esc(journal::ResultText(r))
-            : r.success ? QString("Выполнено: ") + Esc(r.result)
-                        : QString("Не выполнено: ") + Esc(r.result));
+        test || !r.finished ? Esc(journal::ResultText(r))
+            : r.success     ? QString("Выполнено: ") + Esc(r.result)
+                            : QString("Не выполнено: ") + Esc(r.result));
     if (!r.stoppedAt.empty())
         html += Row("Остановлено на шаге", Esc(r.stoppedAt));
     if (r.finished && !r.success && !r.confirmed.empty())
         html += Row("Последний подтверждённый шаг", Esc(r.confirmed));
+    // A function test's verdict is its result, said once.
     for (const journal::Detail& d : r.details)
-        html += Row(Esc(d.label), Esc(d.text));
+        if (!(test && d.label == "Вердикт"))
+            html += Row(Esc(d.label), Esc(d.text));
     if (nextDue)
         html += Row(test ? "Следующая проверка газом до" : "Следующая калибровка до", Esc(*nextDue));
     if (withCurve)
         html += QString("</table><h3>Показание во время проверки</h3><table width='100%'><tr><td>"
-                        "<img src='%1' width='520' height='170'></td></tr>")
+                        "<img src='%1' width='520' height='150'></td></tr>")
                     .arg(kCurveImage);
     if (test) {
         // The check wrote nothing; the settings it was judged by are among
@@ -103,7 +107,9 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
         }
         html += "</table><p style='font-size: 8pt'>* — значение изменилось; «—» — не прочитано.</p>";
     }
-    html += "<br><table width='100%'><tr><td>Выполнил: " + Esc(r.technician.empty() ? "" : r.technician)
+    // No name in the journal: a line to write it on.
+    html += "<br><table width='100%'><tr><td>Выполнил: "
+        + (r.technician.empty() ? QString("____________________") : Esc(r.technician))
         + "</td><td align='right'>Подпись: ____________________</td></tr>"
           "<tr><td></td><td align='right'>Дата: ____________________</td></tr></table>";
     html += "</body></html>";
@@ -125,7 +131,7 @@ bool WriteCertificate(const journal::JournalRecord& record, const std::optional<
     writer.setCreator("ZOR Tool");
     QTextDocument doc;
     if (curve)
-        doc.addResource(QTextDocument::ImageResource, QUrl(kCurveImage), TestCurveImage(*curve, QSize(1560, 510), ','));
+        doc.addResource(QTextDocument::ImageResource, QUrl(kCurveImage), TestCurveImage(*curve, QSize(1560, 450), ','));
     doc.setHtml(CertificateHtml(record, nextDue, curve != nullptr));
     doc.print(&writer);
     return true;

@@ -1,5 +1,7 @@
 #include "ui/CylinderDialog.h"
 
+#include "commands/CylinderConc.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -37,10 +39,33 @@ CylinderDialog::CylinderDialog(const JournalSettings& settings, QWidget* parent)
     form->addRow("Аттестованная концентрация:", conc_);
     form->addRow(expires_, expiry_);
     form->addRow(new QLabel("Без номера партии данные баллона не записываются.", this));
+    problem_ = new QLabel(this);
+    problem_->setObjectName("LabelProblem");
+    problem_->setStyleSheet("color: #b00000");
+    problem_->setWordWrap(true);
+    problem_->hide();
+    form->addRow(problem_);
+    connect(conc_, &QLineEdit::textEdited, problem_, &QWidget::hide);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+}
+
+void CylinderDialog::accept()
+{
+    // Without a lot nothing of the cylinder is kept; with one, its
+    // concentration must say what it measures.
+    const std::string problem
+        = lot_->text().trimmed().isEmpty() ? std::string() : CylinderConcProblem(conc_->text().trimmed().toStdString());
+    if (!problem.empty()) {
+        problem_->setText(QString::fromStdString(problem));
+        problem_->show();
+        conc_->setFocus();
+        conc_->selectAll();
+        return;
+    }
+    QDialog::accept();
 }
 
 void CylinderDialog::store(JournalSettings& settings) const

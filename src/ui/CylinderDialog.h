@@ -1,7 +1,8 @@
 #pragma once
 // The test-gas cylinder of the span calibrations, set once and remembered:
 // its lot, its certified concentration and the day it expires. Reached from
-// the concentration dialog.
+// the concentration dialog and the function test's window. A concentration
+// that names no unit is refused in place, the dialog staying open.
 
 #include "app/ServiceJournal.h"
 
@@ -9,6 +10,7 @@
 
 class QCheckBox;
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 
 namespace zor::ui {
@@ -20,7 +22,11 @@ public:
     // The cylinder as entered, into settings.
     void store(JournalSettings& settings) const;
 
+public slots:
+    void accept() override;
+
 private:
+    QLabel* problem_;
     QLineEdit* lot_;
     QLineEdit* conc_;
     QCheckBox* expires_;

@@ -95,14 +95,19 @@ FunctionTestWindow::FunctionTestWindow(TFormMain& form, Hooks hooks, QWidget* pa
     criteria_->verticalHeader()->hide();
     criteria_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     criteria_->setSelectionMode(QAbstractItemView::NoSelection);
-    criteria_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // The value and the limit share the width and wrap: neither is cut.
     criteria_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    criteria_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    criteria_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    criteria_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     criteria_->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
-    criteria_->verticalHeader()->setDefaultSectionSize(criteria_->fontMetrics().height() + 8);
+    criteria_->setWordWrap(true);
+    criteria_->setTextElideMode(Qt::ElideNone);
+    criteria_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     criteria_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    criteria_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Room for each row on two lines.
     criteria_->setFixedHeight(criteria_->horizontalHeader()->sizeHint().height()
-        + 4 * criteria_->verticalHeader()->defaultSectionSize() + 2 * criteria_->frameWidth());
+        + 4 * (2 * criteria_->fontMetrics().height() + 8) + 2 * criteria_->frameWidth());
     right->addWidget(criteria_);
     columns->addLayout(right, 1);
     top->addLayout(columns, 1);
@@ -116,9 +121,9 @@ FunctionTestWindow::FunctionTestWindow(TFormMain& form, Hooks hooks, QWidget* pa
     top->addWidget(state_);
 
     auto* buttons = new QHBoxLayout;
-    start_ = new QPushButton("Газ подан", this);
+    start_ = new QPushButton("Пуск", this);
     start_->setObjectName("BtGasOn");
-    start_->setToolTip("Газ подан на датчик: начать отсчёт времени");
+    start_->setToolTip("Начать отсчёт времени; сразу после нажатия подайте газ на датчик");
     removed_ = new QPushButton("Газ снят", this);
     removed_->setObjectName("BtGasOff");
     removed_->setToolTip("Газ снят с датчика: следить за восстановлением");
@@ -230,6 +235,7 @@ void FunctionTestWindow::prepare()
 void FunctionTestWindow::refresh()
 {
     const FunctionTest& t = form_.GasTest();
+    const FunctionTest::Stage stage = t.State();
     const TDevice& dev = t.Device();
     const auto model = ClassifyModel(dev.Serial);
     detector_->setText(qs((model ? std::string(ModelNames[static_cast<size_t>(*model)]) + " " : std::string()) + "№ "
@@ -240,7 +246,6 @@ void FunctionTestWindow::refresh()
             ? "не задан"
             : qs("Партия " + c.lot + ", " + c.conc + (c.expiry.empty() ? "" : ", годен до " + c.expiry)
                 + (c.expired ? " (срок истёк)" : "")));
-    const FunctionTest::Stage stage = t.State();
     const bool idle = stage == FunctionTest::Stage::Idle;
     QStringList lines;
     if (!idle)
@@ -256,7 +261,11 @@ void FunctionTestWindow::refresh()
     for (int row = 0; row < 4; ++row) {
         const bool has = static_cast<size_t>(row) < r.criteria.size();
         const Criterion c2 = has ? r.criteria[static_cast<size_t>(row)] : Criterion {};
-        const QString texts[] = { qs(c2.name), qs(c2.value), qs(c2.limit), has ? OutcomeWord(c2.outcome) : "" };
+        // What a test cut off had no time to show was not judged.
+        const QString outcome = !has                                               ? QString()
+            : c2.outcome == Outcome::Pending && stage == FunctionTest::Stage::Done ? QString("не проверено")
+                                                                                   : OutcomeWord(c2.outcome);
+        const QString texts[] = { qs(c2.name), qs(c2.value), qs(c2.limit), outcome };
         for (int col = 0; col < 4; ++col) {
             auto* item = new QTableWidgetItem(texts[col]);
             if (c2.outcome == Outcome::Fail && has)
@@ -266,10 +275,18 @@ void FunctionTestWindow::refresh()
     }
     const bool done = stage == FunctionTest::Stage::Done;
     state_->setText(qs(t.StateText()));
-    state_->setStyleSheet(!done ? "" : r.pass ? "color: darkgreen" : "color: #b00000");
-    start_->setEnabled(stage == FunctionTest::Stage::Ready);
+    // Green for a pass; red for a fail and for what keeps the test from
+    // starting; amber for a test cut off.
+    const bool blocked = stage == FunctionTest::Stage::Ready && !form_.GasTestStartProblem().empty();
+    state_->setStyleSheet(done ? (r.pass            ? "color: darkgreen"
+                                  : t.Interrupted() ? "color: #b06000"
+                                                    : "color: #b00000")
+            : blocked          ? "color: #b00000"
+                               : "");
+    start_->setEnabled(stage == FunctionTest::Stage::Ready && !blocked);
     removed_->setEnabled(stage == FunctionTest::Stage::GasOn || stage == FunctionTest::Stage::RemoveGas);
-    demo_->setEnabled(!idle && !done);
+    // The demo's gas goes on only once the clock runs, and can always go.
+    demo_->setEnabled(t.Running() || demo_->isChecked());
     span_->setVisible(done && !r.pass);
     const bool settable = idle || stage == FunctionTest::Stage::Ready;
     cylinderButton_->setEnabled(settable);
@@ -281,6 +298,11 @@ void FunctionTestWindow::refresh()
 
 void FunctionTestWindow::done(int result)
 {
+    // A test under way is cut off only when the technician says so.
+    bool close = true;
+    Guarded([&] { close = form_.GasTestMayClose(); });
+    if (!close)
+        return;
     // A test under way ends with what it has shown; the demo's gas goes.
     Guarded([this] {
         if (demo_->isChecked())

@@ -3,9 +3,11 @@
 // detector. It shows the cylinder and the criteria (the site's, remembered;
 // the defaults named with their source), what the gas will test, the
 // reading on the chart against the applied value, the times and the
-// criteria as they are met, and what to do next; the technician presses
-// "Газ подан" when the gas is on and "Газ снят" when it is off. On the demo
-// bus the window applies the simulator's test gas itself.
+// criteria as they are met, and what to do next. Once the detector has
+// just read clean air the technician presses "Пуск" and then applies the
+// gas, and presses "Газ снят" when it is off; closing the window of a test
+// under way asks first. On the demo bus the window applies the simulator's
+// test gas itself.
 
 #include <QDialog>
 

@@ -186,7 +186,7 @@ JournalWindow::JournalWindow(
     // Widths from the texts the columns hold: sized to content, the view
     // would read every record of a long journal.
     const QFontMetrics fm = fontMetrics();
-    const char* const widest[] { "2026-12-11 13:03:11 +00:00", "00000000", "ZOR-10", "Котельная", "", "успешно" };
+    const char* const widest[] { "2026-12-11 13:03:11 +00:00", "00000000", "ZOR-10", "Котельная", "", "не завершено" };
     for (int c = 0; c < kColumnCount; ++c)
         list_->setColumnWidth(c, fm.horizontalAdvance(QString::fromUtf8(widest[c])) + 16);
     list_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
@@ -241,7 +241,8 @@ JournalWindow::JournalWindow(
     auto* column = new QVBoxLayout(this);
     column->addLayout(top);
     column->addWidget(split, 1);
-    column->addWidget(new QLabel("Калибровка просрочена, не записана или нужна в ближайшие 30 дней:", this));
+    column->addWidget(new QLabel(
+        "Калибровка или проверка газом просрочена, не записана, не пройдена или нужна в ближайшие 30 дней:", this));
     column->addWidget(due_);
     column->addLayout(buttons);
 

@@ -38,7 +38,9 @@ void PaintTestCurve(QPainter& painter, const QRect& area, const journal::TestCur
     uint32_t spanMs = 30000;
     double lo = 0, hi = 0;
     const double tol = std::abs(curve.applied) * curve.tolerancePct / 100;
-    for (double v : { curve.applied - tol, curve.applied + tol, curve.limit1, curve.limit2 }) {
+    const journal::TestCurve::Band band
+        = curve.band.value_or(journal::TestCurve::Band { curve.applied - tol, curve.applied + tol });
+    for (double v : { band.lo, band.hi, curve.limit1, curve.limit2 }) {
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
@@ -54,10 +56,9 @@ void PaintTestCurve(QPainter& painter, const QRect& area, const journal::TestCur
     const auto y = [&](double v) { return plot.bottom() - plot.height() * (v - lo) / (hi - lo); };
 
     painter.fillRect(plot, Qt::white);
-    // The tolerance band around the applied value.
+    // The readings that pass.
     painter.fillRect(
-        QRectF(QPointF(plot.left(), y(curve.applied + tol)), QPointF(plot.right(), y(curve.applied - tol))),
-        QColor(200, 235, 200));
+        QRectF(QPointF(plot.left(), y(band.hi)), QPointF(plot.right(), y(band.lo))), QColor(200, 235, 200));
     const auto level = [&](double v, const QColor& color, const QString& label) {
         painter.setPen(QPen(color, 1, Qt::DashLine));
         painter.drawLine(QPointF(plot.left(), y(v)), QPointF(plot.right(), y(v)));

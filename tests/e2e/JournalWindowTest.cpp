@@ -353,6 +353,22 @@ TEST_F(JournalWindowTest, AnOverdueFunctionTestIsListedByItsOwnIntervalSetBeside
     EXPECT_EQ(form().Journal().Settings.testIntervalMonths, 6);
 }
 
+// A detector whose function test failed yesterday reads "Не годен" in the
+// list and is due at once, whatever its last pass.
+TEST_F(JournalWindowTest, AFailedFunctionTestIsListedAsDue)
+{
+    Add(7000123, journal::Operation::Span, true, "2026-12-10 09:00:00 +01:00");
+    Add(7000123, journal::Operation::FunctionTest, true, "2026-12-01 09:00:00 +01:00");
+    Add(7000123, journal::Operation::FunctionTest, false, "2026-12-10 09:30:00 +01:00");
+    InJournalWindow([&](JournalWindow& w) {
+        EXPECT_EQ(w.model()->data(w.model()->index(0, 5), Qt::DisplayRole).toString(), "Не годен");
+        auto* list = w.findChild<QListWidget*>("DueList");
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_TRUE(list->item(0)->text().startsWith("ZOR-10 № 07000123 — Проверка газом не пройдена "))
+            << list->item(0)->text().toStdString();
+    });
+}
+
 TEST_F(JournalWindowTest, AnExpiredCylinderIsAskedAboutAndTheSpanDoneAnywayRecorded)
 {
     app.Bus()->detector(1).applyTestGas(500);

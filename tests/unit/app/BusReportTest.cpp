@@ -135,11 +135,14 @@ TEST_F(BusReportTest, ChecksComeFromTheJournalWithTheirResultsAndDueDates)
     const Case cases[] {
         { "nothing recorded", {}, "нет записи", "—", "нет записи", "—" },
         { "a span and a test a month ago", { { span, true, 30 }, { test, true, 30 } }, "11.11.2026, успешно",
-            "11.05.2027", "11.11.2026, успешно", "11.03.2027" },
+            "11.05.2027", "11.11.2026, Годен", "11.03.2027" },
+        { "a test failed after one passed: the detector failed and is due at once",
+            { { test, true, 30 }, { test, false, 2 } }, "нет записи", "—", "09.12.2026, Не годен",
+            "не пройдена 09.12.2026" },
         { "a failed span after a good one: the due counts from the good one",
             { { span, true, 100 }, { span, false, 2 } }, "09.12.2026, ошибка", "02.03.2027", "нет записи", "—" },
         { "overdue", { { span, true, 200 }, { test, false, 150 }, { test, true, 130 } }, "25.05.2026, успешно",
-            "просрочена с 25.11.2026", "03.08.2026, успешно", "просрочена с 03.12.2026" },
+            "просрочена с 25.11.2026", "03.08.2026, Годен", "просрочена с 03.12.2026" },
         { "a zero is no calibration of the span", { { static_cast<int>(journal::Operation::Zero), true, 1 } },
             "нет записи", "—", "нет записи", "—" },
     };

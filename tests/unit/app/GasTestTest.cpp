@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zor::test {
 namespace {
 
@@ -20,16 +22,37 @@ protected:
     {
         SimDetector& d = bus.add(SimModel::Zor12, 3).gas(24).limits(20, 100).zeroZone(2).responseTime(10000);
         d.serial(6100123);
+        return Open(d, "150 ppm");
+    }
+    // The window on the detector d at address 3, read, with a cylinder of
+    // conc and a technician set.
+    SimDetector& Open(SimDetector& d, const char* conc)
+    {
         MakeForm();
         form->Journal().Attach(store.get(), &clock);
         form->Journal().Settings.technician = "Петров П.П.";
         form->Journal().Settings.cylinderLot = "П-118";
-        form->Journal().Settings.cylinderConc = "150 ppm";
+        form->Journal().Settings.cylinderConc = conc;
         SearchUpTo(3);
         Select(3);
         ReadPanel();
         sent.clear();
         return d;
+    }
+    // The gas on until the reading settles, then off until the verdict.
+    bool RunGas(SimDetector& d, uint16_t gas)
+    {
+        d.applyTestGas(gas);
+        if (!loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, kSettleLimitMs))
+            return false;
+        d.clearAir();
+        form->GasTestRemoved();
+        return loop.advanceUntil([&] { return form->GasTest().State() == Stage::Done; }, kRecoveryLimitMs);
+    }
+    // "Пуск" once the read cycle has brought a reading of clean air.
+    bool StartWhenClean(uint32_t withinMs = 10000)
+    {
+        return loop.advanceUntil([&] { return form->GasTestStart(); }, withinMs);
     }
     std::map<std::string, std::string> DetailsOf(const journal::JournalRecord& r)
     {
@@ -60,10 +83,10 @@ TEST_P(GasTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
     EXPECT_EQ(t.Plan().applied, 150);
     EXPECT_EQ(t.Plan().gasClass, GasClass::Toxic);
 
+    EXPECT_TRUE(form->TimerRead().enabled()) << "the test reads by the read cycle";
+    ASSERT_TRUE(StartWhenClean());
     const uint32_t start = loop.tickCount();
     d.applyTestGas(run.atSensor);
-    form->GasTestStart();
-    EXPECT_TRUE(form->TimerRead().enabled()) << "the test reads by the read cycle";
     ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::RemoveGas; }, kSettleLimitMs + 5000));
     if (run.airBack)
         d.clearAir();
@@ -117,8 +140,8 @@ TEST_F(GasTestTest, TheThresholdsAreTimedFromTheGasAndTheReadingFollowsTheRespon
 {
     SimDetector& d = Open();
     ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(StartWhenClean());
     d.applyTestGas(150);
-    form->GasTestStart();
     ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, 60000));
     const BumpResult& r = form->GasTest().Result();
     // 90 % of the step after 10 s: 20 of 150 after about 0.6 s, 100 after
@@ -174,7 +197,7 @@ TEST_F(GasTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStartedStop
     SimDetector& d = Open();
     // The span offered after a test that failed goes on with the reading.
     ASSERT_TRUE(form->ActGasTestExecute());
-    form->GasTestStart();
+    ASSERT_TRUE(StartWhenClean());
     loop.advance(5000);
     form->GasTestClose(true);
     EXPECT_TRUE(form->TimerRead().enabled());
@@ -182,12 +205,8 @@ TEST_F(GasTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStartedStop
 
     form->ActRenewExecute();
     ASSERT_TRUE(form->ActGasTestExecute());
-    d.applyTestGas(150);
-    form->GasTestStart();
-    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, kSettleLimitMs));
-    d.clearAir();
-    form->GasTestRemoved();
-    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::Done; }, kRecoveryLimitMs));
+    ASSERT_TRUE(StartWhenClean());
+    ASSERT_TRUE(RunGas(d, 150));
     form->GasTestClose();
     EXPECT_TRUE(form->TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
@@ -195,7 +214,8 @@ TEST_F(GasTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStartedStop
     // Cut off: the window closes while the gas is on.
     form->ActReadStopExecute();
     ASSERT_TRUE(form->ActGasTestExecute());
-    form->GasTestStart();
+    EXPECT_TRUE(form->TimerRead().enabled()) << "on from the window's opening: the test starts from a fresh reading";
+    ASSERT_TRUE(StartWhenClean());
     loop.advance(5000);
     ASSERT_TRUE(form->TimerRead().enabled());
     form->GasTestClose();
@@ -212,8 +232,8 @@ TEST_P(GasTestCutOff, IsRecordedAsCutOffAndNotAsTheDetectorsFault)
     const bool portLost = GetParam();
     SimDetector& d = Open();
     ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(StartWhenClean());
     d.applyTestGas(150);
-    form->GasTestStart();
     ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, kSettleLimitMs));
     if (portLost) {
         wire.unplug();
@@ -223,11 +243,15 @@ TEST_P(GasTestCutOff, IsRecordedAsCutOffAndNotAsTheDetectorsFault)
         form->GasTestClose();
     }
     EXPECT_EQ(form->GasTest().State(), Stage::Done);
+    EXPECT_TRUE(form->GasTest().Interrupted());
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0].success);
-    EXPECT_EQ(records[0].result, "Не годен: проверка прервана; газ не снят");
-    EXPECT_EQ(DetailsOf(records[0])["Восстановление"], "газ не снят (норма: до нуля за 2 мин 00 с)");
+    EXPECT_FALSE(records[0].finished);
+    EXPECT_EQ(records[0].result, "Проверка прервана: газ не снят");
+    EXPECT_EQ(journal::OutcomeText(records[0]), "прервана");
+    EXPECT_EQ(journal::ResultText(records[0]), "Проверка прервана: газ не снят");
+    EXPECT_EQ(DetailsOf(records[0])["Восстановление"], "газ не снят");
 }
 
 INSTANTIATE_TEST_SUITE_P(By, GasTestCutOff, testing::Bool(),
@@ -246,8 +270,10 @@ TEST_P(GasTestNotMeasuring, ItsReadingsAreNoReadings)
     subject.device.Regs[RegLimit2] = 100;
     FunctionTest t;
     ASSERT_EQ(t.Prepare(subject, { "П-1", "150 ppm", {}, false }, {}, ','), "");
-    t.Start(0);
     TDevice read = subject.device;
+    read.Regs[RegState] = StateWorks;
+    t.Reading(0, 3, read);
+    ASSERT_TRUE(t.Start(0)) << t.StateText();
     for (uint32_t ms = 2000; ms <= 40000; ms += 2000) {
         if (ms == 30000)
             t.Removed(ms);
@@ -269,14 +295,223 @@ INSTANTIATE_TEST_SUITE_P(States, GasTestNotMeasuring,
 TEST_F(GasTestTest, ACylinderInAnotherUnitOrNoneIsNamedAndTheTestCannotStart)
 {
     Open();
-    form->Journal().Settings.cylinderConc = "2,2 %об.";
+    form->Journal().Settings.cylinderConc = "150";
     ASSERT_TRUE(form->ActGasTestExecute());
     EXPECT_EQ(form->GasTest().State(), Stage::Idle);
-    EXPECT_EQ(form->GasTestProblem(), "Концентрация баллона \"2,2 %об.\" не в единицах прибора (млн-1).");
+    EXPECT_TRUE(form->GasTestProblem().starts_with("Концентрация баллона \"150\" без единицы измерения: укажите её"))
+        << form->GasTestProblem();
+    form->Journal().Settings.cylinderConc = "2,2 %об.";
+    EXPECT_EQ(form->GasTestPrepare(), "Концентрация баллона \"2,2 %об.\" не в единицах прибора (млн-1).");
     form->GasTestStart();
     EXPECT_EQ(form->GasTest().State(), Stage::Idle);
     form->Journal().Settings.cylinderLot.clear();
     EXPECT_NE(form->GasTestPrepare().find("Баллон ПГС не задан"), std::string::npos);
+}
+
+// The detector already reads the test gas when the window opens (the demo
+// bus's own gas cycle, a valve left open): "Пуск" is refused with the
+// reason and what to do, until a reading taken just now shows clean air
+// with no threshold; the values before the test are that reading's.
+TEST_F(GasTestTest, StartsOnlyFromAReadingOfCleanAirTakenJustNow)
+{
+    SimDetector& d = Open();
+    d.applyTestGas(150);
+    form->ActRenewExecute();
+    const auto state = [&] { return form->DevList().at(3)->Regs[RegState]; };
+    const auto conc = [&] { return form->DevList().at(3)->Regs[RegConc]; };
+    ASSERT_TRUE(loop.advanceUntil([&] { return (state() & StateLimit2) != 0; }, 30000));
+    ASSERT_TRUE(form->ActGasTestExecute());
+    FunctionTest& t = form->GasTest();
+    ASSERT_EQ(t.State(), Stage::Ready);
+    loop.advance(2500);
+    EXPECT_FALSE(form->GasTestStart());
+    EXPECT_EQ(t.State(), Stage::Ready);
+    EXPECT_TRUE(t.StateText().starts_with("Прибор сообщает порог 2 (показание ")) << t.StateText();
+    EXPECT_NE(t.StateText().find("Снимите газ, проветрите датчик и дождитесь, пока показание вернётся в нулевую зону"),
+        std::string::npos)
+        << t.StateText();
+
+    // Below the thresholds, above the zero zone: not yet.
+    d.clearAir();
+    ASSERT_TRUE(loop.advanceUntil(
+        [&] { return conc() > 2 && conc() < 20 && (state() & (StateLimit1 | StateLimit2)) == 0; }, 60000));
+    EXPECT_FALSE(form->GasTestStart());
+    EXPECT_NE(
+        t.StateText().find(" вне нулевой зоны (до 2 млн-1): проверка начинается в чистом воздухе."), std::string::npos)
+        << t.StateText();
+
+    ASSERT_TRUE(loop.advanceUntil([&] { return conc() <= 2; }, 60000));
+    EXPECT_EQ(t.StateText(),
+        "Прибор в чистом воздухе (" + std::to_string(conc())
+            + " млн-1). Нажмите «Пуск» и сразу подайте газ: время отсчитывается от нажатия.");
+    const uint16_t before = conc();
+    ASSERT_TRUE(form->GasTestStart());
+    EXPECT_EQ(t.Before().Regs[RegConc], before);
+    EXPECT_EQ(t.Before().Regs[RegState] & (StateLimit1 | StateLimit2), 0);
+
+    // The clock runs from the press: the seconds before the valve opens
+    // count against the detector.
+    loop.advance(6000);
+    d.applyTestGas(150);
+    ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::RemoveGas; }, kSettleLimitMs));
+    ASSERT_TRUE(t.Result().t1);
+    EXPECT_GE(*t.Result().t1, 6000u);
+    d.clearAir();
+    form->GasTestRemoved();
+    ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::Done; }, kRecoveryLimitMs));
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    auto details = DetailsOf(records[0]);
+    EXPECT_EQ(details["Отсчёт времени"], "от нажатия «Пуск», газ подан после него");
+    EXPECT_EQ(
+        details["Показание перед пуском"], std::to_string(before) + " млн-1 (чистый воздух, пороги не сработали)");
+    const auto found = std::find_if(records[0].readings.begin(), records[0].readings.end(),
+        [](const journal::Reading& x) { return x.name == "Концентрация"; });
+    ASSERT_NE(found, records[0].readings.end());
+    EXPECT_EQ(found->found, std::to_string(before));
+}
+
+// What keeps a prepared test from starting, judged on the reading the read
+// cycle brought last (at 1 s) when "Пуск" is pressed.
+struct StartCase {
+    const char* name;
+    int gas;
+    const char* conc;
+    uint16_t reading; // register units
+    uint16_t state;
+    uint32_t pressedMs; // 0: before any reading
+    const char* problem; // its start; empty: it starts
+};
+
+class GasTestStartFrom : public testing::TestWithParam<StartCase> { };
+
+TEST_P(GasTestStartFrom, TheReadingJustTakenInCleanAir)
+{
+    const StartCase& c = GetParam();
+    TestSubject subject { 3, {} };
+    subject.device.Serial = 6100123;
+    subject.device.Regs[RegGas] = static_cast<uint16_t>(c.gas);
+    subject.device.Regs[RegZeroZone] = c.gas == GasOxygen ? 50 : 2;
+    subject.device.Regs[RegLimit1] = c.gas == GasOxygen ? 1800 : 20;
+    subject.device.Regs[RegLimit2] = c.gas == GasOxygen ? 2300 : 100;
+    FunctionTest t;
+    ASSERT_EQ(t.Prepare(subject, { "П-1", c.conc, {}, false }, {}, ','), "");
+    TDevice read = subject.device;
+    read.Regs[RegConc] = c.reading;
+    read.Regs[RegState] = c.state;
+    if (c.pressedMs > 0)
+        t.Reading(1000, 3, read);
+    const std::string problem = t.StartProblem(c.pressedMs);
+    EXPECT_TRUE(problem.starts_with(c.problem)) << problem;
+    EXPECT_EQ(problem.empty(), std::string(c.problem).empty()) << problem;
+    EXPECT_EQ(t.Start(c.pressedMs), problem.empty());
+    EXPECT_EQ(t.State(), problem.empty() ? Stage::GasOn : Stage::Ready);
+    if (!problem.empty()) {
+        EXPECT_EQ(t.StateText(), problem) << "the window says why";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, GasTestStartFrom,
+    testing::Values(StartCase { "clean", 24, "150 ppm", 0, StateWorks, 3000, "" },
+        StartCase { "within_the_zero_zone", 24, "150 ppm", 2, StateWorks, 3000, "" },
+        StartCase { "no_reading_yet", 24, "150 ppm", 0, StateWorks, 0, "Ожидание показания прибора" },
+        StartCase { "reading_6_s_old", 24, "150 ppm", 0, StateWorks, 7000,
+            "Последнее показание прибора прочитано 6 с назад: дождитесь нового чтения." },
+        StartCase { "over_the_zero_zone", 24, "150 ppm", 5, StateWorks, 3000,
+            "Показание 5 млн-1 вне нулевой зоны (до 2 млн-1)" },
+        StartCase { "threshold_reported", 24, "150 ppm", 0, StateWorks | StateLimit1, 3000,
+            "Прибор сообщает порог 1 (показание 0 млн-1)" },
+        StartCase { "warming_up", 24, "150 ppm", 0, StateWorks | StateWarmUp, 3000, "Прибор не измеряет" },
+        StartCase { "oxygen_in_air", GasOxygen, "15 %об.", 2090, StateWorks, 3000, "" },
+        StartCase { "oxygen_still_low", GasOxygen, "15 %об.", 1950, StateWorks, 3000,
+            "Показание 19,50 %об. — не чистый воздух (20,90 %об.)" }),
+    [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// A cylinder past its day: asked as before a span, "Нет" the default; the
+// record of a test done anyway says so.
+TEST_F(GasTestTest, AnExpiredCylinderIsAskedAboutAndNamedInTheResult)
+{
+    SimDetector& d = Open();
+    form->Journal().Settings.cylinderExpiry = journal::Date { 2026, 6, 1 };
+    ASSERT_TRUE(form->ActGasTestExecute());
+    FunctionTest& t = form->GasTest();
+    loop.advance(2500);
+    dialogs.shown.clear();
+    EXPECT_FALSE(form->GasTestStart()) << "the default answer";
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Срок годности баллона ПГС истёк (01.06.2026). Выполнить проверку газом?");
+    EXPECT_EQ(dialogs.shown[0].buttons, forms::MessageButtons::YesNoDefaultNo);
+    EXPECT_EQ(t.State(), Stage::Ready);
+    EXPECT_EQ(t.StateText(), "Проверка не начата: срок годности баллона ПГС истёк.");
+    EXPECT_EQ(Records().size(), 0u);
+
+    dialogs.answers = { forms::Answer::Yes };
+    ASSERT_TRUE(form->GasTestStart());
+    ASSERT_TRUE(RunGas(d, 150));
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].success);
+    EXPECT_EQ(records[0].result, "Годен (баллоном ПГС с истёкшим сроком годности)");
+    EXPECT_EQ(DetailsOf(records[0])["Баллон ПГС, годен до"], "01.06.2026 (срок истёк)");
+}
+
+// No technician set: asked once, before the first test can be recorded, as
+// before the first write; the record names the one given.
+TEST_F(GasTestTest, TheTechnicianIsAskedBeforeTheFirstTest)
+{
+    SimDetector& d = Open();
+    form->Journal().Settings.technician.clear();
+    dialogs.typed = { std::string("Иванов И.И.") };
+    ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_EQ(dialogs.prompts.size(), 1u);
+    EXPECT_TRUE(dialogs.prompts[0].starts_with("Кто выполняет работы?")) << dialogs.prompts[0];
+    EXPECT_EQ(form->Journal().Settings.technician, "Иванов И.И.");
+    ASSERT_TRUE(StartWhenClean());
+    ASSERT_TRUE(RunGas(d, 150));
+    form->GasTestClose();
+    ASSERT_EQ(Records().size(), 1u);
+    EXPECT_EQ(Records()[0].technician, "Иванов И.И.");
+    // Once a run.
+    ASSERT_TRUE(form->ActGasTestExecute());
+    EXPECT_EQ(dialogs.prompts.size(), 1u);
+}
+
+// Closing the window of a test under way asks first, "Нет" the default;
+// a test not started or over closes without a question.
+TEST_F(GasTestTest, ClosingARunningTestAsksFirst)
+{
+    SimDetector& d = Open();
+    ASSERT_TRUE(form->ActGasTestExecute());
+    dialogs.shown.clear();
+    EXPECT_TRUE(form->GasTestMayClose());
+    EXPECT_TRUE(dialogs.shown.empty());
+    ASSERT_TRUE(StartWhenClean());
+    d.applyTestGas(150);
+    loop.advance(4000);
+    EXPECT_FALSE(form->GasTestMayClose());
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(
+        dialogs.shown[0].text, "Проверка газом не закончена. Прервать её? В журнал она будет записана как прерванная.");
+    EXPECT_EQ(dialogs.shown[0].buttons, forms::MessageButtons::YesNoDefaultNo);
+    EXPECT_TRUE(form->GasTest().Running());
+    dialogs.answers = { forms::Answer::Yes };
+    EXPECT_TRUE(form->GasTestMayClose());
+}
+
+// Oxygen falls under its test gas and comes back up: judged so, and said so.
+TEST_F(GasTestTest, OxygenIsJudgedDownwardAndRecoversUpward)
+{
+    SimDetector& d = Open(bus.add(SimModel::Zor12, 3).gas(GasOxygen).responseTime(10000), "15,0 %об.");
+    ASSERT_TRUE(form->ActGasTestExecute());
+    FunctionTest& t = form->GasTest();
+    ASSERT_EQ(t.Plan().gasClass, GasClass::Oxygen);
+    ASSERT_TRUE(StartWhenClean());
+    ASSERT_TRUE(RunGas(d, 1500));
+    EXPECT_EQ(t.Result().verdict, "Годен");
+    const Criterion& recovery = t.Result().criteria[3];
+    EXPECT_TRUE(recovery.value.starts_with("выше порога 1 через ")) << recovery.value;
+    EXPECT_NE(recovery.value.find(", к 20,90 %об. через "), std::string::npos) << recovery.value;
+    EXPECT_EQ(recovery.limit, "выше порога 1 и к 20,90 %об. за 2 мин 00 с");
 }
 
 TEST_F(GasTestTest, AnUnreadDetectorIsRefusedAsForEveryCommand)

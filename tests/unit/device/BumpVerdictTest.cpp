@@ -198,6 +198,65 @@ TEST(BumpVerdict, ThresholdsSwitchedOffOrOutOfReachAreNamedNotFailed)
     EXPECT_FALSE(Reaches2(oxygen));
 }
 
+// Oxygen's tolerance is taken of the step from clean air (nitrogen, 0 %об.,
+// is a test gas too) and its band stops at threshold 1: a reading that
+// stays on the clean side of the alarm does not pass.
+struct OxygenBandCase {
+    const char* name;
+    double applied;
+    double reading;
+    Outcome outcome;
+    const char* limit;
+};
+
+class OxygenBand : public testing::TestWithParam<OxygenBandCase> { };
+
+TEST_P(OxygenBand, TheReadingIsJudgedOnTheAlarmSide)
+{
+    const OxygenBandCase& c = GetParam();
+    BumpPlan plan = Oxygen();
+    plan.applied = c.applied;
+    std::vector<BumpSample> flat;
+    for (uint32_t ms = 1000; ms <= 10000; ms += 1000)
+        flat.push_back({ ms, c.reading, c.reading <= plan.limit1, false });
+    const BumpResult r = Judge(plan, flat, 10000u, false);
+    EXPECT_EQ(r.criteria[0].outcome, c.outcome) << r.criteria[0].value;
+    EXPECT_EQ(r.criteria[0].limit, c.limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, OxygenBand,
+    testing::Values(OxygenBandCase { "at_the_gas", 15, 15.2, Outcome::Pass, "от 13,8 до 16,2" },
+        OxygenBandCase { "off_by_a_third_of_the_step", 15, 17, Outcome::Fail, "от 13,8 до 16,2" },
+        OxygenBandCase { "gas_by_threshold_1_read_above_it", 17.5, 18.1, Outcome::Fail, "от 16,8 до 18,0" },
+        OxygenBandCase { "gas_by_threshold_1_read_at_it", 17.5, 17.9, Outcome::Pass, "от 16,8 до 18,0" },
+        OxygenBandCase { "nitrogen", 0, 0.4, Outcome::Pass, "от 0,0 до 4,2" }),
+    [](const testing::TestParamInfo<OxygenBandCase>& info) { return std::string(info.param.name); });
+
+TEST(BumpVerdict, OxygenRecoversUpwardAndSaysSo)
+{
+    const BumpPlan plan = Oxygen();
+    const BumpResult r = Judge(plan, Record(plan, {}), 30000u, true);
+    const Criterion& recovery = r.criteria[3];
+    EXPECT_EQ(recovery.outcome, Outcome::Pass) << recovery.value;
+    EXPECT_TRUE(recovery.value.starts_with("выше порога 1 через ")) << recovery.value;
+    EXPECT_NE(recovery.value.find(", к 20,9 %об. через "), std::string::npos) << recovery.value;
+    EXPECT_EQ(recovery.limit, "выше порога 1 и к 20,9 %об. за 2 мин 00 с");
+    // Stuck low: not back to clean air, and said in oxygen's words.
+    const BumpResult stuck = Judge(plan, Record(plan, { .stuckAt = 19 }), 30000u, true);
+    EXPECT_EQ(stuck.criteria[3].outcome, Outcome::Fail);
+    EXPECT_EQ(stuck.criteria[3].value.substr(stuck.criteria[3].value.find(", ")), ", не вернулся к 20,9 %об.");
+}
+
+TEST(BumpVerdict, CleanAirIsTheZeroZoneOrOxygensOwnLevel)
+{
+    EXPECT_TRUE(CleanAir(Methane(), 1));
+    EXPECT_FALSE(CleanAir(Methane(), 1.1));
+    EXPECT_TRUE(CleanAir(Oxygen(), 20.6));
+    EXPECT_TRUE(CleanAir(Oxygen(), 21.2));
+    EXPECT_FALSE(CleanAir(Oxygen(), 20.4));
+    EXPECT_FALSE(CleanAir(Oxygen(), 0));
+}
+
 TEST(BumpVerdict, SecondsAreWrittenAsTheWindowShowsThem)
 {
     EXPECT_EQ(SecondsText(0), "0 с");

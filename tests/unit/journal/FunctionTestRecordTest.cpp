@@ -1,4 +1,5 @@
 #include "journal/CalibrationDue.h"
+#include "journal/JournalRecord.h"
 #include "journal/JournalStore.h"
 #include "journal/Operation.h"
 #include "journal/TestCurve.h"
@@ -75,6 +76,15 @@ TEST_F(FunctionTestRecord, TheCurveComesBackWithItsRecordAndItsNumbersInAnyLocal
     EXPECT_FALSE(ParseCurve("no curve"));
     c.removedMs.reset();
     EXPECT_FALSE(ParseCurve(CurveText(c))->removedMs);
+    // The band of readings that pass, where it was kept.
+    EXPECT_FALSE(back->band);
+    c.band = TestCurve::Band { 13.82, 18 };
+    const auto banded = ParseCurve(CurveText(c));
+    ASSERT_TRUE(banded && banded->band);
+    EXPECT_EQ(banded->band->lo, 13.82);
+    EXPECT_EQ(banded->band->hi, 18);
+    EXPECT_EQ(banded->points.size(), 3u);
+    EXPECT_FALSE(ParseCurve(CurveText(c) + "x"));
 }
 
 TEST_F(FunctionTestRecord, EachCheckIsDueByItsOwnIntervalAndNamedInTheHint)
@@ -83,9 +93,13 @@ TEST_F(FunctionTestRecord, EachCheckIsDueByItsOwnIntervalAndNamedInTheHint)
     // only the function test is overdue.
     Add(6000101, Operation::Span, kNow - 160 * kDay);
     Add(6000101, Operation::FunctionTest, kNow - 160 * kDay);
-    // Passed 100 days ago, failed today: due by the pass.
+    // Passed 100 days ago, failed today: due again at once, whatever the
+    // interval.
     Add(6000102, Operation::FunctionTest, kNow - 100 * kDay);
     Add(6000102, Operation::FunctionTest, kNow, false);
+    // Failed, then passed: due by the pass.
+    Add(6000104, Operation::FunctionTest, kNow - 110 * kDay, false);
+    Add(6000104, Operation::FunctionTest, kNow - 100 * kDay);
     // Never tested: not in the list of function tests due.
     Add(6000103, Operation::Span, kNow);
 
@@ -98,16 +112,54 @@ TEST_F(FunctionTestRecord, EachCheckIsDueByItsOwnIntervalAndNamedInTheHint)
     EXPECT_EQ(DueHint(calibration), "Калибровка до " + DateText(*calibration.due));
     EXPECT_EQ(DueHint(DueOfSerial(*store_, 6000103, now, 4, Operation::FunctionTest)),
         "Проверка газом не записана в журнале");
+    const Due failed = DueOfSerial(*store_, 6000102, now, kDefaultTestIntervalMonths, Operation::FunctionTest);
+    EXPECT_EQ(failed.state, DueState::Failed);
+    EXPECT_EQ(DueHint(failed), "Проверка газом не пройдена " + DateText(LocalDate(now)));
 
     const std::vector<Due> due = TestDueList(*store_, now, kDefaultTestIntervalMonths);
-    ASSERT_EQ(due.size(), 2u);
+    ASSERT_EQ(due.size(), 3u);
     EXPECT_EQ(due[0].serial, 6000101);
     EXPECT_EQ(due[1].serial, 6000102);
-    EXPECT_EQ(due[1].state, DueState::Soon);
+    EXPECT_EQ(due[1].state, DueState::Failed);
+    EXPECT_EQ(due[2].serial, 6000104);
     for (const Due& d : due)
         EXPECT_EQ(d.check, Operation::FunctionTest);
-    EXPECT_TRUE(TestDueList(*store_, now, 12).empty());
+    const std::vector<Due> yearly = TestDueList(*store_, now, 12);
+    ASSERT_EQ(yearly.size(), 1u);
+    EXPECT_EQ(yearly[0].serial, 6000102);
 }
+
+// How a record's outcome reads in the list, the bus report and the
+// certificate: a function test judges the detector, an operation is done.
+struct OutcomeCase {
+    Operation op;
+    bool finished;
+    bool success;
+    const char* outcome;
+};
+
+class RecordOutcome : public testing::TestWithParam<OutcomeCase> { };
+
+TEST_P(RecordOutcome, ReadsAsWhatItWas)
+{
+    const OutcomeCase& c = GetParam();
+    JournalRecord r;
+    r.kind = static_cast<int>(c.op);
+    r.finished = c.finished;
+    r.success = c.success;
+    r.result = "Проверка прервана: газ не снят";
+    EXPECT_EQ(OutcomeText(r), c.outcome);
+    if (c.op == Operation::FunctionTest) {
+        EXPECT_EQ(ResultText(r), r.result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RecordOutcome,
+    testing::Values(OutcomeCase { Operation::FunctionTest, true, true, "Годен" },
+        OutcomeCase { Operation::FunctionTest, true, false, "Не годен" },
+        OutcomeCase { Operation::FunctionTest, false, false, "прервана" },
+        OutcomeCase { Operation::Span, true, true, "успешно" }, OutcomeCase { Operation::Span, true, false, "ошибка" },
+        OutcomeCase { Operation::Span, false, false, "прервано" }));
 
 } // namespace
 } // namespace zor::journal
