@@ -2,7 +2,10 @@
 // busy, in real time: zor-cli searches over a pseudo-terminal whose far end
 // is a simulated bus in this process, which also notes every request that
 // reaches the line. Every address must be probed once, in order, and every
-// detector found, however late the steps come. ZOR_LOAD_RUNS sets how many
+// detector found, however late the steps come. zor-cli's loop runs what is
+// due in time order, so here a step seldom overtakes the polling tick; the
+// tick held back past the steps is pinned down in virtual time
+// (tests/unit/app/LateLoopTest.cpp). ZOR_LOAD_RUNS sets how many
 // searches run (3 by default) and ZOR_LOAD_CLI another zor-cli to run; each
 // run prints what the line heard, for scripts/measure-search-under-load.sh.
 
