@@ -51,9 +51,8 @@ void BusLine::Issue(
     if (!overview)
         Answered_ = false;
     link_.SetTag(tag);
-    // Bytes of an earlier, late answer must not join the new one.
     if (purge || overviewCut)
-        link_.FlushBuffers(true, true);
+        ClearForRequest(overviewCut);
     const LineSettings line = link_.Line();
     BusRequest request { address, function, std::vector<uint8_t>(data, data + size), asker, loop_.tickCount(),
         CharactersMs(size + kFrameOverhead, line) + link_.PollingDelay() + kEchoMarginMs };
@@ -68,6 +67,31 @@ void BusLine::Issue(
         OnSent();
     // Whoever waits for the line learns how long this request holds it.
     Freed();
+}
+
+void BusLine::ClearForRequest(bool overviewCut)
+{
+    // Bytes of an earlier, late answer must not join the new one: the bytes
+    // kept for an unfinished frame are given up. What is queued in the input
+    // is not thrown away: it is a whole answer the polling has not taken in
+    // yet (the event loop ran late), and the next tick judges it against the
+    // requests out (a late answer is known as such). Only an overview answer
+    // given way to is purged: it was waited for whole, and its turn is asked
+    // for again. A frame still on its way out is let go, not purged: only
+    // output that does not drain is.
+    if (overviewCut)
+        link_.FlushBuffers(true, false);
+    else
+        link_.DropUnfinished();
+    if (!link_.DrainOutput())
+        link_.FlushBuffers(false, true);
+}
+
+bool BusLine::TakeInput()
+{
+    const int32_t sent = exchange_.TxCount();
+    link_.TakeInput();
+    return exchange_.TxCount() != sent;
 }
 
 void BusLine::ReadHolding(uint8_t address, uint8_t start, uint8_t count, Asker asker)
@@ -121,6 +145,11 @@ void BusLine::ArmTimeOut(uint16_t ms)
 
 void BusLine::TimerTimeOutTimer()
 {
+    // An answer the polling has not yet taken in (a late event loop) ends
+    // the wait as it would have on time: the time-out has then been stopped,
+    // or the chain has sent its next request.
+    if (TimerTimeOut_->enabled() && (TakeInput() || !TimerTimeOut_->enabled()))
+        return;
     TimerTimeOut_->setEnabled(false);
     if (OnTimeOut)
         OnTimeOut();

@@ -1,7 +1,9 @@
 #pragma once
 // The owner of the half-duplex line: every request of the tool goes out
-// here, and nowhere else. A request sets the link's tag, purges the port's
-// queues (unless told not to), is sent without waiting and becomes the
+// here, and nowhere else. A request sets the link's tag, clears the way
+// (unless told not to: an unfinished frame's bytes given up, the output let
+// drain; an answer already queued is judged, never purged), is sent
+// without waiting and becomes the
 // exchange's one outstanding request; a write arms the write time-out
 // (TimerTimeOut). A request of anything else that comes while an overview
 // answer may still be on the line waits for it first, with the link's
@@ -31,7 +33,7 @@ public:
     BusLine& operator=(const BusLine&) = delete;
 
     // Common request steps: give way to an overview answer, clear Answered
-    // (not for the overview's own turns), set the tag, purge the queues
+    // (not for the overview's own turns), set the tag, clear the way
     // (unless told not to), send without waiting, count.
     void Issue(uint8_t address, uint8_t function, const uint8_t* data, uint16_t size, int32_t tag, Asker asker,
         bool purge = true);
@@ -56,6 +58,12 @@ public:
     // The answer to the last request other than an overview turn has come.
     bool Answered() const { return Answered_; }
     void SetAnswered(bool on) { Answered_ = on; }
+
+    // A timer about to act on the line as though nothing had come takes in
+    // what has (a late event loop may have held back the polling tick);
+    // true when that handling sent a request of its own, which then holds
+    // the line.
+    bool TakeInput();
 
     // Before any other request: waits while an overview answer may still be
     // on the line; true when an overview request was outstanding (its answer
@@ -83,6 +91,10 @@ public:
     std::function<void()> LineFree;
 
 private:
+    // Before a request: the input judged rather than purged (but for an
+    // overview answer given way to), the output let drain.
+    void ClearForRequest(bool overviewCut);
+
     EventLoop& loop_;
     TVSModbusRTU& link_;
     BusExchange exchange_;

@@ -17,7 +17,8 @@ std::string NodeText(uint8_t address, int32_t serial)
 
 DeviceSearch::DeviceSearch(
     EventLoop& loop, BusLine& line, TVSModbusRTU& link, SearchWindow& window, Models models, const TWriteOp& op)
-    : line_(line)
+    : loop_(loop)
+    , line_(line)
     , link_(link)
     , window_(window)
     , m_(models)
@@ -42,6 +43,8 @@ void DeviceSearch::ActFindExecute()
     // The figures of each detector's link count from the search on.
     line_.Exchange().ClearFigures();
     Running_ = FindPlan_;
+    SlowTold_ = false;
+    Unsent_ = 0;
     if (Running_.lines.empty())
         Sweep_.reset();
     else
@@ -92,6 +95,9 @@ void DeviceSearch::StartSearchLeg()
 
 void DeviceSearch::TimerFindTimer()
 {
+    // This step is the last probe's time-out: an answer a late event loop
+    // has left unread is judged first, never thrown away by the next probe.
+    line_.TakeInput();
     ++FindAddr_;
     if (FindAddr_ > Running_.last) {
         // The step after the last address moves a search across line
@@ -105,21 +111,60 @@ void DeviceSearch::TimerFindTimer()
         return;
     }
     SearchStatus();
+    ProbeAt_ = loop_.tickCount();
     line_.ReadBlock(FindAddr_, ProbeBlock, Asker::Probe);
+    const BusRequest* probe = line_.Exchange().OutstandingOf(Asker::Probe);
+    if ((!probe || probe->address != FindAddr_) && link_.Connected()) {
+        // The probe did not leave: the address is asked again at the next
+        // step rather than passed over.
+        TellSlow("запрос не ушёл в порт");
+        if (++Unsent_ >= kUnsentLimit) {
+            m_.log.Add("Поиск остановлен: запрос к адресу " + std::to_string(FindAddr_) + " не уходит в порт.");
+            ActStopExecute();
+            return;
+        }
+        --FindAddr_;
+    } else {
+        Unsent_ = 0;
+    }
+    // The next step is timed from this probe: a step that came late moves
+    // the rest on, and none follows its probe closer than a step.
+    TimerFind_->setEnabled(false);
+    TimerFind_->setEnabled(true);
+}
+
+void DeviceSearch::TellSlow(const std::string& why)
+{
+    if (Running_.probeMs == 0 || SlowTold_)
+        return;
+    SlowTold_ = true;
+    const uint32_t step = TimerFind_->interval();
+    m_.log.Add("Поиск не успевает за шагом " + std::to_string(step) + " мс: " + why
+        + ". Адреса опрашиваются все, но с опозданием; задайте шаг длиннее, например " + std::to_string(2 * step)
+        + " мс («Параметры поиска...»).");
+    SearchStatus();
 }
 
 void DeviceSearch::SearchStatus()
 {
+    // A search that cannot keep its step says so for as long as it runs.
+    const std::string slow = SlowTold_
+        ? " — шаг " + std::to_string(TimerFind_->interval()) + " мс не выдерживается, задайте длиннее"
+        : std::string();
     if (!Sweep_) {
-        window_.SetStatus("Поиск: " + std::to_string(FindAddr_));
+        window_.SetStatus("Поиск: " + std::to_string(FindAddr_) + slow);
         return;
     }
     window_.SetStatus("Поиск: " + LineCaption(Running_.lines[Sweep_->at]) + ", адрес " + std::to_string(FindAddr_)
-        + ", найдено " + std::to_string(Sweep_->found.size()));
+        + ", найдено " + std::to_string(Sweep_->found.size()) + slow);
 }
 
 void DeviceSearch::Found(uint8_t address, int32_t serial)
 {
+    // An answer taken in a step or more after its probe (by the step itself,
+    // or after the next probe went out) came too late for the step.
+    if (Finding_ && (address != FindAddr_ || loop_.tickCount() - ProbeAt_ >= TimerFind_->interval()))
+        TellSlow("ответ принят позже начала следующего шага");
     if (!ClassifyModel(serial))
         return;
     if (Sweep_ && !SweepFound(address, serial))

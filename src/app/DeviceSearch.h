@@ -2,7 +2,10 @@
 // The device search: one probe of the identification number per step of
 // TimerFind, addresses 1 to 247 (or the range the technician picked); every
 // detector that answers with a known identification number is handed to the
-// window for a record and a tree node. A fast search steps as fast as the
+// window for a record and a tree node. Every address is probed once, in
+// order: a step that comes late is taken late (the next one timed from its
+// probe), an answer still unread at the step is judged before the next
+// probe, and a fast search that cannot keep its step says so. A fast search steps as fast as the
 // line allows, with the link polling every few milliseconds until the
 // search ends; a search across line settings reopens the link at each. It
 // reaches the line through BusLine and the window through SearchWindow.
@@ -89,10 +92,14 @@ private:
     // The search over the plan's range at the line settings it tries now.
     void StartSearchLeg();
     void SearchStatus();
+    // The search cannot keep its fast step: said once, in the log and, for
+    // the rest of the search, in the status bar.
+    void TellSlow(const std::string& why);
     // A detector a search across line settings heard: recorded and logged;
     // true when it is to be added (its address is free).
     bool SweepFound(uint8_t address, int32_t serial);
 
+    EventLoop& loop_;
     BusLine& line_;
     TVSModbusRTU& link_;
     SearchWindow& window_;
@@ -105,6 +112,13 @@ private:
     // the link's own polling that a fast search returns to.
     SearchPlan Running_;
     std::optional<uint16_t> OwnPolling_;
+    bool SlowTold_ = false;
+    // When the last probe went out.
+    uint32_t ProbeAt_ = 0;
+    // Steps in a row whose probe did not leave; at the limit the search
+    // stops rather than ask one address for ever.
+    int Unsent_ = 0;
+    static constexpr int kUnsentLimit = 3;
     // A search across line settings that runs: the settings it tries now,
     // and the detectors found so far with the settings they answered at.
     struct LineSweep {

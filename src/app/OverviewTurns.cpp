@@ -31,7 +31,7 @@ OverviewTurns::OverviewTurns(EventLoop& loop, BusLine& line, OverviewWindow& win
 {
     // A wait that runs out at a polling tick of the link: the tick takes in
     // what came before the overview looks, as the late answer of a slow
-    // detector is to reach its row and not be purged by the next turn.
+    // detector is to reach its row before the next turn.
     TimerOverview_->setHandler([this] {
         TimerOverview_->setEnabled(false);
         line_.Freed();
@@ -57,8 +57,8 @@ void OverviewTurns::ActOverviewStopExecute()
     on_ = false;
     TimerOverview_->setEnabled(false);
     m_.BtOverview.setAction(&m_.ActOverview);
-    // An answer still to come is not waited for; it is purged by the next
-    // request like any late answer.
+    // An answer still to come is not waited for; it is taken in as a late
+    // answer like any other.
     if (line_.Exchange().OutstandingOf(Asker::Overview))
         line_.Exchange().Abandon();
 }

@@ -72,6 +72,11 @@ void PeriodicReading::TimerReadTimer()
     }
     if (WriteOp_ != woNone)
         return;
+    // Answers of the cycle under way that a late event loop left unread are
+    // taken in first; a cycle that goes on from them holds the line until
+    // the next tick.
+    if (line_.TakeInput())
+        return;
     const bool missed = ReadBusy_;
     ActRenewExecute();
     CountCycle(missed);

@@ -25,7 +25,7 @@ constexpr uint16_t kFastestPollingMs = 5;
 uint32_t ShortestProbeMs(const LineSettings& line)
 {
     // The answer must also be taken in by the fast polling before the next
-    // probe purges it.
+    // step is due.
     return CharactersMs(kProbeCharacters + kAnswerCharacters, line) + kProbeMarginMs + FastPollingMs(line);
 }
 

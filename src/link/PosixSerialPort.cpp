@@ -261,4 +261,12 @@ void PosixSerialPort::waitReadable(uint32_t ms)
     wait(POLLIN, ms);
 }
 
+void PosixSerialPort::waitDrained(uint32_t ms)
+{
+    // A tty tells no event when its output empties (POLLOUT holds while
+    // there is room): the queue is looked at again a millisecond on.
+    if (isOpen())
+        ::poll(nullptr, 0, static_cast<int>(std::min<uint32_t>(ms, 1)));
+}
+
 } // namespace zor

@@ -39,6 +39,7 @@ public:
 
     void waitWritable(uint32_t ms) override;
     void waitReadable(uint32_t ms) override;
+    void waitDrained(uint32_t ms) override;
 
     PortError lastError() const override { return lastError_; }
 

@@ -91,6 +91,9 @@ public:
     // clock.
     virtual void waitWritable(uint32_t ms) { (void)ms; }
     virtual void waitReadable(uint32_t ms) { (void)ms; }
+    // The driver's wait for the output queue to empty: blocks for at most
+    // ms milliseconds, until fewer bytes are queued for output.
+    virtual void waitDrained(uint32_t ms) { waitWritable(ms); }
 };
 
 } // namespace zor

@@ -610,6 +610,41 @@ bool TVSCOM::FlushBuffers(bool inBuf, bool outBuf)
     return true;
 }
 
+void TVSCOM::TakeInput()
+{
+    // Fixed-size packets are timed from the ticks themselves; only the chunk
+    // mode is taken in early.
+    if (d_->packetSize > 0)
+        return;
+    PollingTick();
+}
+
+bool TVSCOM::DrainOutput()
+{
+    uint32_t last = UINT32_MAX;
+    uint32_t lastProgress = loop_.tickCount();
+    for (;;) {
+        uint32_t inQueue = 0;
+        uint32_t outQueue = 0;
+        if (!Connected())
+            return true;
+        if (!d_->port->queueStatus(inQueue, outQueue)) {
+            CheckLoss();
+            return !Connected();
+        }
+        if (outQueue == 0)
+            return true;
+        if (outQueue != last) {
+            last = outQueue;
+            lastProgress = loop_.tickCount();
+        }
+        const uint32_t idle = loop_.tickCount() - lastProgress;
+        if (idle > d_->outputTimeout)
+            return false;
+        d_->port->waitDrained(waitBound(d_->outputTimeout, idle));
+    }
+}
+
 int TVSCOM::CountRX()
 {
     if (!Connected())

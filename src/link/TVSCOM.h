@@ -133,6 +133,15 @@ public:
     void PausePolling();
     void ContinuePolling();
     bool FlushBuffers(bool inBuf, bool outBuf);
+    // Takes in what the input queue holds now, as a polling tick would, for
+    // a timer that is about to act as though nothing came: a late event loop
+    // may have held the tick back. Nothing happens while the polling is
+    // paused.
+    void TakeInput();
+    // Lets the output queue empty before the next frame goes out: waits
+    // while it still holds bytes, until it is empty or has not moved for
+    // OutputTimeout ms. True when it is empty (or the port is closed).
+    bool DrainOutput();
     int CountRX();
     uint16_t OutFreeSpace();
     uint32_t SendBuffer(const uint8_t* buf, uint16_t size);

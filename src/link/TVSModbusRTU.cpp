@@ -235,6 +235,11 @@ void TVSModbusRTU::InputFlushed()
     DropKept();
 }
 
+void TVSModbusRTU::DropUnfinished()
+{
+    DropKept();
+}
+
 void TVSModbusRTU::QuietTick()
 {
     DropKept();

@@ -67,6 +67,10 @@ public:
 
     // The outcome of the last chunk check.
     TVSRTUresult ReceiveResult() const;
+    // Gives up the bytes kept for a frame not yet complete, so that they
+    // cannot join the answer to the next request; the input queue itself is
+    // left to the polling.
+    void DropUnfinished();
 
 protected:
     void InputFlushed() override;
