@@ -65,8 +65,13 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
             return;
         }
         journal_.Refused(refusal);
-        if (request.asker == Asker::Write && request.data.size() >= 4)
-            settingsWrite_.Refused(request.First(), FrameWord(&request.data[2]), data[2]);
+        // A refused step ends its chain here, with nothing more awaited,
+        // as a time-out would.
+        if (request.asker == Asker::Write && request.data.size() >= 4
+            && settingsWrite_.Refused(request.First(), FrameWord(&request.data[2]), data[2]) && WriteOp_ == woNone) {
+            JournalRead(false);
+            line_.Freed();
+        }
         return;
     }
     uint16_t values[kMaxValues];

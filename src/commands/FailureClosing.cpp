@@ -2,35 +2,94 @@
 // sent the opening of the permission (a missing echo, an exception to a
 // later step, the port lost) may have left the detector writable: it sends
 // the closing write (register 1 := 0) as its last step, at the line the
-// detector was last written at, and ends with that step's echo or
-// time-out. On a lost port the closing is owed to the port's return, when
-// it goes out before anything else. The record of the chain says whether
-// the permission was closed.
+// detector was last written at, and ends with that step's echo, its
+// refusal or its time-out. A refused step ends the chain at once, said with
+// its exception and the step; its time-out would only hide what the
+// detector said. On a lost port the closing is owed to the port's return,
+// when it goes out before anything else. The record of the chain says
+// whether the permission was closed.
 
 #include "commands/SettingsWrite.h"
 
+#include "device/ExceptionText.h"
 #include "device/Registers.h"
+#include "device/Tables.h"
+#include "runtime/NumberFormat.h"
+
+#include <cmath>
 
 namespace zor {
 
 void SettingsWrite::TimedOut()
 {
     if (closing_) {
-        const bool lost = !bus_.LinkOpen();
-        const std::string how = lost ? "режим записи не закрыт: порт потерян"
-            : closingRefused_
-            ? "режим записи не закрыт: прибор отказал (Ошибка #" + std::to_string(*closingRefused_) + ")"
-            : "режим записи не закрыт: прибор не ответил";
-        if (lost)
-            owed_ = Owed { address_, MovedLine(), op_ };
-        ClosingEnded(how, how + (lost ? "; закрытие будет отправлено, когда порт вернётся" : ""));
+        ClosingFailed();
         return;
     }
+    failure_ = kWriteFailed;
+    Stopped();
+}
+
+bool SettingsWrite::Refused(uint16_t reg, uint16_t value, uint8_t code)
+{
+    if (closing_) {
+        if (reg != RegState || value != WritePermissionClosed)
+            return false;
+        bus_.StopTimeOut();
+        closingRefused_ = code;
+        ClosingFailed();
+        return true;
+    }
+    if (op_ != woOptions && op_ != woInterface && op_ != woZero && op_ != woSpan && op_ != woReset)
+        return false;
+    // Refused, the opening left the permission as it was.
+    if (reg == RegState && value == WritePermissionOpen)
+        mayBeOpen_ = false;
+    bus_.StopTimeOut();
+    failure_ = "Прибор отказал: " + ExceptionText(code) + " на шаге «" + std::string(step_) + "».";
+    if (const std::string held = HeldBeyondRange(reg); !held.empty())
+        failure_ += "\n\n" + held;
+    Stopped();
+    return true;
+}
+
+std::string SettingsWrite::HeldBeyondRange(uint16_t reg)
+{
+    DevicePanel& p = m_.panel;
+    const TDevice* dev = m_.devices.at(address_);
+    if (reg != RegMagnetConc || p.EditMagnet.modified() || !dev || dev->Regs[RegMagnetConc] <= dev->Regs[RegRange])
+        return {};
+    const int d = Gases[GasCode(*dev)].Decimals;
+    const std::string unit = " " + p.LMagnetUnit.text();
+    const std::string held = FormatFixed(dev->Regs[RegMagnetConc] / std::pow(10.0, d), 15, d, m_.separator) + unit;
+    p.EditMagnet.setValue(dev->Regs[RegRange] / std::pow(10.0, d));
+    const std::string top = p.EditMagnet.text(m_.separator) + unit;
+    return "Прибор хранит концентрацию для магнитной градуировки " + held + ", выше своего диапазона (" + top
+        + "), и не принимает её обратно; в окне она не редактируется. Остальные параметры не записаны.\n\n"
+          "В поле подставлена верхняя граница диапазона, "
+        + top
+        + ": нажмите «Записать» ещё раз, чтобы записать параметры с ней, или выберите прибор снова, чтобы "
+          "оставить всё как есть.";
+}
+
+void SettingsWrite::Stopped()
+{
     window_.SetStatus("");
-    window_.Recorder().Ended(false, kWriteFailed);
+    window_.Recorder().Ended(false, failure_);
     if (std::exchange(mayBeOpen_, false) && SendClosing(address_, MovedLine()))
         return;
     Failed();
+}
+
+void SettingsWrite::ClosingFailed()
+{
+    const bool lost = !bus_.LinkOpen();
+    const std::string how = lost ? "режим записи не закрыт: порт потерян"
+        : closingRefused_ ? "режим записи не закрыт: прибор отказал, " + ExceptionText(*closingRefused_)
+                          : "режим записи не закрыт: прибор не ответил";
+    if (lost)
+        owed_ = Owed { address_, MovedLine(), op_ };
+    ClosingEnded(how, how + (lost ? "; закрытие будет отправлено, когда порт вернётся" : ""));
 }
 
 std::optional<uint16_t> SettingsWrite::MovedLine() const
@@ -52,6 +111,7 @@ bool SettingsWrite::SendClosing(uint8_t address, std::optional<uint16_t> lineWor
     closing_ = true;
     closingRefused_.reset();
     address_ = address;
+    step_ = kClosing;
     window_.SetStatus(std::string(kClosing));
     bus_.SendStep(address, RegState, WritePermissionClosed, kStepTimeoutMs);
     return true;
@@ -65,16 +125,6 @@ WriteAdvance SettingsWrite::ClosingEcho(uint16_t reg, uint16_t value)
     }
     ClosingEnded("режим записи закрыт", "режим записи закрыт после ошибки записи");
     return WriteAdvance::Taken;
-}
-
-void SettingsWrite::Refused(uint16_t reg, uint16_t value, uint8_t code)
-{
-    if (op_ == woNone || reg != RegState)
-        return;
-    if (value == WritePermissionOpen && !closing_)
-        mayBeOpen_ = false;
-    if (value == WritePermissionClosed && closing_)
-        closingRefused_ = code;
 }
 
 void SettingsWrite::ClosingEnded(const std::string& how, const std::string& logged)
@@ -96,7 +146,7 @@ void SettingsWrite::ClosingEnded(const std::string& how, const std::string& logg
 void SettingsWrite::Failed()
 {
     window_.SetStatus("");
-    window_.Message(std::string(kWriteFailed));
+    window_.Message(failure_);
     op_ = woNone;
     if (LineChanged_) {
         LineChanged_ = false;
