@@ -21,14 +21,6 @@ namespace {
 
 class ConfigWindowTest : public ToolFixture {
 protected:
-    void readDetector(uint8_t address)
-    {
-        searchUpTo(address);
-        DeviceTreeWidget* tree = app.Main().tree();
-        press(deviceNode(address));
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->hitRect(deviceNode(address)).center());
-        ASSERT_TRUE(WaitFor([&] { return !form().Panel.OtherDevice.on(); }, 6000));
-    }
     // Triggers the menu item, answering the file dialog it opens with path.
     void withFile(const char* item, const QString& path)
     {
