@@ -47,27 +47,36 @@ bool SettingsWrite::Refused(uint16_t reg, uint16_t value, uint8_t code)
         mayBeOpen_ = false;
     bus_.StopTimeOut();
     failure_ = "Прибор отказал: " + ExceptionText(code) + " на шаге «" + std::string(step_) + "».";
-    if (const std::string held = HeldBeyondRange(reg); !held.empty())
+    if (const std::string held = HeldMagnetRefused(reg); !held.empty())
         failure_ += "\n\n" + held;
     Stopped();
     return true;
 }
 
-std::string SettingsWrite::HeldBeyondRange(uint16_t reg)
+std::string SettingsWrite::HeldMagnetRefused(uint16_t reg)
 {
     DevicePanel& p = m_.panel;
     const TDevice* dev = m_.devices.at(address_);
-    if (reg != RegMagnetConc || p.EditMagnet.modified() || !dev || dev->Regs[RegMagnetConc] <= dev->Regs[RegRange])
+    if (reg != RegMagnetConc || p.EditMagnet.modified() || !dev)
         return {};
-    const int d = Gases[GasCode(*dev)].Decimals;
+    const stGas& gas = Gases[GasCode(*dev)];
+    const double scale = std::pow(10.0, gas.Decimals);
     const std::string unit = " " + p.LMagnetUnit.text();
-    const std::string held = FormatFixed(dev->Regs[RegMagnetConc] / std::pow(10.0, d), 15, d, m_.separator) + unit;
-    p.EditMagnet.setValue(dev->Regs[RegRange] / std::pow(10.0, d));
-    const std::string top = p.EditMagnet.text(m_.separator) + unit;
-    return "Прибор хранит концентрацию для магнитной градуировки " + held + ", выше своего диапазона (" + top
-        + "), и не принимает её обратно; в окне она не редактируется. Остальные параметры не записаны.\n\n"
-          "В поле подставлена верхняя граница диапазона, "
-        + top + ": нажмите «Записать» ещё раз, чтобы записать параметры с ней.";
+    const auto text = [&](double v) { return FormatFixed(v, 15, gas.Decimals, m_.separator) + unit; };
+    const double held = dev->Regs[RegMagnetConc] / scale;
+    // The range as the panel shows it: in %НКПР the register holds it in
+    // 0.01 %об.
+    const bool lel = ((dev->Regs[RegOptions] & OptSecondUnit) ? gas.Unit2 : gas.Unit1) == UnitLel && gas.Lel > 0;
+    const double top = lel ? dev->Regs[RegRange] * 100.0 / gas.Lel : dev->Regs[RegRange] / scale;
+    const bool above = std::nearbyint(held * scale) > std::nearbyint(top * scale);
+    const std::string said = "Прибор не принимает обратно концентрацию для магнитной градуировки, которую хранит сам: "
+        + text(held) + (above ? ", выше своего диапазона (" + text(top) + ")" : std::string())
+        + ". В окне она не редактируется. Остальные параметры не записаны.";
+    if (!above)
+        return said;
+    p.EditMagnet.setValue(top);
+    return said + "\n\nВ поле подставлена верхняя граница диапазона, " + p.EditMagnet.text(m_.separator) + unit
+        + ": нажмите «Записать» ещё раз, чтобы записать параметры с ней.";
 }
 
 void SettingsWrite::Stopped()

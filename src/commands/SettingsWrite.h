@@ -164,10 +164,10 @@ private:
     // The failed operation's end: its box, the bus line back, no operation.
     void Failed();
     // A refusal of the step that writes back the magnet concentration the
-    // detector holds beyond its range, which the panel does not let the
-    // technician change: what the box adds, with the range's top put into
-    // the panel for the next "Записать"; empty for any other refusal.
-    std::string HeldBeyondRange(uint16_t reg);
+    // detector holds, which the panel does not let the technician change:
+    // what the box adds; above the detector's range, the range's top is put
+    // into the panel for the next "Записать". Empty for any other refusal.
+    std::string HeldMagnetRefused(uint16_t reg);
 
     CommandBus& bus_;
     CommandWindow& window_;

@@ -380,7 +380,8 @@ TEST_F(ScreenTour, RefusalsKeysAndClone)
     ASSERT_TRUE(WaitFor([&] { return deviceNode(1) != nullptr; }, 8000));
     click(&app.Main(), "BtFind");
     SimDetector& d = app.Bus()->detector(1);
-    d.magnet(static_cast<uint16_t>(d.holding(RegRange) + 100));
+    // 900,0 %НКПР, above its range.
+    d.magnet(9000);
     press(1);
     app.Form().DevTreeDblClick();
     ASSERT_TRUE(WaitFor([&] { return !app.Form().Panel.OtherDevice.on(); }, 6000));
@@ -399,14 +400,15 @@ TEST_F(ScreenTour, RefusalsKeysAndClone)
         }
     };
     click(&app.Main(), "SpBtSetOptions");
-    ASSERT_TRUE(WaitFor([&] { return refusalShot; }, 8000));
+    ASSERT_TRUE(WaitFor([&] { return refusalShot; }, 8000))
+        << testing::PrintToString(boxes.texts) << app.Form().StatBar.text(3);
     boxes.onBox = {};
     app.Form().Panel.DropEntries();
 
     // Another detector's file, at address 5: a clone that keeps its own.
     QTemporaryDir dir;
     saveChangeAndRestore(dir.filePath("clone.json"), {},
-        { { "serial", "6000777" }, { "line", "1381" }, { "zero_zone", "0" } }, "34-config-clone");
+        { { "serial", "6000777" }, { "line", "1381" }, { "limit1", "150" }, { "magnet", "500" } }, "34-config-clone");
 }
 
 // The report of the demo bus with one detector read and a span recorded,

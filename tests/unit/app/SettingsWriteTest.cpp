@@ -269,12 +269,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedStep,
 // A detector can hold a magnet concentration above its range and refuse it
 // back; the panel does not let it be edited. The box says so and how to go
 // on: the range's top is put into the panel, and the next "Записать" writes
-// the parameters with it.
-TEST_F(SettingsWriteTest, AMagnetConcentrationHeldAboveTheRangeIsSaidWithTheWayOn)
+// the parameters with it, which the detector takes. In %НКПР the range
+// register holds 0.01 %об, not the concentration's scale.
+struct HeldMagnetCase {
+    const char* name;
+    uint8_t gas;
+    std::function<uint16_t(SimDetector&)> held;
+};
+
+class HeldMagnet : public SettingsWriteTest, public ::testing::WithParamInterface<HeldMagnetCase> { };
+
+TEST_P(HeldMagnet, IsSaidWithTheWayOn)
 {
-    SimDetector& d = Detector(SimModel::Zor11);
-    const uint16_t range = d.holding(RegRange);
-    d.magnet(static_cast<uint16_t>(range + 200));
+    const HeldMagnetCase& c = GetParam();
+    SimDetector& d = bus.add(SimModel::Zor11, 5).gas(c.gas);
+    d.magnet(c.held(d));
     Open();
     form->ActWriteOptExecute();
     Finish();
@@ -282,22 +291,32 @@ TEST_F(SettingsWriteTest, AMagnetConcentrationHeldAboveTheRangeIsSaidWithTheWayO
     const std::vector<std::string> boxes = Messages();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Прибор отказал: Ошибка #3 (недопустимое значение) на шаге «Запись для магнитной "
-                             "калибровки...».\n\nПрибор хранит концентрацию для магнитной градуировки ",
+                             "калибровки...».\n\nПрибор не принимает обратно концентрацию для магнитной "
+                             "градуировки, которую хранит сам: ",
                   0),
         0u)
         << boxes[0];
+    const std::string top = form->Panel.EditMagnet.text(',');
+    EXPECT_NE(boxes[0].find("В поле подставлена верхняя граница диапазона, " + top), std::string::npos) << boxes[0];
     EXPECT_NE(boxes[0].find("нажмите «Записать» ещё раз"), std::string::npos) << boxes[0];
     EXPECT_FALSE(d.writePermission());
-    EXPECT_EQ(std::lround(form->Panel.EditMagnet.value() * 10), range);
+    const auto written = static_cast<uint16_t>(std::lround(form->Panel.EditMagnet.value() * 10));
+    EXPECT_LT(written, c.held(d));
 
     sent.clear();
     form->ActWriteOptExecute();
     Finish();
     EXPECT_EQ(Messages().back(), "Параметры изменены!");
     ASSERT_GE(WritesSent().size(), 2u);
-    EXPECT_EQ(WritesSent()[1], Write6(5, RegMagnetConc, range));
-    EXPECT_EQ(d.holding(RegMagnetConc), range);
+    EXPECT_EQ(WritesSent()[1], Write6(5, RegMagnetConc, written));
+    EXPECT_EQ(d.holding(RegMagnetConc), written);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldMagnet,
+    ::testing::Values(HeldMagnetCase { "HydrogenSulphide", 25,
+                          [](SimDetector& d) { return static_cast<uint16_t>(d.holding(RegRange) + 200); } },
+        HeldMagnetCase { "EthaneInLel", 5, [](SimDetector&) { return uint16_t { 9000 }; } }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A number typed beyond its bounds that still stands in a field when
 // "Записать" is pressed (the field not left, so not refused yet): the
