@@ -21,7 +21,9 @@ Commands:
                   saves the detector's configuration to FILE (the window's
                   configuration file) and lists its settings
   compare -a ADDR FILE
-                  lists the settings in which the detector and FILE differ
+                  lists the settings in which the detector and FILE differ;
+                  the address and line settings are named apart (a clone
+                  keeps its own)
   restore -a ADDR FILE --yes
                   writes FILE's settings to the detector as "Восстановить..."
                   does (not its address and line settings), recorded in the
@@ -106,7 +108,8 @@ Exit status:
   5  port error: it does not open (the reason as the window gives it:
      permission and the group to join, the program holding it, a missing
      device) or was lost
-  6  compare found differences
+  6  compare found differences (the address and line settings alone are
+     none)
   7  restore refused the file: it is read, but for another model, gas or
      unit, or a value in it lies beyond the detector's bounds (1: the file
      cannot be read at all)

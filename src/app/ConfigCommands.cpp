@@ -7,6 +7,7 @@
 #include "device/Tables.h"
 #include "journal/JournalRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -223,6 +224,16 @@ void ConfigCommands::ActRestoreConfigExecute()
     if (!StillSelected(now->Serial) || !PutInPanel(*file, withLine))
         return;
     DifferencesView v = FileView("Восстановление настроек", "Будет записано", *now, *file, path, m_.separator);
+    // Only what goes to the detector is listed under "Будет записано": the
+    // serial number and firmware a clone differs in are said in the notes,
+    // the address and line settings are listed only when they are written.
+    v.Identity.clear();
+    std::erase_if(v.Rows, [&plan](const config::Difference& d) {
+        return config::IsLineSetting(d) ? !plan.Line
+                                        : std::none_of(plan.Writes.begin(), plan.Writes.end(),
+                                            [&d](const config::RestoreWrite& w) { return w.Register == d.Register; });
+    });
+    v.Outcome = config::OutcomeText(v.Rows);
     v.Notes = plan.Notes;
     v.Question = "Записать значения из файла в прибор?";
     if (!Show(v) || !StillSelected(now->Serial)) {

@@ -32,11 +32,17 @@ void LeftOpenOffer::Decoded(uint8_t address)
         return;
     asked_ = true;
     address_ = address;
+    timer_->setInterval(1);
     timer_->setEnabled(true);
 }
 
 void LeftOpenOffer::Ask()
 {
+    // One box at a time: the question waits for another box to close.
+    if (p_.dialogs.boxOpen()) {
+        timer_->setInterval(forms::BoxWaitMs);
+        return;
+    }
     timer_->setEnabled(false);
     const TDevice* dev = p_.devices.at(address_);
     if (!dev || dev->Serial != serial_ || p_.window.SelAddr() != address_ || !p_.window.PanelRead())

@@ -21,8 +21,14 @@ constexpr int kMaxValues = 30;
 std::string LogLine(uint8_t address, uint8_t function, int reg, uint16_t value)
 {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "  Функция:0x%02X  Регистр:0x%04X = 0x%04X\r\n", function,
-        static_cast<unsigned>(reg) & 0xFFFFu, value);
+    // A key read is logged by its register alone: the log is shown on the
+    // screen and saved to files that travel.
+    if (function == FnReadHolding && IsLoraKeyRegister(reg))
+        std::snprintf(buf, sizeof buf, "  Функция:0x%02X  Регистр:0x%04X = 0x****\r\n", function,
+            static_cast<unsigned>(reg) & 0xFFFFu);
+    else
+        std::snprintf(buf, sizeof buf, "  Функция:0x%02X  Регистр:0x%04X = 0x%04X\r\n", function,
+            static_cast<unsigned>(reg) & 0xFFFFu, value);
     return "Прибор:" + std::to_string(address) + buf;
 }
 
@@ -59,8 +65,13 @@ void TFormMain::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
             return;
         }
         journal_.Refused(refusal);
-        if (request.asker == Asker::Write && request.data.size() >= 4)
-            settingsWrite_.Refused(request.First(), FrameWord(&request.data[2]), data[2]);
+        // A refused step ends its chain here, with nothing more awaited,
+        // as a time-out would.
+        if (request.asker == Asker::Write && request.data.size() >= 4
+            && settingsWrite_.Refused(request.First(), FrameWord(&request.data[2]), data[2]) && WriteOp_ == woNone) {
+            JournalRead(false);
+            line_.Freed();
+        }
         return;
     }
     uint16_t values[kMaxValues];

@@ -56,12 +56,19 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
     // handling has ended, once per device and selection.
     if (decoder_.TakeNewerToolHint() && HintNode_ != SelNode_) {
         HintNode_ = SelNode_;
+        TimerHint_->setInterval(1);
         TimerHint_->setEnabled(true);
     }
 }
 
 void TFormMain::TimerHintTimer()
 {
+    // Another box is open (the question about a detector left in write
+    // mode, a write's end): this one waits for it to close.
+    if (dialogs_.boxOpen()) {
+        TimerHint_->setInterval(forms::BoxWaitMs);
+        return;
+    }
     TimerHint_->setEnabled(false);
     // Commissioning a bus takes one new detector after another without a
     // box between them: the hint goes to the log then.

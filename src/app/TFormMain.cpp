@@ -20,14 +20,14 @@ TFormMain::TFormMain(Platform platform)
     , separator_(platform.separator)
     , line_(platform.loop, VSModbus)
     , reading_(platform.loop, line_, static_cast<ReadingWindow&>(*this),
-          { ActRenew, ActReadStop, BtRead, Panel, Log, Trend, platform.dialogs, DevList_ }, WriteOp_)
+          { ActRenew, ActReadStop, BtRead, Panel, Log, Trend, dialogs_, DevList_ }, WriteOp_)
     , overview_(platform.loop, line_, static_cast<OverviewWindow&>(*this), reading_,
-          { ActOverview, ActOverviewStop, BtOverview, Overview, DevList_, platform.dialogs }, WriteOp_)
+          { ActOverview, ActOverviewStop, BtOverview, Overview, DevList_, dialogs_ }, WriteOp_)
     , search_(platform.loop, line_, VSModbus, static_cast<SearchWindow&>(*this),
           { ActFind, ActStop, BtFind, ActRenew, DevList_, Log, platform.sys }, WriteOp_)
-    , loss_(platform.loop, VSModbus, static_cast<LossWindow&>(*this), Log, platform.dialogs, platform.proc)
+    , loss_(platform.loop, VSModbus, static_cast<LossWindow&>(*this), Log, dialogs_, platform.proc)
     , decoder_(DevList_, DevTree, SelNode_, Panel, separator_)
-    , settingsWrite_(*this, *this, { Panel, DevList_, DevTree, dialogs_ }, WriteOp_)
+    , settingsWrite_(*this, *this, { Panel, DevList_, DevTree, dialogs_, separator_ }, WriteOp_)
     , currentOutput_(*this, *this, Panel, DevList_)
     , formDlg_(std::make_unique<TFormDlg>(settingsWrite_, static_cast<CommandWindow&>(*this), dialogs_))
     , formLora_(std::make_unique<TFormLora>(

@@ -447,7 +447,8 @@ private:
     std::unique_ptr<Timer> TimerHint_; // the newer-tool hint, once an answer is handled
 
     EventLoop& loop_;
-    forms::Dialogs& dialogs_;
+    // The window's boxes, counted: one at a time.
+    forms::CountedDialogs dialogs_;
     WindowHost& windows_;
     char separator_;
 

@@ -66,7 +66,9 @@ int CompareWith(Session& session, Output& out, std::ostream& err)
     for (const config::Difference& d : shown->Rows)
         out.Add({ { "name", d.Name }, { "detector", d.First }, { "file", d.Second } });
     err << "zor-cli: " << shown->Outcome << '\n';
-    return shown->Rows.empty() ? kDone : kDifferences;
+    // A clone answers at its own address: the line settings alone are
+    // named, not a difference.
+    return std::all_of(shown->Rows.begin(), shown->Rows.end(), config::IsLineSetting) ? kDone : kDifferences;
 }
 
 // Whether the file is there and holds a configuration.

@@ -11,7 +11,7 @@ enum ExitCode : int {
     kNoAnswer = 3, // the detector (or, for a scan, every address) did not answer
     kRefused = 4, // the detector answered with its exception
     kPortError = 5, // the port did not open or was lost
-    kDifferences = 6, // compare found the detector and the file apart
+    kDifferences = 6, // compare found the detector's settings and the file's apart (not only the line's)
     kFileRefused = 7, // the file was read but not taken: another model, gas or unit, a value beyond the bounds
     kCollision = 8, // two detectors or more answer at one address (their answers garbled)
 };

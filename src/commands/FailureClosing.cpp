@@ -2,35 +2,101 @@
 // sent the opening of the permission (a missing echo, an exception to a
 // later step, the port lost) may have left the detector writable: it sends
 // the closing write (register 1 := 0) as its last step, at the line the
-// detector was last written at, and ends with that step's echo or
-// time-out. On a lost port the closing is owed to the port's return, when
-// it goes out before anything else. The record of the chain says whether
-// the permission was closed.
+// detector was last written at, and ends with that step's echo, its
+// refusal or its time-out. A refused step ends the chain at once, said with
+// its exception and the step; its time-out would only hide what the
+// detector said. On a lost port the closing is owed to the port's return,
+// when it goes out before anything else. The record of the chain says
+// whether the permission was closed.
 
 #include "commands/SettingsWrite.h"
 
+#include "device/ExceptionText.h"
 #include "device/Registers.h"
+#include "device/Tables.h"
+#include "runtime/NumberFormat.h"
+
+#include <cmath>
 
 namespace zor {
 
 void SettingsWrite::TimedOut()
 {
     if (closing_) {
-        const bool lost = !bus_.LinkOpen();
-        const std::string how = lost ? "режим записи не закрыт: порт потерян"
-            : closingRefused_
-            ? "режим записи не закрыт: прибор отказал (Ошибка #" + std::to_string(*closingRefused_) + ")"
-            : "режим записи не закрыт: прибор не ответил";
-        if (lost)
-            owed_ = Owed { address_, MovedLine(), op_ };
-        ClosingEnded(how, how + (lost ? "; закрытие будет отправлено, когда порт вернётся" : ""));
+        ClosingFailed();
         return;
     }
+    failure_ = kWriteFailed;
+    Stopped();
+}
+
+bool SettingsWrite::Refused(uint16_t reg, uint16_t value, uint8_t code)
+{
+    if (closing_) {
+        if (reg != RegState || value != WritePermissionClosed)
+            return false;
+        bus_.StopTimeOut();
+        closingRefused_ = code;
+        ClosingFailed();
+        return true;
+    }
+    if (op_ != woOptions && op_ != woInterface && op_ != woZero && op_ != woSpan && op_ != woReset)
+        return false;
+    // Refused, the opening left the permission as it was.
+    if (reg == RegState && value == WritePermissionOpen)
+        mayBeOpen_ = false;
+    bus_.StopTimeOut();
+    failure_ = "Прибор отказал: " + ExceptionText(code) + " на шаге «" + std::string(step_) + "».";
+    if (const std::string held = HeldMagnetRefused(reg); !held.empty())
+        failure_ += "\n\n" + held;
+    Stopped();
+    return true;
+}
+
+std::string SettingsWrite::HeldMagnetRefused(uint16_t reg)
+{
+    DevicePanel& p = m_.panel;
+    const TDevice* dev = m_.devices.at(address_);
+    if (reg != RegMagnetConc || p.EditMagnet.modified() || !dev)
+        return {};
+    const stGas& gas = Gases[GasCode(*dev)];
+    const double scale = std::pow(10.0, gas.Decimals);
+    const std::string unit = " " + p.LMagnetUnit.text();
+    const auto text = [&](double v) { return FormatFixed(v, 15, gas.Decimals, m_.separator) + unit; };
+    const double held = dev->Regs[RegMagnetConc] / scale;
+    // The range as the panel shows it: in %НКПР the register holds it in
+    // 0.01 %об.
+    const bool lel = ((dev->Regs[RegOptions] & OptSecondUnit) ? gas.Unit2 : gas.Unit1) == UnitLel && gas.Lel > 0;
+    const double top = lel ? dev->Regs[RegRange] * 100.0 / gas.Lel : dev->Regs[RegRange] / scale;
+    const bool above = std::nearbyint(held * scale) > std::nearbyint(top * scale);
+    const std::string said = "Прибор не принимает обратно концентрацию для магнитной градуировки, которую хранит сам: "
+        + text(held) + (above ? ", выше своего диапазона (" + text(top) + ")" : std::string())
+        + ". В окне она не редактируется. Остальные параметры не записаны.";
+    if (!above)
+        return said;
+    p.EditMagnet.setValue(top);
+    return said + "\n\nВ поле подставлена верхняя граница диапазона, " + p.EditMagnet.text(m_.separator) + unit
+        + ": нажмите «Записать» ещё раз, чтобы записать параметры с ней.";
+}
+
+void SettingsWrite::Stopped()
+{
     window_.SetStatus("");
-    window_.Recorder().Ended(false, kWriteFailed);
+    window_.Recorder().Ended(false, failure_);
     if (std::exchange(mayBeOpen_, false) && SendClosing(address_, MovedLine()))
         return;
     Failed();
+}
+
+void SettingsWrite::ClosingFailed()
+{
+    const bool lost = !bus_.LinkOpen();
+    const std::string how = lost ? "режим записи не закрыт: порт потерян"
+        : closingRefused_ ? "режим записи не закрыт: прибор отказал, " + ExceptionText(*closingRefused_)
+                          : "режим записи не закрыт: прибор не ответил";
+    if (lost)
+        owed_ = Owed { address_, MovedLine(), op_ };
+    ClosingEnded(how, how + (lost ? "; закрытие будет отправлено, когда порт вернётся" : ""));
 }
 
 std::optional<uint16_t> SettingsWrite::MovedLine() const
@@ -52,6 +118,7 @@ bool SettingsWrite::SendClosing(uint8_t address, std::optional<uint16_t> lineWor
     closing_ = true;
     closingRefused_.reset();
     address_ = address;
+    step_ = kClosing;
     window_.SetStatus(std::string(kClosing));
     bus_.SendStep(address, RegState, WritePermissionClosed, kStepTimeoutMs);
     return true;
@@ -65,16 +132,6 @@ WriteAdvance SettingsWrite::ClosingEcho(uint16_t reg, uint16_t value)
     }
     ClosingEnded("режим записи закрыт", "режим записи закрыт после ошибки записи");
     return WriteAdvance::Taken;
-}
-
-void SettingsWrite::Refused(uint16_t reg, uint16_t value, uint8_t code)
-{
-    if (op_ == woNone || reg != RegState)
-        return;
-    if (value == WritePermissionOpen && !closing_)
-        mayBeOpen_ = false;
-    if (value == WritePermissionClosed && closing_)
-        closingRefused_ = code;
 }
 
 void SettingsWrite::ClosingEnded(const std::string& how, const std::string& logged)
@@ -96,7 +153,7 @@ void SettingsWrite::ClosingEnded(const std::string& how, const std::string& logg
 void SettingsWrite::Failed()
 {
     window_.SetStatus("");
-    window_.Message(std::string(kWriteFailed));
+    window_.Message(failure_);
     op_ = woNone;
     if (LineChanged_) {
         LineChanged_ = false;

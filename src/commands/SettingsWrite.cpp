@@ -6,6 +6,7 @@
 #include "device/DeviceTexts.h"
 #include "device/Registers.h"
 #include "device/Tables.h"
+#include "runtime/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,17 +102,41 @@ void SettingsWrite::Start(TWriteOp op, std::optional<journal::Operation> recorde
     Advance(window_.SelAddr(), kStartEcho, RegState);
 }
 
+bool SettingsWrite::RefuseTyped(std::initializer_list<TypedField> fields)
+{
+    for (const TypedField& f : fields) {
+        if (f.edit.refused().empty())
+            continue;
+        std::string name = f.label.text();
+        if (name.ends_with(':'))
+            name.pop_back();
+        const std::string typed = f.edit.refused();
+        f.edit.dropRefused();
+        const auto number = [&](double v) { return FormatFixed(v, 15, f.edit.decimals(), m_.separator); };
+        window_.Message("Запись не начата: значение " + typed + " в поле «" + name + "» не принято, допустимо от "
+            + number(f.edit.min()) + " до " + number(f.edit.max()) + ". В поле возвращено значение "
+            + f.edit.text(m_.separator) + ".");
+        return true;
+    }
+    return false;
+}
+
 void SettingsWrite::WriteInterface(Completion completion)
 {
     written_ = false;
     forms::TreeNode* sel = window_.SelNode();
     if (op_ != woNone || !sel || window_.ReadBusy() || window_.RefuseUnread(window_.PanelRead()))
         return;
+    if (RefuseTyped({ { m_.panel.SEditAddr, m_.panel.LabelAddr } }))
+        return;
     const int address = Whole(m_.panel.SEditAddr);
     // Writing a device's own address again is allowed: it rewrites its line
     // settings.
     for (const forms::TreeNode* node : m_.tree.allNodes()) {
         if (node->overlayIndex() == address && address > 0 && address != sel->overlayIndex()) {
+            // The panel shows the address the detector answers at, not the
+            // one refused.
+            m_.panel.SEditAddr.revert();
             window_.Message("Адрес используется другим прибором!");
             return;
         }
@@ -123,6 +148,10 @@ void SettingsWrite::WriteOptions(journal::Operation recorded, Completion complet
 {
     written_ = false;
     if (op_ != woNone || !window_.SelNode() || window_.ReadBusy() || window_.RefuseUnread(window_.PanelRead()))
+        return;
+    DevicePanel& p = m_.panel;
+    if (RefuseTyped({ { p.EditMagnet, p.Label13 }, { p.EditLimit1, p.LabelLimit1 }, { p.EditLimit2, p.LabelLimit2 },
+            { p.EditHyster, p.LabelHyster }, { p.EditZeroZone, p.LabelZeroZone } }))
         return;
     if (m_.panel.EditLimit1.value() > m_.panel.EditLimit2.value()) {
         m_.dialogs.message(
@@ -285,6 +314,7 @@ WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t re
     window_.Recorder().Stepped(next->status);
     if (op_ != woNone) {
         address_ = address;
+        step_ = next->status;
         mayBeOpen_ = mayBeOpen_ || (next->reg == RegState && bus_.LinkOpen());
         bus_.SendStep(address, next->reg, next->value, kStepTimeoutMs);
     }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@ public:
         DeviceTable& devices;
         const forms::TreeView& tree;
         forms::Dialogs& dialogs;
+        char separator; // of the numbers the boxes name
     };
     SettingsWrite(CommandBus& bus, CommandWindow& window, Models models, TWriteOp& op);
     SettingsWrite(const SettingsWrite&) = delete;
@@ -63,9 +65,12 @@ public:
     // settings if it had followed the device's new ones. A chain that may
     // have opened the permission sends its closing first and ends with it.
     void TimedOut();
-    // The device refused a step (an exception answer, code): a refused
-    // opening of the permission left nothing open.
-    void Refused(uint16_t reg, uint16_t value, uint8_t code);
+    // The device refused a step of the chain, or its closing (an exception
+    // answer, code): the operation ends at once, said as a refusal with the
+    // step it stopped at, after the closing the permission may need (a
+    // refused opening left nothing open). True when that ended the wait for
+    // the answer; a refusal of any other write is left to its time-out.
+    bool Refused(uint16_t reg, uint16_t value, uint8_t code);
     // The lost port is back: a closing write a failed operation could not
     // send goes out now, or once the operation's box is closed.
     void LinkBack();
@@ -136,6 +141,14 @@ private:
             }(entries),
             ...);
     }
+    // A number typed beyond its bounds still stands in one of the fields
+    // the write sends: the write does not start, the technician is told
+    // which field, and the field goes back to its value from before.
+    struct TypedField {
+        forms::SpinEdit& edit;
+        const forms::Label& label;
+    };
+    bool RefuseTyped(std::initializer_list<TypedField> fields);
     // Zero and reset: the same checks and question, different command.
     void RunCalibration(TWriteOp op, const std::string& question);
     // ---- The closing after a failure (FailureClosing.cpp) ----
@@ -150,8 +163,18 @@ private:
     // The closing ended (how: what the journal adds to the failure); the
     // operation with it.
     void ClosingEnded(const std::string& how, const std::string& logged);
+    // The closing went unanswered, was refused, or the port went with it.
+    void ClosingFailed();
+    // The chain stopped short (failure_ says why): the closing goes out if
+    // the permission may be open, else the operation ends.
+    void Stopped();
     // The failed operation's end: its box, the bus line back, no operation.
     void Failed();
+    // A refusal of the step that writes back the magnet concentration the
+    // detector holds, which the panel does not let the technician change:
+    // what the box adds; above the detector's range, the range's top is put
+    // into the panel for the next "Записать". Empty for any other refusal.
+    std::string HeldMagnetRefused(uint16_t reg);
 
     CommandBus& bus_;
     CommandWindow& window_;
@@ -166,6 +189,10 @@ private:
     bool written_ = false;
     // How the running operation's end is told.
     Completion completion_ = Completion::Box;
+    // The status of the step that went out last, and what the failed
+    // operation's box says.
+    std::string_view step_;
+    std::string failure_;
     // The device the chain's last step went to (its address follows the
     // device's), and whether the permission may be open on it.
     uint8_t address_ = 0;

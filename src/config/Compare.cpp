@@ -1,4 +1,5 @@
 #include "config/Compare.h"
+#include "device/Registers.h"
 #include "journal/JournalRecord.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ std::vector<Difference> Compare(const Configuration& first, const Configuration&
     for (const PanelValue& va : a) {
         const auto vb = std::find_if(b.begin(), b.end(), [&](const PanelValue& v) { return v.Name == va.Name; });
         if (vb != b.end() && vb->Value != va.Value)
-            out.push_back({ va.Name, Shown(va), Shown(*vb) });
+            out.push_back({ va.Name, Shown(va), Shown(*vb), va.Register });
     }
     return out;
 }
@@ -29,13 +30,24 @@ std::string ParametersWord(size_t n)
     return "параметров";
 }
 
+bool IsLineSetting(const Difference& d)
+{
+    return d.Register == RegLine;
+}
+
 std::string OutcomeText(const std::optional<std::vector<Difference>>& differences)
 {
     if (!differences)
         return "нет сохранённых настроек";
-    if (differences->empty())
-        return "совпадает";
-    return "отличается: " + std::to_string(differences->size()) + " " + ParametersWord(differences->size());
+    std::string line;
+    for (const Difference& d : *differences)
+        if (IsLineSetting(d))
+            line += (line.empty() ? "" : ", ") + d.Name;
+    const size_t n = differences->size()
+        - static_cast<size_t>(std::count_if(
+            differences->begin(), differences->end(), [](const Difference& d) { return IsLineSetting(d); }));
+    const std::string settings = n == 0 ? "совпадает" : "отличается: " + std::to_string(n) + " " + ParametersWord(n);
+    return line.empty() ? settings : settings + "; адрес и настройки связи отличаются: " + line;
 }
 
 std::string FirmwareText(uint16_t firmware)

@@ -15,7 +15,12 @@ struct Difference {
     std::string Name; // the panel's name of the setting
     std::string First; // in the first configuration (a key masked)
     std::string Second; // in the second
+    int Register = -1; // where a settings write puts it (PanelValue)
 };
+
+// The address and the line settings tell where and how a detector answers,
+// not how it works: a clone keeps its own, and an outcome names them apart.
+bool IsLineSetting(const Difference& d);
 
 // The settings that differ, in the order of PanelValues. A setting only one
 // of them has (the LoRa radio, the keys, the diagnostic relay) is compared
@@ -24,7 +29,8 @@ struct Difference {
 std::vector<Difference> Compare(const Configuration& first, const Configuration& second, char separator);
 
 // "совпадает", "отличается: 3 параметра"; with nothing to compare with,
-// "нет сохранённых настроек".
+// "нет сохранённых настроек". The address and line settings are not counted
+// but named after: "совпадает; адрес и настройки связи отличаются: Адрес".
 std::string OutcomeText(const std::optional<std::vector<Difference>>& differences);
 
 // "параметр", "параметра" or "параметров", as the count asks.

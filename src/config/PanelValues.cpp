@@ -88,22 +88,23 @@ std::vector<PanelValue> PanelValues(const Configuration& c, char separator)
         { "Газ", std::string(gas.Name) + " (" + std::string(gas.Formula) + ")" },
         { "Ед. измерения", UnitOf(c) },
         { "Диапазон", RangeText(gas, unit, c.Range, separator) + " " + UnitOf(c) },
-        { "Адрес", std::to_string(LineAddress(c.Line)) },
-        { "Скорость", BaudText(LineBaudCode(c.Line)) },
-        { "Четность", ParityText(LineParityCode(c.Line)) },
-        { "Стоп-бит", StopText(LineStopCode(c.Line)) },
-        { "Концентрация для магнитной градуировки", ScaledText(c, c.Magnet, separator) },
-        { "Порог №1", ScaledText(c, c.Limit1, separator) },
-        { "Порог №2", ScaledText(c, c.Limit2, separator) },
+        { "Адрес", std::to_string(LineAddress(c.Line)), false, RegLine },
+        { "Скорость", BaudText(LineBaudCode(c.Line)), false, RegLine },
+        { "Четность", ParityText(LineParityCode(c.Line)), false, RegLine },
+        { "Стоп-бит", StopText(LineStopCode(c.Line)), false, RegLine },
+        { "Концентрация для магнитной градуировки", ScaledText(c, c.Magnet, separator), false, RegMagnetConc },
+        { "Порог №1", ScaledText(c, c.Limit1, separator), false, RegLimit1 },
+        { "Порог №2", ScaledText(c, c.Limit2, separator), false, RegLimit2 },
         // One byte: the high half is not shown and a write repeats the low.
-        { "Гистерезис", ScaledText(c, c.Hyster & 0x00FF, separator) },
-        { "Нулевая зона", ScaledText(c, c.ZeroZone, separator) },
-        { "Реле №1", RelayText(c.Relays, Relay1) },
-        { "Реле №2", RelayText(c.Relays, Relay2) },
+        { "Гистерезис", ScaledText(c, c.Hyster & 0x00FF, separator), false, RegHyster },
+        { "Нулевая зона", ScaledText(c, c.ZeroZone, separator), false, RegZeroZone },
+        { "Реле №1", RelayText(c.Relays, Relay1), false, RegRelays },
+        { "Реле №2", RelayText(c.Relays, Relay2), false, RegRelays },
     };
     if (HasDiagnosticRelay(c))
-        out.push_back({ "Реле диаг.", RelayText(c.Relays, RelayDiag) });
-    out.push_back({ "Блокировать показания при превышении порогов", (c.Options & OptBlock) ? "да" : "нет" });
+        out.push_back({ "Реле диаг.", RelayText(c.Relays, RelayDiag), false, RegRelays });
+    out.push_back(
+        { "Блокировать показания при превышении порогов", (c.Options & OptBlock) ? "да" : "нет", false, RegOptions });
     if (c.Lora)
         AddLora(out, c);
     return out;

@@ -14,6 +14,9 @@ struct PanelValue {
     std::string Name; // "Порог №1"
     std::string Value; // "20,0 %НКПР"
     bool Secret = false; // a LoRa key: never shown, only said to differ
+    // The holding register a settings write puts it in; none (-1) for what
+    // the settings chain does not write (gas, unit, range, LoRa).
+    int Register = -1;
 };
 
 // The text a secret value is shown as.

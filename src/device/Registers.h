@@ -63,6 +63,12 @@ constexpr RegBlock ProbeBlock { RegSerialLo, 2 }; // the search probe
 constexpr RegBlock LoraBlock { RegLoraCtrl, 28 }; // holding 64..91
 constexpr int RegCacheSize = 20; // holding 0..19 kept per device
 
+// The LoRaWAN session keys: secrets, never shown as they are read.
+constexpr bool IsLoraKeyRegister(int reg)
+{
+    return reg >= RegAppSKey && reg < RegNwkSKey + 8;
+}
+
 // RegState bits.
 enum : uint16_t {
     StateWorks = 0x0001, // clear with StateRangeExceeded clear: in error

@@ -169,11 +169,29 @@ public:
     void show(double v) { present(clamped(v)); }
     // The value in fixed notation with the edit's decimals.
     std::string text(char separator) const;
+    // A number typed beyond the bounds that still stands in the field (the
+    // view refuses it when editing ends), and the value the field held
+    // before it was typed; empty while what stands is a value. A write
+    // does not go out while one stands.
+    const std::string& refused() const { return refused_; }
+    void setRefused(const std::string& typed, double before)
+    {
+        before_ = before;
+        set(refused_, typed);
+    }
+    // The number refused is dropped: the field holds its value from before.
+    void dropRefused()
+    {
+        set(refused_, std::string());
+        setValue(before_);
+    }
 
 private:
     double clamped(double v) const;
     double min_, max_, step_;
     int decimals_;
+    std::string refused_;
+    double before_ = 0;
 };
 
 // An integer spin edit with a length limit on what can be typed.

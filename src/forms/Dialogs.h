@@ -4,6 +4,7 @@
 // timers keep being handled while a box is open; tests answer from a script
 // and may let virtual time pass while "the user reads the box".
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -44,11 +45,66 @@ public:
         DialogOwner owner, const std::string& caption, const std::string& prompt, const std::string& text)
         = 0;
 
+    // A box of the window is open now. A box that waits for an answer's
+    // handling to end waits for this one to close too: two never stand one
+    // on the other.
+    virtual bool boxOpen() const { return false; }
+
     // Shorthand for an information box with OK at the owner's position.
     void inform(DialogOwner owner, const std::string& text)
     {
         message(owner, MessageKind::Information, text, MessageButtons::Ok);
     }
+};
+
+// How often a box held back by another one looks again whether it may open.
+inline constexpr uint32_t BoxWaitMs = 200;
+
+// The window's boxes, told to whoever asks whether one is open: each goes to
+// the dialogs given, counted while it is open.
+class CountedDialogs final : public Dialogs {
+public:
+    explicit CountedDialogs(Dialogs& dialogs)
+        : dialogs_(dialogs)
+    {
+    }
+    Answer message(DialogOwner owner, MessageKind kind, const std::string& text, MessageButtons buttons) override
+    {
+        const Open open(open_);
+        return dialogs_.message(owner, kind, text, buttons);
+    }
+    std::optional<std::string> saveFileName(const std::string& filter, const std::string& defaultExt) override
+    {
+        const Open open(open_);
+        return dialogs_.saveFileName(filter, defaultExt);
+    }
+    std::optional<std::string> openFileName(const std::string& filter) override
+    {
+        const Open open(open_);
+        return dialogs_.openFileName(filter);
+    }
+    std::optional<std::string> inputText(
+        DialogOwner owner, const std::string& caption, const std::string& prompt, const std::string& text) override
+    {
+        const Open open(open_);
+        return dialogs_.inputText(owner, caption, prompt, text);
+    }
+    bool boxOpen() const override { return open_ > 0 || dialogs_.boxOpen(); }
+
+private:
+    struct Open {
+        explicit Open(int& n)
+            : n_(n)
+        {
+            ++n_;
+        }
+        ~Open() { --n_; }
+        Open(const Open&) = delete;
+        Open& operator=(const Open&) = delete;
+        int& n_;
+    };
+    Dialogs& dialogs_;
+    int open_ = 0;
 };
 
 } // namespace zor::forms

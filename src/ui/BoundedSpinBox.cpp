@@ -20,11 +20,14 @@ void GuardBounds(QAbstractSpinBox* box, QLineEdit* edit, BoundsOf of)
     // back into the edit by the time editing ends.
     auto typed = std::make_shared<QString>();
     // Told before the box reads the new text.
-    QObject::connect(edit, &QLineEdit::textEdited, box, [typed, save = of.save](const QString& text) {
-        if (typed->isEmpty())
-            save();
-        *typed = text.trimmed();
-    });
+    QObject::connect(
+        edit, &QLineEdit::textEdited, box, [typed, save = of.save, typing = of.typing](const QString& text) {
+            if (typed->isEmpty())
+                save();
+            *typed = text.trimmed();
+            if (typing)
+                typing(*typed);
+        });
     QObject::connect(box, &QAbstractSpinBox::editingFinished, box, [box, typed, of] {
         const QString text = std::exchange(*typed, QString());
         if (text.isEmpty() || !of.outside(text))
@@ -43,8 +46,8 @@ BoundedSpinBox::BoundedSpinBox(QWidget* parent)
     GuardBounds(this, lineEdit(),
         { .outside =
                 [this](const QString& text) {
-                    const std::optional<double> v = number(text);
-                    return v && (*v < minimum() || *v > maximum());
+                    // Dropped by a write, which said why.
+                    return outside(text) && (!model_ || !model_->refused().empty());
                 },
             .bounds =
                 [this] {
@@ -55,7 +58,20 @@ BoundedSpinBox::BoundedSpinBox(QWidget* parent)
                 [this] {
                     setValue(saved_);
                     lineEdit()->setText(textFromValue(value()));
+                    if (model_)
+                        model_->setRefused({}, saved_);
+                },
+            .typing =
+                [this](const QString& text) {
+                    if (model_)
+                        model_->setRefused(outside(text) ? text.toStdString() : std::string(), saved_);
                 } });
+}
+
+bool BoundedSpinBox::outside(const QString& text) const
+{
+    const std::optional<double> v = number(text);
+    return v && (*v < minimum() || *v > maximum());
 }
 
 QValidator::State BoundedSpinBox::validate(QString& input, int& pos) const
@@ -63,8 +79,7 @@ QValidator::State BoundedSpinBox::validate(QString& input, int& pos) const
     const QValidator::State state = QDoubleSpinBox::validate(input, pos);
     if (state != QValidator::Invalid)
         return state;
-    const std::optional<double> v = number(input);
-    return v && (*v < minimum() || *v > maximum()) ? QValidator::Intermediate : state;
+    return outside(input) ? QValidator::Intermediate : state;
 }
 
 std::optional<double> BoundedSpinBox::number(const QString& text) const

@@ -3,6 +3,8 @@
 // shown, not cut to the digits that fit: "300" in a box of 1..247 would
 // otherwise stop at "30" without a word, and 30 would be written.
 
+#include "forms/Controls.h"
+
 #include <QDoubleSpinBox>
 
 #include <functional>
@@ -26,6 +28,8 @@ struct BoundsOf {
     // it back: the digits typed on the way ("30" of "300") were taken as
     // they came.
     std::function<void()> save, restore;
+    // Told every text typed (optional).
+    std::function<void(const QString&)> typing = {};
 };
 
 // Watches what is typed into a spin box; when editing ends on a number
@@ -42,11 +46,19 @@ public:
     // editing ends.
     QValidator::State validate(QString& input, int& pos) const override;
 
+    // The model is told while a number beyond the bounds stands in the
+    // box, so that a write pressed before editing ends does not go out. A
+    // write that refused it has said so and dropped it: editing then ends
+    // without a second word.
+    void follow(forms::SpinEdit& model) { model_ = &model; }
+
 private:
     // The number the text reads, bounds aside.
     std::optional<double> number(const QString& text) const;
+    bool outside(const QString& text) const;
 
     double saved_ = 0;
+    forms::SpinEdit* model_ = nullptr;
 };
 
 } // namespace zor::ui

@@ -60,6 +60,7 @@ public:
         w->setObjectName(QString::fromUtf8(name_));
         w->setFixedWidth(w->fontMetrics().horizontalAdvance("00000,00") + 30);
         BindSpin(model, w);
+        w->follow(model);
         grid_->addWidget(w, row, column);
         return w;
     }

@@ -21,14 +21,6 @@ namespace {
 
 class ConfigWindowTest : public ToolFixture {
 protected:
-    void readDetector(uint8_t address)
-    {
-        searchUpTo(address);
-        DeviceTreeWidget* tree = app.Main().tree();
-        press(deviceNode(address));
-        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->hitRect(deviceNode(address)).center());
-        ASSERT_TRUE(WaitFor([&] { return !form().Panel.OtherDevice.on(); }, 6000));
-    }
     // Triggers the menu item, answering the file dialog it opens with path.
     void withFile(const char* item, const QString& path)
     {
@@ -100,6 +92,51 @@ TEST_F(ConfigWindowTest, SavedComparedAndRestoredThroughTheWindows)
     EXPECT_EQ(question, "Записать значения из файла в прибор?");
     ASSERT_TRUE(WaitFor([&] { return form().DevList().at(1)->Regs[RegLimit1] == wanted; }, 10000));
     EXPECT_NE(std::find(boxes.texts.begin(), boxes.texts.end(), "Параметры изменены!"), boxes.texts.end());
+}
+
+// A clone: another detector's file, with another address. Under "Будет
+// записано" the window lists only what the restore writes: no serial
+// number, no address (the line settings are not asked for); the notes say
+// both.
+TEST_F(ConfigWindowTest, ACloneListsOnlyWhatIsWritten)
+{
+    readDetector(1);
+    const QString path = dir.filePath("other.json");
+    withFile("ActSaveConfig", path);
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(contents(path).toStdString());
+    j["serial"] = 7000999;
+    j["registers"]["line"] = j["registers"]["line"].get<int>() + 2 * 256;
+    const int limit1 = j["registers"]["limit1"];
+    j["registers"]["limit1"] = limit1 > 0 ? limit1 - 1 : 1;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(j.dump(2)));
+    }
+    QStringList rows;
+    QStringList notes;
+    QString outcome;
+    bool identity = true;
+    auto look = WhenModal<DifferencesWindow>([&](DifferencesWindow& w) {
+        auto* table = w.findChild<QTableWidget*>("Differences");
+        for (int r = 0; r < table->rowCount(); ++r)
+            rows << table->item(r, 0)->text();
+        for (QLabel* note : w.findChildren<QLabel*>("Note"))
+            notes << note->text();
+        outcome = w.findChild<QLabel*>("Outcome")->text();
+        identity = w.findChild<QTableWidget*>("Identity") != nullptr;
+        w.reject();
+    });
+    withFile("ActRestoreConfig", path);
+    // The line settings were asked about first, "Нет" by default.
+    ASSERT_FALSE(boxes.texts.empty());
+    EXPECT_EQ(boxes.texts.front().rfind("Записать и адрес и настройки связи из файла", 0), 0u);
+    EXPECT_FALSE(identity);
+    EXPECT_EQ(rows, QStringList { "Порог №1" });
+    EXPECT_EQ(outcome, "Результат: отличается: 1 параметр");
+    EXPECT_EQ(notes,
+        (QStringList { "Настройки прибора № 07000999 будут записаны в прибор № 07000123.",
+            "Адрес и настройки связи не записываются." }));
 }
 
 } // namespace

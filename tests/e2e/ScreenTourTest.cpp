@@ -27,6 +27,7 @@
 
 #include "config/ConfigText.h"
 #include "config/Configuration.h"
+#include "device/Registers.h"
 #include "journal/Operation.h"
 #include "sim/SimDetector.h"
 
@@ -99,6 +100,37 @@ protected:
         auto* b = parent->findChild<QAbstractButton*>(name);
         ASSERT_NE(b, nullptr) << name;
         QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // The selected detector saved into path (shot as shotName when named),
+    // the file's fields changed as asked ("\"zero_zone\": 0" for
+    // zero_zone), then restored from it, its differences window shot.
+    void saveChangeAndRestore(const QString& path, const QString& shotName,
+        const std::vector<std::pair<QString, QString>>& fields, const QString& restoreShot)
+    {
+        {
+            ShowWatcher<QFileDialog> watcher([&](QFileDialog* dialog) {
+                dialog->selectFile(path);
+                if (!shotName.isEmpty())
+                    shoot(shotName);
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            app.Main().findChild<QAction*>("ActSaveConfig")->trigger();
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QString text = QString::fromUtf8(file.readAll());
+        for (const auto& [field, value] : fields)
+            text.replace(QRegularExpression("\"" + field + "\": \\d+"), "\"" + field + "\": " + value);
+        file.resize(0);
+        file.write(text.toUtf8());
+        file.close();
+        ShowWatcher<QFileDialog> watcher([&](QFileDialog* dialog) {
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        shootModal<DifferencesWindow>(
+            restoreShot, [&] { app.Main().findChild<QAction*>("ActRestoreConfig")->trigger(); });
     }
 
     QString folder_;
@@ -336,29 +368,48 @@ TEST_F(ScreenTour, Configuration)
     app.Form().DevTreeDblClick();
     ASSERT_TRUE(WaitFor([&] { return !app.Form().Panel.OtherDevice.on(); }, 6000));
     QTemporaryDir dir;
-    const QString path = dir.filePath("zor10-1.json");
-    {
-        ShowWatcher<QFileDialog> watcher([&](QFileDialog* dialog) {
-            dialog->selectFile(path);
-            shoot("30-config-save-dialog");
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        app.Main().findChild<QAction*>("ActSaveConfig")->trigger();
-    }
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QRegularExpression("\"zero_zone\": \\d+"), "\"zero_zone\": 0");
-    text.replace(QRegularExpression("\"relays\": \\d+"), "\"relays\": 3");
-    file.resize(0);
-    file.write(text.toUtf8());
-    file.close();
-    ShowWatcher<QFileDialog> watcher([&](QFileDialog* dialog) {
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    shootModal<DifferencesWindow>(
-        "31-config-restore", [&] { app.Main().findChild<QAction*>("ActRestoreConfig")->trigger(); });
+    saveChangeAndRestore(dir.filePath("zor10-1.json"), "30-config-save-dialog",
+        { { "zero_zone", "0" }, { "relays", "3" } }, "31-config-restore");
+}
+
+// The exchange log after the LoRa window has read the keys; a write refused
+// by the detector (the magnet concentration it holds above its range); the
+// differences window of a clone onto a detector with another address.
+TEST_F(ScreenTour, RefusalsKeysAndClone)
+{
+    click(&app.Main(), "BtFind");
+    ASSERT_TRUE(WaitFor([&] { return deviceNode(1) != nullptr; }, 8000));
+    click(&app.Main(), "BtFind");
+    SimDetector& d = app.Bus()->detector(1);
+    // 900,0 %НКПР, above its range.
+    d.magnet(9000);
+    press(1);
+    app.Form().DevTreeDblClick();
+    ASSERT_TRUE(WaitFor([&] { return !app.Form().Panel.OtherDevice.on(); }, 6000));
+
+    LoraWindow& lora = app.Lora();
+    Script loraSteps({ { [&] { return lora.isVisible(); }, [&] { lora.reject(); } } }, 8000, [&] { lora.reject(); });
+    app.Form().N11Click();
+    ASSERT_TRUE(WaitFor([&] { return loraSteps.done(); }, 9000));
+    shoot("32-log-after-lora");
+
+    bool refusalShot = false;
+    boxes.onBox = [&](QMessageBox& box) {
+        if (box.text().startsWith("Прибор отказал")) {
+            shoot("33-write-refused");
+            refusalShot = true;
+        }
+    };
+    click(&app.Main(), "SpBtSetOptions");
+    ASSERT_TRUE(WaitFor([&] { return refusalShot; }, 8000))
+        << testing::PrintToString(boxes.texts) << app.Form().StatBar.text(3);
+    boxes.onBox = {};
+    app.Form().Panel.DropEntries();
+
+    // Another detector's file, at address 5: a clone that keeps its own.
+    QTemporaryDir dir;
+    saveChangeAndRestore(dir.filePath("clone.json"), {},
+        { { "serial", "6000777" }, { "line", "1381" }, { "limit1", "150" }, { "magnet", "500" } }, "34-config-clone");
 }
 
 // The report of the demo bus with one detector read and a span recorded,

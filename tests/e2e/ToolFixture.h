@@ -257,6 +257,16 @@ protected:
         ASSERT_FALSE(form().Finding());
     }
 
+    // Found, pressed and read as a double click reads it.
+    void readDetector(uint8_t address)
+    {
+        searchUpTo(address);
+        DeviceTreeWidget* tree = app.Main().tree();
+        press(deviceNode(address));
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->hitRect(deviceNode(address)).center());
+        ASSERT_TRUE(WaitFor([&] { return !form().Panel.OtherDevice.on(); }, 6000));
+    }
+
     DesktopApp app { '.' };
     BoxWatcher boxes;
 };

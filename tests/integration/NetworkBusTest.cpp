@@ -155,7 +155,7 @@ TEST_F(NetworkBus, AServerGoneMidReadIsALostPortThatComesBackWithIt)
 
 // A two-wire adapter that echoes every request, in real time on the
 // pseudo-terminal: the detector is found once, read with its own gas, and a
-// write it refuses is reported as failed, the echo named once.
+// write it refuses is reported as refused at once, the echo named once.
 TEST_F(NetworkBus, AnEchoingLineIsNamedAndARefusedWriteFails)
 {
     start({ "--echo" }, "ZOR-10 address=1 serial=6100001 gas=24 version=204 exception-fn=6:4");
@@ -167,12 +167,14 @@ TEST_F(NetworkBus, AnEchoingLineIsNamedAndARefusedWriteFails)
     EXPECT_EQ(form->Panel.CBoxGas.text(), "CO");
     form->ActWriteOptExecute();
     ASSERT_TRUE(waitFor([&] { return !dialogs.shown.empty(); }));
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string> { "Ошибка записи параметров!" });
+    EXPECT_EQ(dialogs.texts(),
+        std::vector<std::string> { "Прибор отказал: Ошибка #4 (сбой прибора) на шаге «Установка разрешений...»." });
     const std::string log = form->Log.Text();
     const std::string echo = "Адаптер возвращает переданные кадры (эхо); эхо отбрасывается";
     EXPECT_NE(log.find(echo), std::string::npos);
     EXPECT_EQ(log.find(echo), log.rfind(echo));
-    EXPECT_NE(log.find("Ошибка #4\r\nTimeout!"), std::string::npos);
+    EXPECT_NE(log.find("Ошибка #4\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("Timeout!"), std::string::npos);
     EXPECT_EQ(log.find("ответ не на запрос"), std::string::npos);
     form->FormClose();
 }

@@ -275,7 +275,10 @@ TEST_F(ConfigCommandsTest, RestoreRefusedWithTheReason)
 }
 
 // A clone: the file of one detector onto another of the model and gas; the
-// other serial number is said, not refused.
+// other serial number is said, not refused. "Будет записано" lists what
+// goes to the detector, and nothing else: not the serial number, not the
+// address it keeps. Compared with the file after, the clone's settings
+// match, its address named apart.
 TEST_F(ConfigCommandsTest, AFileOfAnotherDetectorIsClonedWithItsSerialSaid)
 {
     Add(5, 9400123);
@@ -289,12 +292,24 @@ TEST_F(ConfigCommandsTest, AFileOfAnotherDetectorIsClonedWithItsSerialSaid)
     sent.clear();
     Restore(path);
     ASSERT_EQ(views.size(), 1u);
-    ASSERT_FALSE(views[0].Identity.empty());
-    EXPECT_EQ(views[0].Identity[0].Name, "Серийный номер");
-    EXPECT_EQ(views[0].Notes[0], "Настройки прибора № 09400123 будут записаны в прибор № 09400777.");
+    EXPECT_TRUE(views[0].Identity.empty());
+    std::vector<std::string> listed;
+    for (const config::Difference& d : views[0].Rows)
+        listed.push_back(d.Name);
+    EXPECT_EQ(listed,
+        (std::vector<std::string> { "Порог №1", "Порог №2", "Гистерезис", "Нулевая зона", "Реле №2", "Реле диаг.",
+            "Блокировать показания при превышении порогов" }));
+    EXPECT_EQ(views[0].Outcome, "отличается: 7 параметров");
+    EXPECT_EQ(views[0].Notes,
+        (std::vector<std::string> { "Настройки прибора № 09400123 будут записаны в прибор № 09400777.",
+            "Адрес и настройки связи не записываются." }));
     Finish();
     Settle();
     EXPECT_EQ(other.holding(RegLimit1), 150);
+    views.clear();
+    form->ActCompareFileExecute();
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].Outcome, "совпадает; адрес и настройки связи отличаются: Адрес");
     EXPECT_EQ(sent.front(), Write6(6, RegState, 0x0080));
     const auto r = store->Get(store->Find({})[0]);
     EXPECT_EQ(r->serial, 9400777);

@@ -220,6 +220,7 @@ struct CloseCase {
     std::string result;
     bool leftOpen;
     std::string logged; // empty: nothing about the permission
+    std::string box;
 };
 
 class CloseAfterFailure : public JournalTest, public ::testing::WithParamInterface<CloseCase> { };
@@ -233,7 +234,7 @@ TEST_P(CloseAfterFailure, EndsTheChainAndIsRecorded)
     form->Panel.EditLimit1.setValue(1.5);
     form->ActWriteOptExecute();
     Finish();
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string> { "Ошибка записи параметров!" });
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string> { c.box });
     const JournalRecord r = OnlyRecord();
     EXPECT_EQ(WritesSent(), c.writes);
     EXPECT_EQ(d.writePermission(), c.leftOpen);
@@ -260,12 +261,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseAfterFailure,
             },
             { Write6(5, 1, 0x0080), Write6(5, 8, 85), Write6(5, 9, 150), Write6(5, 1, 0) },
             "Ошибка записи параметров! — режим записи закрыт", false,
-            "Прибор:5  режим записи закрыт после ошибки записи" },
+            "Прибор:5  режим записи закрыт после ошибки записи", "Ошибка записи параметров!" },
         CloseCase { "RefusedThreshold", [](SimDetector& d, WireTap&) { d.exceptionOn(9, 3); },
             { Write6(5, 1, 0x0080), Write6(5, 8, 85), Write6(5, 9, 150), Write6(5, 1, 0) },
-            "Ошибка #3 — режим записи закрыт", false, "Прибор:5  режим записи закрыт после ошибки записи" },
+            "Ошибка #3 — режим записи закрыт", false, "Прибор:5  режим записи закрыт после ошибки записи",
+            "Прибор отказал: Ошибка #3 (недопустимое значение) на шаге «Запись порога №1...»." },
         CloseCase { "RefusedOpening", [](SimDetector& d, WireTap&) { d.exceptionOn(1, 4); }, { Write6(5, 1, 0x0080) },
-            "Ошибка #4", false, "" }),
+            "Ошибка #4", false, "", "Прибор отказал: Ошибка #4 (сбой прибора) на шаге «Установка разрешений...»." }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JournalTest, AWriteWithoutReadBackGetsOneReadOfTheJournalsOwn)

@@ -87,8 +87,10 @@ TEST_F(LineFaults, AWriteRefusedBehindAnEchoFailsAtItsFirstStep)
 
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Write6(5, 1, 0x0080));
-    EXPECT_NE(Log().find("Ошибка #4\r\nTimeout!\r\n"), std::string::npos);
-    EXPECT_EQ(Messages(), std::vector<std::string> { "Ошибка записи параметров!" });
+    EXPECT_NE(Log().find("Ошибка #4\r\n"), std::string::npos);
+    EXPECT_EQ(Log().find("Timeout!"), std::string::npos);
+    EXPECT_EQ(Messages(),
+        std::vector<std::string> { "Прибор отказал: Ошибка #4 (сбой прибора) на шаге «Установка разрешений...»." });
     EXPECT_EQ(form->WriteOp(), woNone);
 }
 

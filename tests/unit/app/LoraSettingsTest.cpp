@@ -2,7 +2,13 @@
 
 #include "sim/SimDetector.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace zor::test {
@@ -72,6 +78,43 @@ TEST_F(LoraTest, MenuReadsTheBlockStopsReadingAndShowsTheWindowModally)
     EXPECT_EQ(Lora().EditAppSKey.text(), kDefaultKey);
     loop.advance(10000);
     EXPECT_EQ(sent.size(), 3u);
+}
+
+// Opening the window reads the keys; the log, on the screen and in the file
+// it is saved to, names their registers and never their words. The other
+// registers of the block are logged as they are.
+TEST_F(LoraTest, TheLogNamesTheKeyRegistersAndMasksTheirWords)
+{
+    Open();
+    ReadLora();
+    const std::string log = form->Log.Text();
+    for (int reg = RegLoraCtrl; reg < RegLoraCtrl + LoraBlock.count; ++reg) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Прибор:5  Функция:0x03  Регистр:0x%04X = 0x", reg);
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << "register " << reg;
+        const std::string value = log.substr(at + std::strlen(line), 4);
+        EXPECT_EQ(value == "****", IsLoraKeyRegister(reg)) << "register " << reg << ": " << value;
+    }
+    const auto path = std::filesystem::temp_directory_path() / ("zor-lora-" + std::to_string(::getpid()) + ".log");
+    dialogs.savePath = path.string();
+    form->ActSaveToFileExecute();
+    std::ifstream in(path, std::ios::binary);
+    const std::string saved { std::istreambuf_iterator<char>(in), {} };
+    std::filesystem::remove(path);
+    ASSERT_FALSE(saved.empty());
+    // The keys as the window shows them, word by word: none of their words
+    // is in the log or the file.
+    for (const std::string& key : { Lora().EditAppSKey.text(), Lora().EditNwkSKey.text() }) {
+        ASSERT_EQ(key.size(), 32u);
+        for (size_t word = 0; word < key.size(); word += 4) {
+            const std::string hex = "0x" + key.substr(word, 4);
+            EXPECT_EQ(log.find(hex), std::string::npos) << hex;
+            EXPECT_EQ(saved.find(hex), std::string::npos) << hex;
+        }
+    }
+    // The keys are still the window's, for whoever asks to see them there.
+    EXPECT_EQ(Lora().EditAppSKey.text(), kDefaultKey);
 }
 
 struct RadioCase {

@@ -68,6 +68,31 @@ TEST_F(NewerToolHintTest, OpensAfterTheCycleAndLosesNoAnswerWhileOpenOrWhenClose
     EXPECT_EQ(LogLines("Функция:0x04  Регистр:0x0105"), sent.size() / 2);
 }
 
+// A detector that asks for a newer tool, read in write mode (as after a
+// restart that cut a write short): the hint and the question about write
+// mode open one after the other, never one on the other.
+TEST_F(NewerToolHintTest, TheHintAndTheWriteModeQuestionOpenOneAtATime)
+{
+    bus.detector(1).setHolding(RegState, WritePermissionOpen | StateWorks);
+    int open = 0;
+    int most = 0;
+    dialogs.whileOpen = [&] {
+        most = std::max(most, ++open);
+        loop.advance(3000);
+        --open;
+    };
+    Select(1);
+    ReadPanel();
+    loop.advance(5000);
+
+    EXPECT_EQ(Hints(), 1);
+    const auto texts = dialogs.texts();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                  [](const std::string& t) { return t.find("оставлен в режиме записи") != std::string::npos; }),
+        1);
+    EXPECT_EQ(most, 1) << "a box opened on top of another";
+}
+
 TEST_F(NewerToolHintTest, OncePerDevicePerSelection)
 {
     const auto readAWhile = [&](int address) {

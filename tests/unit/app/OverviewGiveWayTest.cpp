@@ -263,14 +263,15 @@ TEST_F(OverviewGiveWay, ItAsksAgainAfterAFailedWriteWhoseBoxRanEvents)
     form->ActOverviewExecute();
     loop.advance(3000);
     bus.detector(5).exceptionOn(RegLimit1, 4);
-    dialogs.whileOpen = [this] {
-        if (dialogs.shown.back().text == kWriteFailed)
+    const std::string refused = "Прибор отказал: Ошибка #4 (сбой прибора) на шаге «Запись порога №1...».";
+    dialogs.whileOpen = [&] {
+        if (dialogs.shown.back().text == refused)
             loop.advance(2000);
     };
     form->Panel.EditLimit1.setValue(15.0);
     form->ActWriteOptExecute();
     Finish();
-    ASSERT_EQ(dialogs.texts().back(), kWriteFailed);
+    ASSERT_EQ(dialogs.texts().back(), refused);
     // The closing was sent and answered.
     ASSERT_FALSE(WritesSent().empty());
     ASSERT_EQ(WritesSent().back(), Write6(5, RegState, WritePermissionClosed));

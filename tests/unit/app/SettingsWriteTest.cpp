@@ -2,6 +2,7 @@
 
 #include "sim/SimDetector.h"
 
+#include <cmath>
 #include <utility>
 
 namespace zor::test {
@@ -209,6 +210,171 @@ TEST_F(SettingsWriteTest, AClosingWriteLostAfterALineChangeTakesTheLinkBackToThe
     EXPECT_EQ(form->VSModbus.BaudRateValue(), 19200u);
 }
 
+// A step the detector refuses ends the chain at once, said as a refusal
+// with its exception and the step, not as a time-out: the closing follows
+// the refusal where the permission may be open, and the box comes before
+// the step's 1500 ms have run out.
+struct RefusedStepCase {
+    const char* name;
+    uint16_t reg;
+    uint8_t code;
+    std::function<void(TFormMain&)> start;
+    RegValues writes;
+    std::string box;
+};
+
+class RefusedStep : public SettingsWriteTest, public ::testing::WithParamInterface<RefusedStepCase> { };
+
+TEST_P(RefusedStep, EndsAtOnceWithTheExceptionAndTheStep)
+{
+    const RefusedStepCase& c = GetParam();
+    SimDetector& d = Detector(SimModel::Zor11).magnet(85);
+    Open();
+    d.exceptionOn(c.reg, c.code);
+    c.start(*form);
+    const std::string refusal = "Ошибка #" + std::to_string(c.code) + "\r\n";
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->Log.Text().find(refusal) != std::string::npos; }, 10000));
+    // Less than the refused step's time-out after its answer: the closing's
+    // echo, and the box.
+    loop.advance(1000);
+
+    EXPECT_EQ(Messages(), std::vector<std::string> { c.box });
+    EXPECT_EQ(form->WriteOp(), woNone);
+    EXPECT_EQ(WritesSent(), Writes(5, c.writes));
+    EXPECT_FALSE(d.writePermission());
+    loop.advance(3000);
+    EXPECT_EQ(form->Log.Text().find("Timeout!"), std::string::npos);
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedStep,
+    ::testing::Values(RefusedStepCase { "Threshold", RegLimit1, 3,
+                          [](TFormMain& f) {
+                              f.Panel.EditLimit1.setValue(15.0);
+                              f.ActWriteOptExecute();
+                          },
+                          { { 1, 0x0080 }, { 8, 85 }, { 9, 150 }, { 1, 0 } },
+                          "Прибор отказал: Ошибка #3 (недопустимое значение) на шаге «Запись порога №1...»." },
+        RefusedStepCase { "Opening", RegState, 4, [](TFormMain& f) { f.ActWriteOptExecute(); }, { { 1, 0x0080 } },
+            "Прибор отказал: Ошибка #4 (сбой прибора) на шаге «Установка разрешений...»." },
+        RefusedStepCase { "Interface", RegLine, 6,
+            [](TFormMain& f) {
+                f.Panel.SEditAddr.setValue(7);
+                f.ActWriteAddrExecute();
+            },
+            { { 1, 0x0080 }, { 0, 0x0765 }, { 1, 0 } },
+            "Прибор отказал: Ошибка #6 (прибор занят) на шаге «Запись настроек интерфейса...»." }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A detector can hold a magnet concentration above its range and refuse it
+// back; the panel does not let it be edited. The box says so and how to go
+// on: the range's top is put into the panel, and the next "Записать" writes
+// the parameters with it, which the detector takes. In %НКПР the range
+// register holds 0.01 %об, not the concentration's scale.
+struct HeldMagnetCase {
+    const char* name;
+    uint8_t gas;
+    std::function<uint16_t(SimDetector&)> held;
+};
+
+class HeldMagnet : public SettingsWriteTest, public ::testing::WithParamInterface<HeldMagnetCase> { };
+
+TEST_P(HeldMagnet, IsSaidWithTheWayOn)
+{
+    const HeldMagnetCase& c = GetParam();
+    SimDetector& d = bus.add(SimModel::Zor11, 5).gas(c.gas);
+    d.magnet(c.held(d));
+    Open();
+    form->ActWriteOptExecute();
+    Finish();
+
+    const std::vector<std::string> boxes = Messages();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Прибор отказал: Ошибка #3 (недопустимое значение) на шаге «Запись для магнитной "
+                             "калибровки...».\n\nПрибор не принимает обратно концентрацию для магнитной "
+                             "градуировки, которую хранит сам: ",
+                  0),
+        0u)
+        << boxes[0];
+    const std::string top = form->Panel.EditMagnet.text(',');
+    EXPECT_NE(boxes[0].find("В поле подставлена верхняя граница диапазона, " + top), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("нажмите «Записать» ещё раз"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(d.writePermission());
+    const auto written = static_cast<uint16_t>(std::lround(form->Panel.EditMagnet.value() * 10));
+    EXPECT_LT(written, c.held(d));
+
+    sent.clear();
+    form->ActWriteOptExecute();
+    Finish();
+    EXPECT_EQ(Messages().back(), "Параметры изменены!");
+    ASSERT_GE(WritesSent().size(), 2u);
+    EXPECT_EQ(WritesSent()[1], Write6(5, RegMagnetConc, written));
+    EXPECT_EQ(d.holding(RegMagnetConc), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldMagnet,
+    ::testing::Values(HeldMagnetCase { "HydrogenSulphide", 25,
+                          [](SimDetector& d) { return static_cast<uint16_t>(d.holding(RegRange) + 200); } },
+        HeldMagnetCase { "EthaneInLel", 5, [](SimDetector&) { return uint16_t { 9000 }; } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A number typed beyond its bounds that still stands in a field when
+// "Записать" is pressed (the field not left, so not refused yet): the
+// digits on the way were taken ("30" of "300"), and the write would send
+// them or the old value and say "Параметры изменены!". It does not start;
+// the box names the field, and the field holds its value from before.
+struct TypedRefusalCase {
+    const char* name;
+    bool interfaceWrite;
+    std::function<forms::SpinEdit&(DevicePanel&)> field;
+    std::string typed;
+    double onTheWay;
+    double before;
+    std::string box;
+};
+
+class TypedRefusal : public SettingsWriteTest, public ::testing::WithParamInterface<TypedRefusalCase> { };
+
+TEST_P(TypedRefusal, WritesNothingAndNamesTheField)
+{
+    const TypedRefusalCase& c = GetParam();
+    Detector(SimModel::Zor11);
+    Open();
+    forms::SpinEdit& edit = c.field(form->Panel);
+    ASSERT_EQ(edit.value(), c.before);
+    edit.setValue(c.onTheWay);
+    edit.setRefused(c.typed, c.before);
+    if (c.interfaceWrite)
+        form->ActWriteAddrExecute();
+    else
+        form->ActWriteOptExecute();
+    loop.advance(3000);
+
+    EXPECT_TRUE(WritesSent().empty());
+    EXPECT_EQ(Messages(), std::vector<std::string> { c.box });
+    EXPECT_EQ(edit.value(), c.before);
+    EXPECT_TRUE(edit.refused().empty());
+    // Pressed again, the write sends the field's value.
+    if (c.interfaceWrite)
+        form->ActWriteAddrExecute();
+    else
+        form->ActWriteOptExecute();
+    Finish();
+    EXPECT_EQ(Messages().back(), "Параметры изменены!");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedRefusal,
+    ::testing::Values(
+        TypedRefusalCase { "Address", true, [](DevicePanel& p) -> forms::SpinEdit& { return p.SEditAddr; }, "300", 30,
+            5,
+            "Запись не начата: значение 300 в поле «Адрес» не принято, допустимо от 1 до 247. В поле возвращено "
+            "значение 5." },
+        TypedRefusalCase { "Threshold2", false, [](DevicePanel& p) -> forms::SpinEdit& { return p.EditLimit2; }, "5000",
+            50, 50,
+            "Запись не начата: значение 5000 в поле «Порог №2» не принято, допустимо от 0,0 до 100,0. В поле "
+            "возвращено значение 50,0." }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RefusalCase {
     const char* name;
     std::function<void(TFormMain&)> prepare;
@@ -245,6 +411,21 @@ TEST_P(WriteRefusal, SendsNoWrite)
     }
 }
 
+// The address of another detector is refused: the panel goes back to the
+// address the detector answers at, which a second "Записать" writes again,
+// not to the one refused.
+TEST_F(SettingsWriteTest, AnAddressInUseLeavesThePanelAtTheDetectorsAddress)
+{
+    Detector(SimModel::Zor11);
+    bus.add(SimModel::Zor11, 6);
+    Open();
+    form->Panel.SEditAddr.setValue(6);
+    form->ActWriteAddrExecute();
+    ASSERT_EQ(Messages(), std::vector<std::string> { "Адрес используется другим прибором!" });
+    EXPECT_EQ(form->Panel.SEditAddr.value(), 5);
+    EXPECT_FALSE(form->Panel.SEditAddr.modified());
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, WriteRefusal,
     ::testing::Values(RefusalCase { "AddressOfAnotherDevice", [](TFormMain& f) { f.Panel.SEditAddr.setValue(6); }, true,
                           { "Адрес используется другим прибором!" }, forms::MessageKind::Information,
@@ -263,7 +444,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteRefusal,
             forms::MessageKind::Information, forms::MessageButtons::Ok, forms::Answer::Ok }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SettingsWriteTest, ExceptionAnswerIsLoggedAndTheTimeOutEndsTheWrite)
+TEST_F(SettingsWriteTest, ExceptionAnswerIsLoggedAndEndsTheWriteAfterTheClosing)
 {
     SimDetector& d = Detector(SimModel::Zor11);
     Open();
@@ -271,19 +452,23 @@ TEST_F(SettingsWriteTest, ExceptionAnswerIsLoggedAndTheTimeOutEndsTheWrite)
     form->Panel.EditLimit1.setValue(20.0);
     form->ActWriteOptExecute();
     loop.advanceUntil([&] { return sent.size() == 3; }, 5000);
-    loop.advance(1400);
-    EXPECT_TRUE(form->Log.Text().ends_with("Ошибка #4\r\n"));
+    loop.advanceUntil([&] { return form->Log.Text().ends_with("Ошибка #4\r\n"); }, 1400);
     EXPECT_TRUE(Messages().empty());
-    // The refused step leaves the permission open: it is closed after, and
-    // the box shows once the closing is echoed.
+    // The refused step leaves the permission open: it is closed at once,
+    // not at the step's time-out, and the box shows once the closing is
+    // echoed.
     Finish();
     EXPECT_EQ(
         sent, (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 8, 500), Write6(5, 9, 200), Write6(5, 1, 0) }));
-    EXPECT_NE(form->Log.Text().find("Ошибка #4\r\nTimeout!\r\n"), std::string::npos);
+    EXPECT_NE(
+        form->Log.Text().find("Ошибка #4\r\nПрибор:5  Функция:0x06  Регистр:0x0001 = 0x0000\r\n"), std::string::npos)
+        << form->Log.Text();
+    EXPECT_EQ(form->Log.Text().find("Timeout!"), std::string::npos);
     EXPECT_TRUE(form->Log.Text().ends_with("Прибор:5  режим записи закрыт после ошибки записи\r\n"))
         << form->Log.Text();
     EXPECT_FALSE(d.writePermission());
-    EXPECT_EQ(Messages(), std::vector<std::string> { "Ошибка записи параметров!" });
+    EXPECT_EQ(Messages(),
+        std::vector<std::string> { "Прибор отказал: Ошибка #4 (сбой прибора) на шаге «Запись порога №1...»." });
     EXPECT_EQ(form->WriteOp(), woNone);
 }
 

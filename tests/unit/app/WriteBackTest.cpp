@@ -114,7 +114,9 @@ TEST_P(LineWordWithoutItem, KeepsTheDevicesCodeWhenOnlyTheAddressChanges)
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[1], Write6(5, 0, static_cast<uint16_t>(0x0700 | c.low)));
     if (!c.taken) {
-        EXPECT_EQ(dialogs.texts(), std::vector<std::string> { "Ошибка записи параметров!" });
+        EXPECT_EQ(dialogs.texts(),
+            std::vector<std::string> {
+                "Прибор отказал: Ошибка #3 (недопустимое значение) на шаге «Запись настроек интерфейса...»." });
         return;
     }
     ASSERT_EQ(sent.size(), 3u);

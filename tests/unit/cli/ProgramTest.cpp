@@ -253,9 +253,12 @@ TEST_F(ProgramTest, BackupCompareAndRestoreAsTheWindowWritesTheSameValues)
     sentAt.clear();
     ASSERT_EQ(Cli({ "restore", "-a", "6", file, "--yes", "--technician", "Сидоров С.С." }), kDone) << err.str();
     const auto cliWrites = Writes(sent, sentAt);
-    // Still at address 6, with the file's thresholds: only the address differs.
-    EXPECT_EQ(Cli({ "compare", "-a", "6", file, "--csv" }), kDifferences) << err.str();
+    // Still at address 6, with the file's thresholds: the settings match,
+    // the address it keeps is named apart and is no difference.
+    EXPECT_EQ(Cli({ "compare", "-a", "6", file, "--csv" }), kDone) << err.str();
     EXPECT_EQ(out.str(), "name;detector;file\nАдрес;6;7\n");
+    EXPECT_NE(err.str().find("zor-cli: совпадает; адрес и настройки связи отличаются: Адрес\n"), std::string::npos)
+        << err.str();
     {
         auto store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
         ASSERT_TRUE(store);

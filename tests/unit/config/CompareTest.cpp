@@ -123,6 +123,33 @@ TEST(ConfigCompare, TheOutcomeInWords)
         EXPECT_EQ(OutcomeText(std::vector<Difference>(n)), text) << n;
 }
 
+// The address and line settings are where a detector answers, not how it
+// works: a clone keeps its own. The outcome counts the settings and names
+// the line settings apart.
+TEST(ConfigCompare, TheAddressAndLineSettingsAreNamedApart)
+{
+    struct Case {
+        std::function<void(Configuration&)> change;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        { [](Configuration& c) { c.Line = 0x0A65; }, "совпадает; адрес и настройки связи отличаются: Адрес" },
+        { [](Configuration& c) { c.Line = 0x0A64; }, "совпадает; адрес и настройки связи отличаются: Адрес, Скорость" },
+        { [](Configuration& c) {
+             c.Line = 0x0A65;
+             c.Limit1 = 250;
+         },
+            "отличается: 1 параметр; адрес и настройки связи отличаются: Адрес" },
+        { [](Configuration& c) { c.Limit1 = 250; }, "отличается: 1 параметр" },
+    };
+    const Configuration before = test::Zor11Methane();
+    for (const Case& c : cases) {
+        Configuration after = before;
+        c.change(after);
+        EXPECT_EQ(OutcomeText(Compare(before, after, ',')), c.outcome);
+    }
+}
+
 TEST(ConfigCompare, IdentityNamesModelSerialAndFirmware)
 {
     const Configuration a = test::Zor11Methane();
