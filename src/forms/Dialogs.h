@@ -73,10 +73,11 @@ public:
         const Open open(open_);
         return dialogs_.message(owner, kind, text, buttons);
     }
-    std::optional<std::string> saveFileName(const std::string& filter, const std::string& defaultExt) override
+    std::optional<std::string> saveFileName(
+        const std::string& filter, const std::string& defaultExt, const std::string& proposed) override
     {
         const Open open(open_);
-        return dialogs_.saveFileName(filter, defaultExt);
+        return dialogs_.saveFileName(filter, defaultExt, proposed);
     }
     std::optional<std::string> openFileName(const std::string& filter) override
     {
