@@ -58,7 +58,10 @@ std::string FunctionTest::Prepare(
     const std::optional<CylinderConc> conc = ParseCylinderConc(cylinder.conc);
     if (!conc || conc->value <= 0)
         return "Концентрация баллона \"" + cylinder.conc + "\" не начинается с числа.";
-    if (conc->unitNamed && conc->unit != unit)
+    // A number without its unit is not taken for the detector's.
+    if (!conc->unitNamed)
+        return "Концентрация баллона \"" + cylinder.conc + "\" без единицы: укажите её (" + unit_ + ").";
+    if (conc->unit != unit)
         return "Концентрация баллона \"" + cylinder.conc + "\" не в единицах прибора (" + unit_ + ").";
     plan_.applied = conc->value;
     stage_ = Stage::Ready;

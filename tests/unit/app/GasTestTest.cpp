@@ -269,12 +269,21 @@ INSTANTIATE_TEST_SUITE_P(States, GasTestNotMeasuring,
 TEST_F(GasTestTest, ACylinderInAnotherUnitOrNoneIsNamedAndTheTestCannotStart)
 {
     Open();
-    form->Journal().Settings.cylinderConc = "2,2 %об.";
-    ASSERT_TRUE(form->ActGasTestExecute());
-    EXPECT_EQ(form->GasTest().State(), Stage::Idle);
-    EXPECT_EQ(form->GasTestProblem(), "Концентрация баллона \"2,2 %об.\" не в единицах прибора (млн-1).");
-    form->GasTestStart();
-    EXPECT_EQ(form->GasTest().State(), Stage::Idle);
+    // A number without its unit ("150" of what?) is not taken for the
+    // detector's: the test would judge against a value that may be far off.
+    const std::pair<const char*, const char*> cases[] {
+        { "2,2 %об.", "Концентрация баллона \"2,2 %об.\" не в единицах прибора (млн-1)." },
+        { "150", "Концентрация баллона \"150\" без единицы: укажите её (млн-1)." },
+    };
+    for (const auto& [conc, problem] : cases) {
+        SCOPED_TRACE(conc);
+        form->Journal().Settings.cylinderConc = conc;
+        ASSERT_TRUE(form->ActGasTestExecute());
+        EXPECT_EQ(form->GasTest().State(), Stage::Idle);
+        EXPECT_EQ(form->GasTestProblem(), problem);
+        form->GasTestStart();
+        EXPECT_EQ(form->GasTest().State(), Stage::Idle);
+    }
     form->Journal().Settings.cylinderLot.clear();
     EXPECT_NE(form->GasTestPrepare().find("Баллон ПГС не задан"), std::string::npos);
 }
