@@ -4,6 +4,7 @@
 // version kept in zor-tool.ini is taken over once, nothing lost.
 
 #include "ui/SettingsFile.h"
+#include "ConfigFolder.h"
 #include "cli/Remembered.h"
 #include "ui/JournalSettingsStore.h"
 #include "ui/LineMemoryStore.h"
@@ -12,27 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace zor::ui {
 namespace {
-
-// A configuration folder of the test's own for as long as it lives.
-class ConfigFolder {
-public:
-    ConfigFolder()
-        : before_(qgetenv("XDG_CONFIG_HOME"))
-    {
-        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    }
-    ~ConfigFolder() { qputenv("XDG_CONFIG_HOME", before_); }
-    QTemporaryDir dir;
-
-private:
-    QByteArray before_;
-};
 
 TEST(SettingsFile, WhatTheWindowKeepsIsWhatZorCliReads)
 {
