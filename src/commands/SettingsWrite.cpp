@@ -111,6 +111,9 @@ void SettingsWrite::WriteInterface()
     for (const forms::TreeNode* node : m_.tree.allNodes()) {
         if (node->overlayIndex() == address && address > 0 && address != sel->overlayIndex()) {
             window_.Message("Адрес используется другим прибором!");
+            // The panel shows the device's own address again, not the
+            // refused one.
+            m_.panel.SEditAddr.revert();
             return;
         }
     }

@@ -263,6 +263,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteRefusal,
             forms::MessageKind::Information, forms::MessageButtons::Ok, forms::Answer::Ok }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The address refused for another device's is not left in the panel as if
+// it were this one's; the line settings typed with it stay for a write.
+TEST_F(SettingsWriteTest, AnAddressRefusedAsInUseGoesBackToTheDevicesOwn)
+{
+    Detector(SimModel::Zor11);
+    bus.add(SimModel::Zor11, 6);
+    Open();
+    dialogs.answers.push_back(forms::Answer::Ok);
+    const int baud = form->Panel.CBoxBaud.itemIndex() == 3 ? 4 : 3;
+    form->Panel.CBoxBaud.setItemIndex(baud);
+    form->Panel.SEditAddr.setValue(6);
+    form->ActWriteAddrExecute();
+    EXPECT_EQ(Messages(), std::vector<std::string> { "Адрес используется другим прибором!" });
+    EXPECT_EQ(form->Panel.SEditAddr.value(), 5);
+    EXPECT_EQ(form->Panel.CBoxBaud.itemIndex(), baud);
+}
+
 TEST_F(SettingsWriteTest, ExceptionAnswerIsLoggedAndTheTimeOutEndsTheWrite)
 {
     SimDetector& d = Detector(SimModel::Zor11);
