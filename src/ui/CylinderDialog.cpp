@@ -1,11 +1,14 @@
 #include "ui/CylinderDialog.h"
 
+#include "commands/CylinderConc.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace zor::ui {
 
@@ -36,11 +39,26 @@ CylinderDialog::CylinderDialog(const JournalSettings& settings, QWidget* parent)
     form->addRow("Партия (номер баллона):", lot_);
     form->addRow("Аттестованная концентрация:", conc_);
     form->addRow(expires_, expiry_);
+    // A number without its unit is not taken: "2,2" of %об. would be
+    // taken for 2,2 %НКПР by a detector that reads in %НКПР.
+    auto* unitMissing = new QLabel("Укажите единицу концентрации: %об., %НКПР, млн-1 или мг/м3.", this);
+    unitMissing->setObjectName("LUnitMissing");
+    unitMissing->setStyleSheet("color: #a00000");
+    form->addRow(unitMissing);
     form->addRow(new QLabel("Без номера партии данные баллона не записываются.", this));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    const auto check = [this, ok, unitMissing] {
+        const std::optional<CylinderConc> c = ParseCylinderConc(conc_->text().trimmed().toStdString());
+        const bool missing = c && !c->unitNamed;
+        unitMissing->setVisible(missing);
+        ok->setEnabled(!missing);
+    };
+    connect(conc_, &QLineEdit::textChanged, this, check);
+    check();
 }
 
 void CylinderDialog::store(JournalSettings& settings) const

@@ -280,6 +280,32 @@ TEST_F(JournalWindowTest, CylinderFromTheConcentrationDialogIsKept)
     EXPECT_EQ(*s.cylinderExpiry, (journal::Date { 2027, 3, 31 }));
 }
 
+// A certified concentration without its unit is not taken: "OK" waits for
+// the unit and the window says why. No concentration at all is a cylinder
+// not set, which the window takes.
+TEST(CylinderWindow, AConcentrationWithoutItsUnitIsNotTaken)
+{
+    CylinderDialog w(JournalSettings {}, nullptr);
+    auto* conc = w.findChild<QLineEdit*>("EditCertified");
+    QPushButton* ok = w.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    auto* hint = w.findChild<QLabel*>("LUnitMissing");
+    ASSERT_TRUE(conc && ok && hint);
+    const std::pair<const char*, bool> cases[] {
+        { "60", false },
+        { "2,20 ±0,05", false },
+        { "60 млн-1", true },
+        { "2,20 %об. ±0,05", true },
+        { "", true },
+        { "см. паспорт", true },
+    };
+    for (const auto& [text, taken] : cases) {
+        SCOPED_TRACE(text);
+        conc->setText(text);
+        EXPECT_EQ(ok->isEnabled(), taken);
+        EXPECT_EQ(hint->isVisibleTo(&w), !taken);
+    }
+}
+
 TEST_F(JournalWindowTest, ADamagedJournalIsToldAndANewOneTakesRecords)
 {
     const QString path = dir.filePath("old.sqlite");
