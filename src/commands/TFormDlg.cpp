@@ -78,7 +78,7 @@ void TFormDlg::FormShow()
 std::optional<double> TFormDlg::CylinderValue() const
 {
     const std::optional<CylinderConc> c = ParseCylinderConc(window_.Recorder().CylinderConc());
-    if (!c || (c->unitNamed && c->unit != UnitCode) || c->value < EditConc.min() || c->value > EditConc.max())
+    if (!c || c->unit != UnitCode || c->value < EditConc.min() || c->value > EditConc.max())
         return std::nullopt;
     return c->value;
 }
@@ -86,8 +86,14 @@ std::optional<double> TFormDlg::CylinderValue() const
 void TFormDlg::FromCylinder()
 {
     const std::string typed = window_.Recorder().CylinderConc();
-    if (!ParseCylinderConc(typed)) {
+    const std::optional<CylinderConc> parsed = ParseCylinderConc(typed);
+    if (!parsed) {
         LCylinder.setText("");
+        return;
+    }
+    // A number without its unit is not taken for the detector's.
+    if (!parsed->unitNamed) {
+        LCylinder.setText("Баллон ПГС: " + typed + " — единица не указана; введите концентрацию в " + LConc.text());
         return;
     }
     if (const std::optional<double> v = CylinderValue()) {

@@ -28,8 +28,10 @@ void TakeOverEarlierFiles(QSettings& settings)
             if (!settings.contains(key))
                 settings.setValue(key, earlier.value(key));
         settings.sync();
-        // Removed only once what it held is safely in the one file.
-        if (settings.status() == QSettings::NoError)
+        // Removed only once it was read in full and what it held is safely
+        // in the one file; one that cannot be read (another user's, its
+        // rights taken away) waits for a start that can.
+        if (earlier.status() == QSettings::NoError && settings.status() == QSettings::NoError)
             QFile::remove(path);
     }
 }

@@ -5,7 +5,7 @@
 // other windows remember. What earlier versions kept in files of their own
 // (zor-tool.ini beside it, a zor-tool.conf of Qt's unnamed organisation) is
 // taken over the first time, a key the file already has left as it is, and
-// those files removed.
+// those files removed (one that cannot be read is left for a later start).
 
 #include <QSettings>
 #include <QString>

@@ -3,6 +3,7 @@
 // plan with nothing to try, and a fast search of the range it set finds the
 // detectors of the test bus in well under a second.
 
+#include "ConfigFolder.h"
 #include "ToolFixture.h"
 
 #include "ui/LineMemoryStore.h"
@@ -119,6 +120,8 @@ TEST(SearchAcrossLineSettings, TheOfferSwitchesTheBusWhenAccepted)
 // try; a run that keeps no settings (--demo) neither takes nor keeps them.
 TEST(SearchOptionsKept, TheNextRunSearchesAsTheLastWasSet)
 {
+    // The plan kept here would be every later test's search.
+    const ConfigFolder folder;
     SearchPlan set { 10, 40, 80, {} };
     set.lines = LineChoices({ 9600, 38400 }, { TParity::pNone, TParity::pEven }, { TStopBits::sb2 });
     {

@@ -4,6 +4,7 @@
 // version kept in zor-tool.ini is taken over once, nothing lost.
 
 #include "ui/SettingsFile.h"
+#include "ConfigFolder.h"
 #include "cli/Remembered.h"
 #include "ui/JournalSettingsStore.h"
 #include "ui/LineMemoryStore.h"
@@ -12,27 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace zor::ui {
 namespace {
-
-// A configuration folder of the test's own for as long as it lives.
-class ConfigFolder {
-public:
-    ConfigFolder()
-        : before_(qgetenv("XDG_CONFIG_HOME"))
-    {
-        qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    }
-    ~ConfigFolder() { qputenv("XDG_CONFIG_HOME", before_); }
-    QTemporaryDir dir;
-
-private:
-    QByteArray before_;
-};
 
 TEST(SettingsFile, WhatTheWindowKeepsIsWhatZorCliReads)
 {
@@ -80,6 +65,37 @@ TEST(SettingsFile, AnEarlierVersionsFilesAreTakenOverOnceAndRemoved)
     EXPECT_EQ(LoadWindowPlace(), QByteArray("new"));
     EXPECT_FALSE(QFile::exists(earlier));
     EXPECT_EQ(cli::ReadRemembered(cli::SettingsPath()).technician, "Сидоров");
+}
+
+// An earlier file the tool cannot read (made by another user, its rights
+// taken away) is left where it is: the technician's port, line and journal
+// settings in it must not go with it. Whoever can read it gets them taken
+// over; either way they are in one of the two files afterwards.
+TEST(SettingsFile, AnEarlierFileNotReadIsKept)
+{
+    ConfigFolder folder;
+    const QString earlier = QSettings(QSettings::IniFormat, QSettings::UserScope, "zor-tool", "zor-tool").fileName();
+    {
+        // Written as an earlier run left it (not through QSettings, which
+        // would keep what it wrote at hand).
+        QFile old(earlier);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("[journal]\ntechnician=Сидоров\n\n[line]\nbaud=38400\nport=/dev/ttyUSB3\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(earlier, QFileDevice::WriteOwner));
+
+    const std::optional<LineMemory> line = LoadLineMemory();
+    const bool takenOver
+        = line && line->port == "/dev/ttyUSB3" && line->baud == 38400u && LoadJournalSettings().technician == "Сидоров";
+    EXPECT_TRUE(takenOver || QFile::exists(earlier));
+    if (!takenOver) {
+        // Kept as it was, for a start that can read it.
+        QFile::setPermissions(earlier, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile kept(earlier);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll().contains("/dev/ttyUSB3"));
+    }
+    QFile::remove(earlier);
 }
 
 } // namespace

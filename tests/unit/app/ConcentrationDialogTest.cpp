@@ -72,7 +72,7 @@ TEST_F(ConcentrationDialogTest, GradAgainOnAnOpenDialogSetsItUpForTheDeviceAsItI
 }
 
 // The cylinder set for the journal fills the value when its unit is the
-// detector's (or it names none) and the edit can take it; the dialog says
+// detector's and the edit can take it; the dialog says
 // what it did. The CO detector reads in млн-1, 10..400, preset 100.
 struct CylinderCase {
     const char* name;
@@ -102,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CylinderFill,
         CylinderCase { "InTheDetectorsOwnText", "П-1", "55,0 млн-1", 55, "Из баллона ПГС: 55,0 млн-1" },
         // As certificates print it, in capitals.
         CylinderCase { "InCapitals", "П-1", "55 МЛН-1", 55, "Из баллона ПГС: 55 МЛН-1" },
-        CylinderCase { "NoUnit", "П-1", "60", 60, "Из баллона ПГС: 60" },
+        // "60" of what: a cylinder of another unit would set a span far off.
+        CylinderCase {
+            "NoUnit", "П-1", "60", 100, "Баллон ПГС: 60 — единица не указана; введите концентрацию в млн-1" },
         CylinderCase { "OtherUnit", "П-1", "2,20 %об.", 100,
             "Баллон ПГС: 2,20 %об. — не в единицах прибора или вне пределов; введите концентрацию в млн-1" },
         CylinderCase { "BeyondTheLimits", "П-1", "1000 ppm", 100,
