@@ -110,6 +110,8 @@ private:
     };
     void Update(bool cutOff);
     void CutOff();
+    // The reading early shows the gas was on before the press.
+    void GasBeforeStart(const BumpSample& early);
     void Changed();
     // The reading's value and thresholds, none when the detector measures
     // nothing (in error, warming up, output fixed).
@@ -132,6 +134,7 @@ private:
     double beforeValue_ = 0;
     std::string declined_;
     bool interrupted_ = false;
+    bool gasBeforeStart_ = false;
 };
 
 } // namespace zor
