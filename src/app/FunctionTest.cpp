@@ -172,8 +172,14 @@ void FunctionTest::Reading(uint32_t tick, uint8_t address, const TDevice& device
 
 void FunctionTest::Finish()
 {
-    if (Running())
+    if (Running()) {
         Update(true);
+    } else if (stage_ == Stage::Ready && baseline_) {
+        // No reading follows the last one: it is none to start from.
+        baseline_.reset();
+        declined_.clear();
+        Changed();
+    }
 }
 
 void FunctionTest::Cancel()

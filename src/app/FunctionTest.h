@@ -61,7 +61,8 @@ public:
     void Reading(uint32_t tick, uint8_t address, const TDevice& device);
     // Cuts the test off now. A criterion already failed makes the detector
     // fail; otherwise the test was not finished (Interrupted) and the
-    // verdict says where it stopped.
+    // verdict says where it stopped. Before the start (the link lost), the
+    // reading it would start from is dropped: no reading can follow it.
     void Finish();
     // Drops the test (the window closed before it started).
     void Cancel();

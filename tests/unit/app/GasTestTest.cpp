@@ -405,6 +405,23 @@ TEST_F(GasTestTest, GasAppliedBeforeTheStartIsNotTimedFromThePress)
     EXPECT_EQ(details["Порог 1 через"].find("норма"), std::string::npos) << details["Порог 1 через"];
 }
 
+// The port lost after a reading of clean air: that reading is still
+// recent, but no reading of the test can follow it; "Пуск" waits for the
+// next one.
+TEST_F(GasTestTest, APortLostLeavesNoReadingToStartFrom)
+{
+    Open();
+    ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTestStartProblem().empty(); }, 10000));
+    wire.unplug();
+    loop.advance(500);
+    ASSERT_FALSE(form->VSModbus.Connected());
+    EXPECT_FALSE(form->GasTestStart());
+    EXPECT_EQ(form->GasTest().State(), Stage::Ready);
+    EXPECT_TRUE(form->GasTest().StateText().starts_with("Ожидание показания прибора")) << form->GasTest().StateText();
+    EXPECT_EQ(Records().size(), 0u);
+}
+
 // What keeps a prepared test from starting, judged on the reading the read
 // cycle brought last (at 1 s) when "Пуск" is pressed.
 struct StartCase {
