@@ -261,6 +261,7 @@ TEST_F(FunctionTestWindowTest, GasAtTheSensorBeforeThePressIsNotJudged)
         auto* table = w.findChild<QTableWidget*>("TableCriteria");
         for (int row = 0; row < 4; ++row)
             EXPECT_NE(table->item(row, 3)->text(), "норма") << table->item(row, 0)->text().toStdString();
+        EXPECT_FALSE(w.findChild<QPushButton*>("BtSpan")->isVisible()) << "nothing found off to calibrate";
         Shoot("function-test-window-gas-before-start");
         app.Bus()->detector(1).clearAir();
     });
