@@ -41,6 +41,7 @@ std::string FunctionTest::Prepare(
     baseline_.reset();
     declined_.clear();
     interrupted_ = false;
+    gasBeforeStart_ = false;
     result_ = {};
     const TDevice& dev = subject.device;
     const int code = GasCode(dev);
@@ -171,8 +172,14 @@ void FunctionTest::Reading(uint32_t tick, uint8_t address, const TDevice& device
 
 void FunctionTest::Finish()
 {
-    if (Running())
+    if (Running()) {
         Update(true);
+    } else if (stage_ == Stage::Ready && baseline_) {
+        // No reading follows the last one: it is none to start from.
+        baseline_.reset();
+        declined_.clear();
+        Changed();
+    }
 }
 
 void FunctionTest::Cancel()
@@ -184,7 +191,9 @@ void FunctionTest::Cancel()
 void FunctionTest::Update(bool cutOff)
 {
     result_ = Judge(plan_, samples_, removedMs_, false, separator_);
-    if (cutOff && !result_.done)
+    if (const std::optional<BumpSample> early = RoseBeforeStart(plan_, samples_))
+        GasBeforeStart(*early);
+    else if (cutOff && !result_.done)
         CutOff();
     if (stage_ == Stage::GasOn && result_.settled)
         stage_ = Stage::RemoveGas;
@@ -214,6 +223,21 @@ void FunctionTest::CutOff()
         + (stage_ == Stage::GasOn            ? "показание под газом не установилось"
                 : stage_ == Stage::RemoveGas ? "газ не снят"
                                              : "восстановление не закончилось");
+}
+
+void FunctionTest::GasBeforeStart(const BumpSample& early)
+{
+    // Timed from the press, gas already on would pass what it never showed:
+    // nothing is judged.
+    for (Criterion& c : result_.criteria)
+        if (c.outcome != Outcome::NotTested)
+            c.outcome = Outcome::Pending;
+    result_.done = true;
+    result_.pass = false;
+    interrupted_ = true;
+    gasBeforeStart_ = true;
+    result_.verdict = "Проверка прервана: газ подан до нажатия «Пуск» (показание " + ValueText(early.value)
+        + " уже через " + SecondsText(early.ms) + ")";
 }
 
 void FunctionTest::Changed()
@@ -276,7 +300,10 @@ std::string FunctionTest::StateText() const
     case Stage::Recovering:
         return "Газ снят: восстановление" + now;
     case Stage::Done:
-        return result_.verdict;
+        return result_.verdict
+            + (gasBeforeStart_
+                    ? ". Снимите газ и проведите проверку заново: в чистом воздухе нажмите «Пуск», затем подайте газ."
+                    : "");
     }
     return {};
 }
@@ -290,7 +317,9 @@ std::vector<journal::Detail> FunctionTest::Details() const
         d.push_back({ "Баллон ПГС, годен до", cylinder_.expiry + (cylinder_.expired ? " (срок истёк)" : "") });
     d.push_back({ "Подано", ValueText(plan_.applied) });
     d.push_back({ "Показание перед пуском", ValueText(beforeValue_) + " (чистый воздух, пороги не сработали)" });
-    d.push_back({ "Отсчёт времени", "от нажатия «Пуск», газ подан после него" });
+    d.push_back({ "Отсчёт времени",
+        gasBeforeStart_ ? "от нажатия «Пуск»; газ дошёл до датчика раньше, времена не оценены"
+                        : "от нажатия «Пуск», газ подан после него" });
     d.push_back({ "Пороги прибора", ValueText(plan_.limit1) + " / " + ValueText(plan_.limit2) });
     d.push_back({ "Допуск",
         "±" + FormatGeneral(plan_.criteria.tolerancePct, 6, separator_) + " % ("

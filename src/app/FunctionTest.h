@@ -61,7 +61,8 @@ public:
     void Reading(uint32_t tick, uint8_t address, const TDevice& device);
     // Cuts the test off now. A criterion already failed makes the detector
     // fail; otherwise the test was not finished (Interrupted) and the
-    // verdict says where it stopped.
+    // verdict says where it stopped. Before the start (the link lost), the
+    // reading it would start from is dropped: no reading can follow it.
     void Finish();
     // Drops the test (the window closed before it started).
     void Cancel();
@@ -110,6 +111,8 @@ private:
     };
     void Update(bool cutOff);
     void CutOff();
+    // The reading early shows the gas was on before the press.
+    void GasBeforeStart(const BumpSample& early);
     void Changed();
     // The reading's value and thresholds, none when the detector measures
     // nothing (in error, warming up, output fixed).
@@ -132,6 +135,7 @@ private:
     double beforeValue_ = 0;
     std::string declined_;
     bool interrupted_ = false;
+    bool gasBeforeStart_ = false;
 };
 
 } // namespace zor

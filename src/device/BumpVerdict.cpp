@@ -159,6 +159,17 @@ ToleranceBand BandOf(const BumpPlan& plan)
     return band;
 }
 
+std::optional<BumpSample> RoseBeforeStart(const BumpPlan& plan, const std::vector<BumpSample>& samples)
+{
+    for (const BumpSample& s : samples) {
+        if (s.ms > kGasBeforeStartMs)
+            break;
+        if (!std::isnan(s.value) && Progress(plan, s.value) >= 0.5)
+            return s;
+    }
+    return std::nullopt;
+}
+
 std::string FailedText(const std::vector<Criterion>& criteria)
 {
     std::string failed;

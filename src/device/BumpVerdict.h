@@ -100,6 +100,13 @@ constexpr size_t kSteadyReadings = 3;
 constexpr uint32_t kSettleLimitMs = 120000;
 constexpr uint32_t kRecoveryLimitMs = 120000;
 
+// The gas applied after "Пуск" cannot bring the reading half way to it
+// within this long (a read cycle and its answer): a reading that has gone
+// so far so soon shows gas that reached the sensor before the press.
+constexpr uint32_t kGasBeforeStartMs = 2500;
+// That reading, none when there is none.
+std::optional<BumpSample> RoseBeforeStart(const BumpPlan& plan, const std::vector<BumpSample>& samples);
+
 // The briefs of the criteria that failed, "; " between them.
 std::string FailedText(const std::vector<Criterion>& criteria);
 

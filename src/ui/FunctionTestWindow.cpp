@@ -287,7 +287,8 @@ void FunctionTestWindow::refresh()
     removed_->setEnabled(stage == FunctionTest::Stage::GasOn || stage == FunctionTest::Stage::RemoveGas);
     // The demo's gas goes on only once the clock runs, and can always go.
     demo_->setEnabled(t.Running() || demo_->isChecked());
-    span_->setVisible(done && !r.pass);
+    // A calibration answers a detector found off, not a test cut off.
+    span_->setVisible(done && !r.pass && !t.Interrupted());
     const bool settable = idle || stage == FunctionTest::Stage::Ready;
     cylinderButton_->setEnabled(settable);
     tolerance_->setEnabled(settable);

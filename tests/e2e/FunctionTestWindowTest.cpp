@@ -99,11 +99,19 @@ protected:
             << Text(w, "LabelState").toStdString();
         Press(w, "BtGasOn");
     }
+    // The demo's gas on a moment after "Пуск", as a technician opens the
+    // valve: this bus's sensor is quicker than any real one, and gas at it
+    // within the first read cycle would read as gas applied before the press.
+    static void DemoGasOn(FunctionTestWindow& w)
+    {
+        QTest::qWait(static_cast<int>(kGasBeforeStartMs));
+        Press(w, "BtDemoGas");
+    }
     // A whole test with the demo's gas, the window's own buttons pressed.
     void RunWithDemoGas(FunctionTestWindow& w)
     {
         StartWhenClean(w);
-        Press(w, "BtDemoGas");
+        DemoGasOn(w);
         ASSERT_TRUE(WaitStage(FunctionTest::Stage::RemoveGas, 20000));
         Press(w, "BtDemoGas");
         Press(w, "BtGasOff");
@@ -151,7 +159,7 @@ TEST_F(FunctionTestWindowTest, APassedTestIsJudgedRecordedAndPrinted)
         EXPECT_FALSE(w.findChild<QPushButton*>("BtDemoGas")->isEnabled()) << "no gas before the clock runs";
 
         StartWhenClean(w);
-        Press(w, "BtDemoGas");
+        DemoGasOn(w);
         EXPECT_FALSE(w.findChild<QPushButton*>("BtCylinder")->isEnabled()) << "no other cylinder mid-test";
         ASSERT_TRUE(WaitStage(FunctionTest::Stage::RemoveGas, 20000));
         EXPECT_TRUE(Text(w, "LabelState").startsWith("Показание установилось. Снимите газ"));
@@ -238,13 +246,37 @@ TEST_F(FunctionTestWindowTest, ADetectorReadingGasCannotStart)
     EXPECT_EQ(OnlyRecord().result, "Проверка прервана: показание под газом не установилось");
 }
 
+// The valve opened just before "Пуск", while the reading still showed clean
+// air: the test ends at the first reading, said so in the window, nothing
+// judged, and is recorded as cut off.
+TEST_F(FunctionTestWindowTest, GasAtTheSensorBeforeThePressIsNotJudged)
+{
+    InTestWindow([&](FunctionTestWindow& w) {
+        ASSERT_TRUE(WaitFor([&] { return w.findChild<QPushButton*>("BtGasOn")->isEnabled(); }, 8000));
+        app.Bus()->detector(1).applyTestGas(150);
+        Press(w, "BtGasOn");
+        ASSERT_TRUE(WaitStage(FunctionTest::Stage::Done, 4000)) << Text(w, "LabelState").toStdString();
+        EXPECT_TRUE(Text(w, "LabelState").startsWith("Проверка прервана: газ подан до нажатия «Пуск»"))
+            << Text(w, "LabelState").toStdString();
+        auto* table = w.findChild<QTableWidget*>("TableCriteria");
+        for (int row = 0; row < 4; ++row)
+            EXPECT_NE(table->item(row, 3)->text(), "норма") << table->item(row, 0)->text().toStdString();
+        EXPECT_FALSE(w.findChild<QPushButton*>("BtSpan")->isVisible()) << "nothing found off to calibrate";
+        Shoot("function-test-window-gas-before-start");
+        app.Bus()->detector(1).clearAir();
+    });
+    const journal::JournalRecord r = OnlyRecord();
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(journal::OutcomeText(r), "прервана");
+}
+
 // Closing the window while the gas is on asks first; "Нет", the default,
 // keeps the test going; "Да" cuts it off and records it as cut off.
 TEST_F(FunctionTestWindowTest, ClosingATestUnderWayAsksFirst)
 {
     InTestWindow([&](FunctionTestWindow& w) {
         StartWhenClean(w);
-        Press(w, "BtDemoGas");
+        DemoGasOn(w);
         QTest::qWait(500);
         w.findChild<QPushButton*>("BtClose")->click();
         ASSERT_TRUE(WaitFor([&] { return !boxes.texts.empty(); }, 3000));

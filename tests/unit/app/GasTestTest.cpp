@@ -371,6 +371,57 @@ TEST_F(GasTestTest, StartsOnlyFromAReadingOfCleanAirTakenJustNow)
     EXPECT_EQ(found->found, std::to_string(before));
 }
 
+// The valve opened just after a reading of clean air, the next cycles went
+// unanswered, "Пуск" pressed while that reading was still fresh: the first
+// reading after the press is already most of the way to the gas. Timed from
+// the press, the thresholds would come "через 1 с" and pass; the test is cut
+// off and recorded so, nothing judged.
+TEST_F(GasTestTest, GasAppliedBeforeTheStartIsNotTimedFromThePress)
+{
+    SimDetector& d = Open();
+    ASSERT_TRUE(form->ActGasTestExecute());
+    FunctionTest& t = form->GasTest();
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTestStartProblem().empty(); }, 10000));
+    d.silent(true);
+    d.applyTestGas(150);
+    loop.advance(4500);
+    d.silent(false);
+    ASSERT_TRUE(form->GasTestStart()) << t.StateText();
+    ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::Done; }, 3000)) << t.StateText();
+    EXPECT_FALSE(t.Result().pass);
+    EXPECT_TRUE(t.Interrupted());
+    EXPECT_TRUE(t.Result().verdict.starts_with("Проверка прервана: газ подан до нажатия «Пуск» (показание "))
+        << t.Result().verdict;
+    for (const Criterion& c : t.Result().criteria)
+        EXPECT_TRUE(c.outcome == Outcome::Pending || c.outcome == Outcome::NotTested) << c.name << ": " << c.value;
+
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_FALSE(records[0].success);
+    EXPECT_FALSE(records[0].finished);
+    EXPECT_EQ(journal::OutcomeText(records[0]), "прервана");
+    auto details = DetailsOf(records[0]);
+    EXPECT_EQ(details["Отсчёт времени"], "от нажатия «Пуск»; газ дошёл до датчика раньше, времена не оценены");
+    EXPECT_EQ(details["Порог 1 через"].find("норма"), std::string::npos) << details["Порог 1 через"];
+}
+
+// The port lost after a reading of clean air: that reading is still
+// recent, but no reading of the test can follow it; "Пуск" waits for the
+// next one.
+TEST_F(GasTestTest, APortLostLeavesNoReadingToStartFrom)
+{
+    Open();
+    ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTestStartProblem().empty(); }, 10000));
+    wire.unplug();
+    loop.advance(500);
+    ASSERT_FALSE(form->VSModbus.Connected());
+    EXPECT_FALSE(form->GasTestStart());
+    EXPECT_EQ(form->GasTest().State(), Stage::Ready);
+    EXPECT_TRUE(form->GasTest().StateText().starts_with("Ожидание показания прибора")) << form->GasTest().StateText();
+    EXPECT_EQ(Records().size(), 0u);
+}
+
 // What keeps a prepared test from starting, judged on the reading the read
 // cycle brought last (at 1 s) when "Пуск" is pressed.
 struct StartCase {

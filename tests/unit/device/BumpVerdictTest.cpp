@@ -247,6 +247,44 @@ TEST(BumpVerdict, OxygenRecoversUpwardAndSaysSo)
     EXPECT_EQ(stuck.criteria[3].value.substr(stuck.criteria[3].value.find(", ")), ", не вернулся к 20,9 %об.");
 }
 
+// The gas applied after "Пуск" cannot bring the reading half way to it
+// within the first read cycle; gas that reached the sensor before the press
+// (a reading of clean air taken before the valve opened, cycles missed
+// since) can.
+struct EarlyCase {
+    const char* name;
+    BumpPlan plan;
+    uint32_t gasOnMs; // how long before the press the gas reached the sensor
+    uint32_t firstMs; // the first reading after the press
+    std::optional<uint32_t> found; // the reading that gives it away
+};
+
+class GasBeforeStart : public testing::TestWithParam<EarlyCase> { };
+
+TEST_P(GasBeforeStart, IsSeenInTheFirstReadingsAfterThePress)
+{
+    const EarlyCase& c = GetParam();
+    std::vector<BumpSample> readings;
+    for (const BumpSample& s : Record(c.plan, { .removeMs = 60000 + c.gasOnMs, .endMs = 60000 + c.gasOnMs }))
+        if (s.ms >= c.gasOnMs + c.firstMs && (s.ms - c.gasOnMs - c.firstMs) % 2000 == 0)
+            readings.push_back({ s.ms - c.gasOnMs, s.value, s.alarm1, s.alarm2 });
+    const std::optional<BumpSample> early = RoseBeforeStart(c.plan, readings);
+    EXPECT_EQ(early.has_value(), c.found.has_value());
+    if (early && c.found) {
+        EXPECT_EQ(early->ms, *c.found);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, GasBeforeStart,
+    testing::Values(EarlyCase { "gas_after_the_press", Methane(), 0, 1000, std::nullopt },
+        EarlyCase { "gas_after_the_press_read_late", Methane(), 0, 2000, std::nullopt },
+        EarlyCase { "gas_4_s_before", Methane(), 4000, 1000, 1000u },
+        EarlyCase { "gas_5_s_before_read_late", Methane(), 5000, 2000, 2000u },
+        EarlyCase { "oxygen_gas_4_s_before", Oxygen(), 4000, 1000, 1000u },
+        EarlyCase { "oxygen_gas_after_the_press", Oxygen(), 0, 2000, std::nullopt },
+        EarlyCase { "first_reading_after_a_pause", Methane(), 0, 5000, std::nullopt }),
+    [](const testing::TestParamInfo<EarlyCase>& info) { return std::string(info.param.name); });
+
 TEST(BumpVerdict, CleanAirIsTheZeroZoneOrOxygensOwnLevel)
 {
     EXPECT_TRUE(CleanAir(Methane(), 1));
