@@ -53,9 +53,9 @@ bool SettingsWrite::Refused(uint16_t reg, uint16_t value, uint8_t code)
     return true;
 }
 
-std::string SettingsWrite::HeldMagnetRefused(uint16_t reg)
+std::string SettingsWrite::HeldMagnetRefused(uint16_t reg) const
 {
-    DevicePanel& p = m_.panel;
+    const DevicePanel& p = m_.panel;
     const TDevice* dev = m_.devices.at(address_);
     if (reg != RegMagnetConc || p.EditMagnet.modified() || !dev)
         return {};
@@ -69,14 +69,16 @@ std::string SettingsWrite::HeldMagnetRefused(uint16_t reg)
     const bool lel = ((dev->Regs[RegOptions] & OptSecondUnit) ? gas.Unit2 : gas.Unit1) == UnitLel && gas.Lel > 0;
     const double top = lel ? dev->Regs[RegRange] * 100.0 / gas.Lel : dev->Regs[RegRange] / scale;
     const bool above = std::nearbyint(held * scale) > std::nearbyint(top * scale);
-    const std::string said = "Прибор не принимает обратно концентрацию для магнитной градуировки, которую хранит сам: "
-        + text(held) + (above ? ", выше своего диапазона (" + text(top) + ")" : std::string())
-        + ". В окне она не редактируется. Остальные параметры не записаны.";
-    if (!above)
-        return said;
-    p.EditMagnet.setValue(top);
-    return said + "\n\nВ поле подставлена верхняя граница диапазона, " + p.EditMagnet.text(m_.separator) + unit
-        + ": нажмите «Записать» ещё раз, чтобы записать параметры с ней.";
+    // The concentration is the one the detector's magnet calibration takes
+    // as its test gas: a value put in its place by the tool would change
+    // that calibration without anyone choosing it. The way on leaves the
+    // choice with the technician.
+    return "Прибор не принимает обратно концентрацию для магнитной градуировки, которую хранит сам: " + text(held)
+        + (above ? ", выше своего диапазона (" + text(top) + ")" : std::string())
+        + ". В окне она не редактируется, и программа не подставляет вместо неё другую: от неё зависит магнитная "
+          "градуировка. Остальные параметры не записаны.\n\nЧтобы записать их, задайте в приборе концентрацию "
+          "газа, которым проводится магнитная градуировка, в пределах диапазона, прочитайте прибор и нажмите "
+          "«Записать» ещё раз.";
 }
 
 void SettingsWrite::Stopped()

@@ -165,9 +165,9 @@ private:
     void Failed();
     // A refusal of the step that writes back the magnet concentration the
     // detector holds, which the panel does not let the technician change:
-    // what the box adds; above the detector's range, the range's top is put
-    // into the panel for the next "Записать". Empty for any other refusal.
-    std::string HeldMagnetRefused(uint16_t reg);
+    // what the box adds, and how to go on without the tool choosing a
+    // value in its place. Empty for any other refusal.
+    std::string HeldMagnetRefused(uint16_t reg) const;
 
     CommandBus& bus_;
     CommandWindow& window_;
