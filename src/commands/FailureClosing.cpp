@@ -20,6 +20,11 @@
 
 namespace zor {
 
+namespace {
+// The exception a detector answers a value it does not take with.
+constexpr uint8_t kIllegalValue = 3;
+} // namespace
+
 void SettingsWrite::TimedOut()
 {
     if (closing_) {
@@ -47,17 +52,19 @@ bool SettingsWrite::Refused(uint16_t reg, uint16_t value, uint8_t code)
         mayBeOpen_ = false;
     bus_.StopTimeOut();
     failure_ = "Прибор отказал: " + ExceptionText(code) + " на шаге «" + std::string(step_) + "».";
-    if (const std::string held = HeldMagnetRefused(reg); !held.empty())
+    if (const std::string held = HeldMagnetRefused(reg, code); !held.empty())
         failure_ += "\n\n" + held;
     Stopped();
     return true;
 }
 
-std::string SettingsWrite::HeldMagnetRefused(uint16_t reg) const
+std::string SettingsWrite::HeldMagnetRefused(uint16_t reg, uint8_t code) const
 {
     const DevicePanel& p = m_.panel;
     const TDevice* dev = m_.devices.at(address_);
-    if (reg != RegMagnetConc || p.EditMagnet.modified() || !dev)
+    // Only a refusal of the value says the value is not taken: a busy or
+    // failing detector says nothing of it.
+    if (reg != RegMagnetConc || code != kIllegalValue || p.EditMagnet.modified() || !dev)
         return {};
     const stGas& gas = Gases[GasCode(*dev)];
     const double scale = std::pow(10.0, gas.Decimals);

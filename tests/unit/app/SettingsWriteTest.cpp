@@ -255,6 +255,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedStep,
                           },
                           { { 1, 0x0080 }, { 8, 85 }, { 9, 150 }, { 1, 0 } },
                           "Прибор отказал: Ошибка #3 (недопустимое значение) на шаге «Запись порога №1...»." },
+        // A busy detector says nothing of the magnet concentration it
+        // holds: the box says no more than the refusal.
+        RefusedStepCase { "MagnetWhileBusy", RegMagnetConc, 6, [](TFormMain& f) { f.ActWriteOptExecute(); },
+            { { 1, 0x0080 }, { 8, 85 }, { 1, 0 } },
+            "Прибор отказал: Ошибка #6 (прибор занят) на шаге «Запись для магнитной калибровки...»." },
         RefusedStepCase { "Opening", RegState, 4, [](TFormMain& f) { f.ActWriteOptExecute(); }, { { 1, 0x0080 } },
             "Прибор отказал: Ошибка #4 (сбой прибора) на шаге «Установка разрешений...»." },
         RefusedStepCase { "Interface", RegLine, 6,
