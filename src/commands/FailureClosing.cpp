@@ -20,6 +20,11 @@
 
 namespace zor {
 
+namespace {
+// The exception a detector answers a value it does not take with.
+constexpr uint8_t kIllegalValue = 3;
+} // namespace
+
 void SettingsWrite::TimedOut()
 {
     if (closing_) {
@@ -47,17 +52,19 @@ bool SettingsWrite::Refused(uint16_t reg, uint16_t value, uint8_t code)
         mayBeOpen_ = false;
     bus_.StopTimeOut();
     failure_ = "Прибор отказал: " + ExceptionText(code) + " на шаге «" + std::string(step_) + "».";
-    if (const std::string held = HeldMagnetRefused(reg); !held.empty())
+    if (const std::string held = HeldMagnetRefused(reg, code); !held.empty())
         failure_ += "\n\n" + held;
     Stopped();
     return true;
 }
 
-std::string SettingsWrite::HeldMagnetRefused(uint16_t reg)
+std::string SettingsWrite::HeldMagnetRefused(uint16_t reg, uint8_t code) const
 {
-    DevicePanel& p = m_.panel;
+    const DevicePanel& p = m_.panel;
     const TDevice* dev = m_.devices.at(address_);
-    if (reg != RegMagnetConc || p.EditMagnet.modified() || !dev)
+    // Only a refusal of the value says the value is not taken: a busy or
+    // failing detector says nothing of it.
+    if (reg != RegMagnetConc || code != kIllegalValue || p.EditMagnet.modified() || !dev)
         return {};
     const stGas& gas = Gases[GasCode(*dev)];
     const double scale = std::pow(10.0, gas.Decimals);
@@ -69,14 +76,16 @@ std::string SettingsWrite::HeldMagnetRefused(uint16_t reg)
     const bool lel = ((dev->Regs[RegOptions] & OptSecondUnit) ? gas.Unit2 : gas.Unit1) == UnitLel && gas.Lel > 0;
     const double top = lel ? dev->Regs[RegRange] * 100.0 / gas.Lel : dev->Regs[RegRange] / scale;
     const bool above = std::nearbyint(held * scale) > std::nearbyint(top * scale);
-    const std::string said = "Прибор не принимает обратно концентрацию для магнитной градуировки, которую хранит сам: "
-        + text(held) + (above ? ", выше своего диапазона (" + text(top) + ")" : std::string())
-        + ". В окне она не редактируется. Остальные параметры не записаны.";
-    if (!above)
-        return said;
-    p.EditMagnet.setValue(top);
-    return said + "\n\nВ поле подставлена верхняя граница диапазона, " + p.EditMagnet.text(m_.separator) + unit
-        + ": нажмите «Записать» ещё раз, чтобы записать параметры с ней.";
+    // The concentration is the one the detector's magnet calibration takes
+    // as its test gas: a value put in its place by the tool would change
+    // that calibration without anyone choosing it. The way on leaves the
+    // choice with the technician.
+    return "Прибор не принимает обратно концентрацию для магнитной градуировки, которую хранит сам: " + text(held)
+        + (above ? ", выше своего диапазона (" + text(top) + ")" : std::string())
+        + ". В окне она не редактируется, и программа не подставляет вместо неё другую: от неё зависит магнитная "
+          "градуировка. Остальные параметры не записаны.\n\nЧтобы записать их, задайте в приборе концентрацию "
+          "газа, которым проводится магнитная градуировка, в пределах диапазона, прочитайте прибор и нажмите "
+          "«Записать» ещё раз.";
 }
 
 void SettingsWrite::Stopped()

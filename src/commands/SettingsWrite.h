@@ -170,11 +170,12 @@ private:
     void Stopped();
     // The failed operation's end: its box, the bus line back, no operation.
     void Failed();
-    // A refusal of the step that writes back the magnet concentration the
-    // detector holds, which the panel does not let the technician change:
-    // what the box adds; above the detector's range, the range's top is put
-    // into the panel for the next "Записать". Empty for any other refusal.
-    std::string HeldMagnetRefused(uint16_t reg);
+    // A refusal of the value (code) at the step that writes back the magnet
+    // concentration the detector holds, which the panel does not let the
+    // technician change:
+    // what the box adds, and how to go on without the tool choosing a
+    // value in its place. Empty for any other refusal.
+    std::string HeldMagnetRefused(uint16_t reg, uint8_t code) const;
 
     CommandBus& bus_;
     CommandWindow& window_;

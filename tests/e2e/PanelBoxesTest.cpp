@@ -81,5 +81,32 @@ TEST_F(PanelBoxesTest, ARefusedAddressStillTypedIsNotWritten)
     EXPECT_EQ(addr->text(), "1");
 }
 
+// Detector 1 (ethane, 100 %НКПР) holds a magnet concentration above its
+// range and refuses it back: the box says how to go on, the field the
+// technician cannot edit keeps the detector's value, and a second write
+// changes nothing on the detector.
+TEST_F(PanelBoxesTest, AHeldMagnetConcentrationIsNotReplacedByTheTool)
+{
+    SimDetector& d = app.Bus()->detector(1);
+    d.magnet(9000);
+    readDetector(1);
+    auto* magnet = find<QDoubleSpinBox>("EditMagnet");
+    const QString shown = magnet->text();
+    for (size_t pressed = 1; pressed <= 2; ++pressed) {
+        click("SpBtSetOptions");
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return std::count_if(boxes.texts.begin(), boxes.texts.end(), [](const std::string& t) {
+                    return t.find("задайте в приборе концентрацию газа") != std::string::npos;
+                }) == static_cast<std::ptrdiff_t>(pressed);
+            },
+            6000))
+            << testing::PrintToString(boxes.texts);
+        EXPECT_EQ(magnet->text(), shown);
+        EXPECT_EQ(d.holding(RegMagnetConc), 9000);
+    }
+    EXPECT_FALSE(told("Параметры изменены!"));
+}
+
 } // namespace
 } // namespace zor::ui::e2e

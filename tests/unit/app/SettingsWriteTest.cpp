@@ -255,6 +255,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedStep,
                           },
                           { { 1, 0x0080 }, { 8, 85 }, { 9, 150 }, { 1, 0 } },
                           "Прибор отказал: Ошибка #3 (недопустимое значение) на шаге «Запись порога №1...»." },
+        // A busy detector says nothing of the magnet concentration it
+        // holds: the box says no more than the refusal.
+        RefusedStepCase { "MagnetWhileBusy", RegMagnetConc, 6, [](TFormMain& f) { f.ActWriteOptExecute(); },
+            { { 1, 0x0080 }, { 8, 85 }, { 1, 0 } },
+            "Прибор отказал: Ошибка #6 (прибор занят) на шаге «Запись для магнитной калибровки...»." },
         RefusedStepCase { "Opening", RegState, 4, [](TFormMain& f) { f.ActWriteOptExecute(); }, { { 1, 0x0080 } },
             "Прибор отказал: Ошибка #4 (сбой прибора) на шаге «Установка разрешений...»." },
         RefusedStepCase { "Interface", RegLine, 6,
@@ -268,23 +273,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedStep,
 
 // A detector can hold a magnet concentration above its range and refuse it
 // back; the panel does not let it be edited. The box says so and how to go
-// on: the range's top is put into the panel, and the next "Записать" writes
-// the parameters with it, which the detector takes. In %НКПР the range
-// register holds 0.01 %об, not the concentration's scale.
+// on, and the tool puts no value of its own in its place: the concentration
+// is the magnet calibration's test gas. A second "Записать" sends the held
+// value again, and the detector keeps it. In %НКПР the range register holds
+// 0.01 %об, not the concentration's scale.
 struct HeldMagnetCase {
     const char* name;
     uint8_t gas;
     std::function<uint16_t(SimDetector&)> held;
+    std::string said; // the held value and the range as the box says them
 };
 
 class HeldMagnet : public SettingsWriteTest, public ::testing::WithParamInterface<HeldMagnetCase> { };
 
-TEST_P(HeldMagnet, IsSaidWithTheWayOn)
+TEST_P(HeldMagnet, IsSaidWithTheWayOnAndNoValueChosenForIt)
 {
     const HeldMagnetCase& c = GetParam();
     SimDetector& d = bus.add(SimModel::Zor11, 5).gas(c.gas);
-    d.magnet(c.held(d));
+    const uint16_t held = c.held(d);
+    d.magnet(held);
     Open();
+    const double shown = form->Panel.EditMagnet.value();
     form->ActWriteOptExecute();
     Finish();
 
@@ -292,30 +301,33 @@ TEST_P(HeldMagnet, IsSaidWithTheWayOn)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Прибор отказал: Ошибка #3 (недопустимое значение) на шаге «Запись для магнитной "
                              "калибровки...».\n\nПрибор не принимает обратно концентрацию для магнитной "
-                             "градуировки, которую хранит сам: ",
+                             "градуировки, которую хранит сам: "
+                      + c.said + ". В окне она не редактируется",
                   0),
         0u)
         << boxes[0];
-    const std::string top = form->Panel.EditMagnet.text(',');
-    EXPECT_NE(boxes[0].find("В поле подставлена верхняя граница диапазона, " + top), std::string::npos) << boxes[0];
-    EXPECT_NE(boxes[0].find("нажмите «Записать» ещё раз"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("задайте в приборе концентрацию газа, которым проводится магнитная градуировка"),
+        std::string::npos)
+        << boxes[0];
     EXPECT_FALSE(d.writePermission());
-    const auto written = static_cast<uint16_t>(std::lround(form->Panel.EditMagnet.value() * 10));
-    EXPECT_LT(written, c.held(d));
+    EXPECT_EQ(form->Panel.EditMagnet.value(), shown);
+    EXPECT_FALSE(form->Panel.EditMagnet.modified());
 
     sent.clear();
     form->ActWriteOptExecute();
     Finish();
-    EXPECT_EQ(Messages().back(), "Параметры изменены!");
-    ASSERT_GE(WritesSent().size(), 2u);
-    EXPECT_EQ(WritesSent()[1], Write6(5, RegMagnetConc, written));
-    EXPECT_EQ(d.holding(RegMagnetConc), written);
+    EXPECT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages().back(), boxes[0]);
+    EXPECT_EQ(WritesSent(), Writes(5, { { 1, 0x0080 }, { RegMagnetConc, held }, { 1, 0 } }));
+    EXPECT_EQ(d.holding(RegMagnetConc), held);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeldMagnet,
     ::testing::Values(HeldMagnetCase { "HydrogenSulphide", 25,
-                          [](SimDetector& d) { return static_cast<uint16_t>(d.holding(RegRange) + 200); } },
-        HeldMagnetCase { "EthaneInLel", 5, [](SimDetector&) { return uint16_t { 9000 }; } }),
+                          [](SimDetector& d) { return static_cast<uint16_t>(d.holding(RegRange) + 200); },
+                          "120,0 млн-1, выше своего диапазона (100,0 млн-1)" },
+        HeldMagnetCase { "EthaneInLel", 5, [](SimDetector&) { return uint16_t { 9000 }; },
+            "900,0 %НКПР, выше своего диапазона (100,0 %НКПР)" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A number typed beyond its bounds that still stands in a field when
