@@ -30,8 +30,7 @@ public:
     explicit Child(const std::vector<std::string>& args, bool typedTo = false)
     {
         int out[2], err[2], in[2] = { -1, -1 };
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0
-            || (typedTo && ::pipe2(in, O_CLOEXEC) != 0))
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || (typedTo && ::pipe2(in, O_CLOEXEC) != 0))
             throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
