@@ -24,6 +24,14 @@ std::string SerialWord(int32_t serial)
     return "№ " + journal::SerialText(serial);
 }
 
+// What the line brought from an address since was that answered no request
+// of it: bytes that failed the frame check, frames of another address or
+// request, answers too late. A second detector at the address makes them.
+uint32_t StraySince(const LinkFigures& now, const LinkFigures& was)
+{
+    return (now.otherAddress - was.otherAddress) + (now.mismatched - was.mismatched) + (now.late - was.late);
+}
+
 } // namespace
 
 Commissioning::Commissioning(EventLoop& loop, CommissionWindow& window)
@@ -147,7 +155,7 @@ std::optional<ProbeHeard> Commissioning::Collect()
     ProbeHeard heard;
     heard.serial = probe_->serial;
     heard.garbled = now.garbled - was.garbled;
-    heard.stray = (now.otherAddress - was.otherAddress) + (now.mismatched - was.mismatched) + (now.late - was.late);
+    heard.stray = StraySince(now, was);
     probe_.reset();
     return heard;
 }
@@ -204,6 +212,8 @@ void Commissioning::Step()
             LeftAtFactory("настройки шаблона не записаны", "Настройки шаблона не записаны в прибор");
             return;
         }
+        if (!AloneAtFactory())
+            return;
         Set(Phase::WritingAddress,
             "Прибор " + SerialWord(current_->serial) + ": запись адреса " + std::to_string(current_->address) + "...",
             Tone::Working);
@@ -258,6 +268,9 @@ bool Commissioning::ReadOverdue()
 {
     if (loop_.tickCount() - phaseSince_ <= kReadLimitMs)
         return false;
+    // Unread because another detector's answers garble its own.
+    if (phase_ == Phase::Reading && !AloneAtFactory())
+        return true;
     if (phase_ == Phase::Reading)
         window_.DropNew(factory_);
     Finish("не прочитан", "Прибор " + SerialWord(current_->serial) + " не прочитан.", false);
@@ -296,6 +309,7 @@ void Commissioning::Judge()
             return;
         }
     current_ = Current { found.serial, ModelOf(found.serial), 0, next_.tag };
+    atFactory_ = window_.Figures(factory_);
     if (journal::JournalStore* store = window_.Store(); store && current_->tag.empty())
         current_->tag = store->Site(found.serial);
     if (const std::optional<uint8_t> address = FreeAddress()) {
@@ -352,8 +366,29 @@ void Commissioning::Take(uint8_t address)
         Tone::Working);
 }
 
+bool Commissioning::AloneAtFactory()
+{
+    const LinkFigures& now = window_.Figures(factory_);
+    if (now.garbled == atFactory_.garbled && StraySince(now, atFactory_) == 0)
+        return true;
+    const bool templated = phase_ == Phase::WritingParams;
+    const std::string notWritten = templated ? "адрес не записан" : "не записан";
+    const std::string what = templated
+        ? "настройки шаблона записаны в прибор " + SerialWord(current_->serial) + ", адрес не записан"
+        : "в прибор " + SerialWord(current_->serial) + " ничего не записано";
+    window_.AddLog("Ввод в эксплуатацию: по адресу " + std::to_string(factory_) + " отвечают несколько приборов");
+    window_.DropNew(factory_);
+    Finish("по адресу " + std::to_string(factory_) + " отвечают несколько приборов; " + notWritten,
+        "По адресу " + std::to_string(factory_) + " отвечают два прибора или более: " + what
+            + ". Оставьте подключённым только один новый прибор.",
+        false);
+    return false;
+}
+
 void Commissioning::ReadDone()
 {
+    if (!AloneAtFactory())
+        return;
     const TDevice& dev = *window_.Devices().at(factory_);
     const config::Restore plan = config::RestorePlan(config::FromDevice(dev, ""), *template_, false, ',');
     if (!plan.Refusal.empty()) {
@@ -378,8 +413,7 @@ void Commissioning::Verify()
     // It answered at its new address with its own serial number, and
     // nothing else answered there meanwhile.
     const LinkFigures& now = window_.Figures(address);
-    const uint32_t stray = (now.garbled - atNew_.garbled) + (now.otherAddress - atNew_.otherAddress)
-        + (now.mismatched - atNew_.mismatched) + (now.late - atNew_.late);
+    const uint32_t stray = (now.garbled - atNew_.garbled) + StraySince(now, atNew_);
     if (SerialNumber(dev.Regs[RegSerialLo], dev.Regs[RegSerialHi]) != current_->serial || stray > 0) {
         Finish("не найден по адресу " + std::to_string(address),
             "Прибор " + SerialWord(current_->serial) + " не отвечает по адресу " + std::to_string(address) + " один.",
