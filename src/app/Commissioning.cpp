@@ -226,7 +226,10 @@ void Commissioning::Step()
         // is still in the tree at the factory address.
         if (const TDevice* dev = window_.Devices().at(factory_);
             !window_.Written() && dev && dev->Serial == current_->serial) {
-            LeftAtFactory("адрес не записан", "Адрес не записан в прибор");
+            // Its echo garbled by another detector's answer: it may have
+            // moved all the same.
+            if (AloneAtFactory())
+                LeftAtFactory("адрес не записан", "Адрес не записан в прибор");
             return;
         }
         // The write's own read at the new address is the check's, when it
@@ -371,15 +374,20 @@ bool Commissioning::AloneAtFactory()
     const LinkFigures& now = window_.Figures(factory_);
     if (now.garbled == atFactory_.garbled && StraySince(now, atFactory_) == 0)
         return true;
-    const bool templated = phase_ == Phase::WritingParams;
-    const std::string notWritten = templated ? "адрес не записан" : "не записан";
-    const std::string what = templated
-        ? "настройки шаблона записаны в прибор " + SerialWord(current_->serial) + ", адрес не записан"
-        : "в прибор " + SerialWord(current_->serial) + " ничего не записано";
-    window_.AddLog("Ввод в эксплуатацию: по адресу " + std::to_string(factory_) + " отвечают несколько приборов");
+    const std::string serial = SerialWord(current_->serial);
+    const std::string at = std::to_string(factory_);
+    const std::string notWritten = phase_ == Phase::WritingAddress ? "запись адреса не подтверждена"
+        : phase_ == Phase::WritingParams                           ? "адрес не записан"
+                                                                   : "не записан";
+    const std::string what = phase_ == Phase::WritingAddress
+        ? "запись адреса в прибор " + serial + " не подтверждена, он может отвечать по адресу " + at + " или "
+            + std::to_string(current_->address) + " в режиме записи"
+        : phase_ == Phase::WritingParams ? "настройки шаблона записаны в прибор " + serial + ", адрес не записан"
+                                         : "в прибор " + serial + " ничего не записано";
+    window_.AddLog("Ввод в эксплуатацию: по адресу " + at + " отвечают несколько приборов");
     window_.DropNew(factory_);
-    Finish("по адресу " + std::to_string(factory_) + " отвечают несколько приборов; " + notWritten,
-        "По адресу " + std::to_string(factory_) + " отвечают два прибора или более: " + what
+    Finish("по адресу " + at + " отвечают несколько приборов; " + notWritten,
+        "По адресу " + at + " отвечают два прибора или более: " + what
             + ". Оставьте подключённым только один новый прибор.",
         false);
     return false;

@@ -454,5 +454,34 @@ TEST_F(CommissioningTest, ASecondDetectorConnectedAfterTheProbesStopsTheWritesAt
     }
 }
 
+// Connected while the first one's address is being written, the second
+// one garbles the echo: the first may have moved, the window cannot tell,
+// and it says so rather than that the first stayed at the factory address.
+TEST_F(CommissioningTest, ASecondDetectorConnectedDuringTheAddressWriteLeavesTheFirstUnaccountedForSaidSo)
+{
+    BusWithTree();
+    Begin({ 5, "Насосная" });
+    SimDetector& first = bus.add(SimModel::Zor11, kFactory).serial(9400011);
+    int opens = 0;
+    bool plugged = false;
+    tap.heard = [&](const Frame& f) {
+        if (f == Write6(kFactory, RegState, WritePermissionOpen) && ++opens == 2 && !plugged) {
+            plugged = true;
+            bus.add(SimModel::Zor11, kFactory).serial(9400012);
+        }
+    };
+    ASSERT_TRUE(c().FindNew());
+    RunUntilStopped();
+    tap.heard = nullptr;
+    ASSERT_TRUE(plugged);
+    ASSERT_EQ(c().Rows().size(), 1u) << c().Status();
+    EXPECT_NE(c().Rows()[0].result, "введён");
+    EXPECT_NE(c().Rows()[0].result, "адрес не записан") << "it may have moved";
+    EXPECT_EQ(first.address(), 5) << "the simulated first one did move";
+    EXPECT_EQ(c().Status().find("Прибор оставлен по адресу 1"), std::string::npos) << c().Status();
+    EXPECT_NE(c().Status().find("по адресу 1 или 5"), std::string::npos) << c().Status();
+    EXPECT_NE(c().Status().find("отвечают два прибора или более"), std::string::npos) << c().Status();
+}
+
 } // namespace
 } // namespace zor::test
