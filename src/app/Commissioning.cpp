@@ -371,8 +371,9 @@ void Commissioning::Take(uint8_t address)
 
 bool Commissioning::AloneAtFactory()
 {
+    // Garbled bytes, not late answers: a slow detector alone makes those.
     const LinkFigures& now = window_.Figures(factory_);
-    if (now.garbled == atFactory_.garbled && StraySince(now, atFactory_) == 0)
+    if (now.garbled == atFactory_.garbled && now.otherAddress == atFactory_.otherAddress)
         return true;
     const std::string serial = SerialWord(current_->serial);
     const std::string at = std::to_string(factory_);

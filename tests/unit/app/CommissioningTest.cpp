@@ -483,5 +483,20 @@ TEST_F(CommissioningTest, ASecondDetectorConnectedDuringTheAddressWriteLeavesThe
     EXPECT_NE(c().Status().find("отвечают два прибора или более"), std::string::npos) << c().Status();
 }
 
+// A detector alone that answers later than the line waits is not taken for
+// two at one address: its late answers are no garbled ones.
+TEST_F(CommissioningTest, ASlowDetectorAloneIsNotSaidToShareItsAddress)
+{
+    BusWithTree();
+    Begin({ 5, "Насосная" });
+    bus.add(SimModel::Zor11, kFactory).serial(9400011).faults().delayMs = 1200;
+    ASSERT_TRUE(c().FindNew());
+    RunUntilStopped();
+    ASSERT_EQ(c().Rows().size(), 1u) << c().Status();
+    EXPECT_NE(c().Rows()[0].result, "введён");
+    EXPECT_EQ(c().Status().find("два прибора"), std::string::npos) << c().Status();
+    EXPECT_EQ(bus.find(5), nullptr) << "not moved";
+}
+
 } // namespace
 } // namespace zor::test
