@@ -24,6 +24,14 @@ std::string SerialWord(int32_t serial)
     return "№ " + journal::SerialText(serial);
 }
 
+// What the line brought from an address since was that answered no request
+// of it: bytes that failed the frame check, frames of another address or
+// request, answers too late. A second detector at the address makes them.
+uint32_t StraySince(const LinkFigures& now, const LinkFigures& was)
+{
+    return (now.otherAddress - was.otherAddress) + (now.mismatched - was.mismatched) + (now.late - was.late);
+}
+
 } // namespace
 
 Commissioning::Commissioning(EventLoop& loop, CommissionWindow& window)
@@ -147,7 +155,7 @@ std::optional<ProbeHeard> Commissioning::Collect()
     ProbeHeard heard;
     heard.serial = probe_->serial;
     heard.garbled = now.garbled - was.garbled;
-    heard.stray = (now.otherAddress - was.otherAddress) + (now.mismatched - was.mismatched) + (now.late - was.late);
+    heard.stray = StraySince(now, was);
     probe_.reset();
     return heard;
 }
@@ -204,6 +212,8 @@ void Commissioning::Step()
             LeftAtFactory("настройки шаблона не записаны", "Настройки шаблона не записаны в прибор");
             return;
         }
+        if (!AloneAtFactory())
+            return;
         Set(Phase::WritingAddress,
             "Прибор " + SerialWord(current_->serial) + ": запись адреса " + std::to_string(current_->address) + "...",
             Tone::Working);
@@ -216,7 +226,10 @@ void Commissioning::Step()
         // is still in the tree at the factory address.
         if (const TDevice* dev = window_.Devices().at(factory_);
             !window_.Written() && dev && dev->Serial == current_->serial) {
-            LeftAtFactory("адрес не записан", "Адрес не записан в прибор");
+            // Its echo garbled by another detector's answer: it may have
+            // moved all the same.
+            if (AloneAtFactory())
+                LeftAtFactory("адрес не записан", "Адрес не записан в прибор");
             return;
         }
         // The write's own read at the new address is the check's, when it
@@ -258,6 +271,9 @@ bool Commissioning::ReadOverdue()
 {
     if (loop_.tickCount() - phaseSince_ <= kReadLimitMs)
         return false;
+    // Unread because another detector's answers garble its own.
+    if (phase_ == Phase::Reading && !AloneAtFactory())
+        return true;
     if (phase_ == Phase::Reading)
         window_.DropNew(factory_);
     Finish("не прочитан", "Прибор " + SerialWord(current_->serial) + " не прочитан.", false);
@@ -296,6 +312,7 @@ void Commissioning::Judge()
             return;
         }
     current_ = Current { found.serial, ModelOf(found.serial), 0, next_.tag };
+    atFactory_ = window_.Figures(factory_);
     if (journal::JournalStore* store = window_.Store(); store && current_->tag.empty())
         current_->tag = store->Site(found.serial);
     if (const std::optional<uint8_t> address = FreeAddress()) {
@@ -352,8 +369,35 @@ void Commissioning::Take(uint8_t address)
         Tone::Working);
 }
 
+bool Commissioning::AloneAtFactory()
+{
+    // Garbled bytes, not late answers: a slow detector alone makes those.
+    const LinkFigures& now = window_.Figures(factory_);
+    if (now.garbled == atFactory_.garbled && now.otherAddress == atFactory_.otherAddress)
+        return true;
+    const std::string serial = SerialWord(current_->serial);
+    const std::string at = std::to_string(factory_);
+    const std::string notWritten = phase_ == Phase::WritingAddress ? "запись адреса не подтверждена"
+        : phase_ == Phase::WritingParams                           ? "адрес не записан"
+                                                                   : "не записан";
+    const std::string what = phase_ == Phase::WritingAddress
+        ? "запись адреса в прибор " + serial + " не подтверждена, он может отвечать по адресу " + at + " или "
+            + std::to_string(current_->address) + " в режиме записи"
+        : phase_ == Phase::WritingParams ? "настройки шаблона записаны в прибор " + serial + ", адрес не записан"
+                                         : "в прибор " + serial + " ничего не записано";
+    window_.AddLog("Ввод в эксплуатацию: по адресу " + at + " отвечают несколько приборов");
+    window_.DropNew(factory_);
+    Finish("по адресу " + at + " отвечают несколько приборов; " + notWritten,
+        "По адресу " + at + " отвечают два прибора или более: " + what
+            + ". Оставьте подключённым только один новый прибор.",
+        false);
+    return false;
+}
+
 void Commissioning::ReadDone()
 {
+    if (!AloneAtFactory())
+        return;
     const TDevice& dev = *window_.Devices().at(factory_);
     const config::Restore plan = config::RestorePlan(config::FromDevice(dev, ""), *template_, false, ',');
     if (!plan.Refusal.empty()) {
@@ -378,8 +422,7 @@ void Commissioning::Verify()
     // It answered at its new address with its own serial number, and
     // nothing else answered there meanwhile.
     const LinkFigures& now = window_.Figures(address);
-    const uint32_t stray = (now.garbled - atNew_.garbled) + (now.otherAddress - atNew_.otherAddress)
-        + (now.mismatched - atNew_.mismatched) + (now.late - atNew_.late);
+    const uint32_t stray = (now.garbled - atNew_.garbled) + StraySince(now, atNew_);
     if (SerialNumber(dev.Regs[RegSerialLo], dev.Regs[RegSerialHi]) != current_->serial || stray > 0) {
         Finish("не найден по адресу " + std::to_string(address),
             "Прибор " + SerialWord(current_->serial) + " не отвечает по адресу " + std::to_string(address) + " один.",

@@ -186,6 +186,10 @@ private:
     void CheckFree(const ProbeHeard& heard);
     void Take(uint8_t address);
     void ReadDone();
+    // Nothing but the detector taken answered at the factory address since
+    // the probes; else its turn ends here, before anything more is written
+    // there (it would reach every detector there).
+    bool AloneAtFactory();
     // The detector read at its new address: the template's settings
     // against what it holds.
     void Verify();
@@ -210,8 +214,10 @@ private:
     // The address the last probe collected went to.
     uint8_t probeAddress_ = 0;
     std::optional<uint8_t> free_;
-    // The link's figures at the new address before the detector was moved.
+    // The link's figures at the new address before the detector was moved,
+    // and at the factory address when the probes found it alone there.
     LinkFigures atNew_;
+    LinkFigures atFactory_;
     uint32_t readsBefore_ = 0;
     uint32_t phaseSince_ = 0;
     // A read waited for past kReadLimitMs ends the detector's turn.

@@ -23,18 +23,21 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr int kProgramWaitMs = 10000;
 
-// A child process with its standard output and error on pipes.
+// A child process with its standard output and error on pipes, and its
+// standard input on one too when it is to be typed to.
 class Child {
 public:
-    explicit Child(const std::vector<std::string>& args)
+    explicit Child(const std::vector<std::string>& args, bool typedTo = false)
     {
-        int out[2], err[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        int out[2], err[2], in[2] = { -1, -1 };
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || (typedTo && ::pipe2(in, O_CLOEXEC) != 0))
             throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        if (typedTo)
+            posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         std::vector<char*> argv;
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -43,8 +46,11 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         ::close(err[1]);
+        if (typedTo)
+            ::close(in[0]);
         out_ = out[0];
         err_ = err[0];
+        in_ = in[1];
         if (rc != 0)
             throw std::runtime_error("cannot start " + args[0]);
     }
@@ -56,10 +62,19 @@ public:
         }
         ::close(out_);
         ::close(err_);
+        if (in_ >= 0)
+            ::close(in_);
     }
 
-    // The first line of standard output, without its end; "" after a time-out.
-    std::string firstLine()
+    // Text written to its standard input (made typed-to).
+    void type(const std::string& text)
+    {
+        if (::write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("cannot type to the child");
+    }
+
+    // The next line of standard output, without its end; "" after a time-out.
+    std::string nextLine()
     {
         std::string line;
         char c;
@@ -111,7 +126,7 @@ private:
     }
 
     pid_t pid_ = -1;
-    int out_ = -1, err_ = -1;
+    int out_ = -1, err_ = -1, in_ = -1;
 };
 
 struct ProgramOutcome {
@@ -130,15 +145,24 @@ inline ProgramOutcome run(const std::vector<std::string>& args, int waitMs = kPr
 // pseudo-terminal, or the name of its TCP port.
 class Simulator {
 public:
-    explicit Simulator(std::vector<std::string> args = {})
-        : child_([&] {
-            args.insert(args.begin(), ZOR_SIM_BINARY);
-            return args;
-        }())
-        , path_(child_.firstLine())
+    explicit Simulator(std::vector<std::string> args = {}, bool typedTo = false)
+        : child_(
+            [&] {
+                args.insert(args.begin(), ZOR_SIM_BINARY);
+                return args;
+            }(),
+            typedTo)
+        , path_(child_.nextLine())
     {
     }
     const std::string& path() const { return path_; }
+    // A command line on its standard input (started typed-to), and the line
+    // it answers.
+    std::string command(const std::string& line)
+    {
+        child_.type(line + "\n");
+        return child_.nextLine();
+    }
     // SIGTERM, then the exit status.
     int stop()
     {

@@ -186,6 +186,44 @@ TEST(ZorSimProgram, TheToolsMasterReadsItOverBothNetworkModes)
     }
 }
 
+// Detectors plugged into and unplugged from the running program on its
+// standard input: mbpoll finds each at its address, two at one address
+// garble each other's answers, and the one plugged last leaves first.
+TEST(ZorSimProgram, DetectorsArePluggedAndUnpluggedOnItsStandardInput)
+{
+    Simulator sim({}, true);
+    ASSERT_FALSE(sim.path().empty());
+    const long none = -1;
+    struct Step {
+        std::string command;
+        std::string answer;
+        // The serial number read at address 9 after it; none: no answer.
+        long serial;
+    };
+    const Step steps[] = {
+        { "plug ZOR-12 address=9 gas=24 serial=9400011", "detector 9: plugged in, serial 9400011", 9400011 },
+        { "plug ZOR-12 address=9 gas=24 serial=9400012",
+            "detector 9: plugged in, serial 9400012 (2 detectors at this address)", none },
+        { "unplug 9", "detector 9: unplugged", 9400011 },
+        { "unplug 9", "detector 9: unplugged", none },
+        { "unplug 9", "no detector at address 9", none },
+        { "plug ZOR-99 address=9", "plug: unknown model \"ZOR-99\" (ZOR-10, ZOR-11, ZOR-12 or ZOR-13)", none },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        EXPECT_EQ(sim.command(step.command), step.answer);
+        const ProgramOutcome r = mbpoll(sim.path(), 9, { "-t", "4", "-r", "6", "-c", "2" });
+        const std::map<int, long> id = valuesOf(r.out);
+        if (step.serial == none) {
+            EXPECT_TRUE(id.empty()) << r.out;
+            continue;
+        }
+        ASSERT_EQ(id.size(), 2u) << r.out << r.err;
+        EXPECT_EQ((id.at(6) & 0xFFFF) + 65536 * id.at(7), step.serial);
+    }
+    EXPECT_EQ(sim.stop(), 0);
+}
+
 TEST(ZorSimProgram, SignalsStopItAndRemoveItsLink)
 {
     const fs::path dir = fs::temp_directory_path() / ("zor-sim-test-" + std::to_string(::getpid()));
@@ -194,7 +232,7 @@ TEST(ZorSimProgram, SignalsStopItAndRemoveItsLink)
         SCOPED_TRACE(sig);
         const fs::path link = dir / "ttyZOR";
         Child child({ ZOR_SIM_BINARY, "--link", link.string() });
-        const std::string path = child.firstLine();
+        const std::string path = child.nextLine();
         ASSERT_FALSE(path.empty());
         EXPECT_EQ(fs::read_symlink(link), path);
         child.signal(sig);

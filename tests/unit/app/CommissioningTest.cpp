@@ -400,5 +400,103 @@ TEST_F(CommissioningTest, ANewDetectorThatFallsSilentBeforeItIsReadEndsItsTurn)
     EXPECT_EQ(DeviceNode(kFactory), nullptr);
 }
 
+// A second new detector connected at the factory address once the probes
+// have found the first one alone: its answers garble the first one's on
+// the line, and nothing more is written at the factory address (written
+// there, it would reach both).
+TEST_F(CommissioningTest, ASecondDetectorConnectedAfterTheProbesStopsTheWritesAtTheFactoryAddress)
+{
+    BusWithTree();
+    const Frame templateClosed = Write6(kFactory, RegState, WritePermissionClosed);
+    const struct {
+        const char* when;
+        // Connected just after this request of the first one's turn.
+        std::function<bool(const Frame&)> after;
+        const char* result;
+        bool templateWritten;
+    } cases[] {
+        { "while it is read", [this](const Frame&) { return c().State() == Commissioning::Phase::Reading; },
+            "по адресу 1 отвечают несколько приборов; не записан", false },
+        { "between the template and the address", [&](const Frame& f) { return f == templateClosed; },
+            "по адресу 1 отвечают несколько приборов; адрес не записан", true },
+    };
+    Begin({ 5, "Насосная" });
+    int32_t serial = 9400011;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.when);
+        SimDetector& first = bus.add(SimModel::Zor11, kFactory).serial(static_cast<uint32_t>(serial));
+        SimDetector* second = nullptr;
+        tap.heard = [&](const Frame& f) {
+            if (!second && k.after(f))
+                second = &bus.add(SimModel::Zor11, kFactory).serial(static_cast<uint32_t>(serial + 1));
+        };
+        sent.clear();
+        ASSERT_TRUE(c().FindNew());
+        RunUntilStopped();
+        tap.heard = nullptr;
+        ASSERT_NE(second, nullptr);
+        ASSERT_FALSE(c().Rows().empty()) << c().Status();
+        EXPECT_EQ(c().Rows().back().result, k.result) << c().Status();
+        EXPECT_EQ(c().Rows().back().address, kFactory);
+        EXPECT_NE(c().Status().find("отвечают два прибора или более"), std::string::npos) << c().Status();
+        const auto writes = WritesSent();
+        EXPECT_EQ(writes.empty(), !k.templateWritten);
+        EXPECT_FALSE(std::any_of(writes.begin(), writes.end(), [](const Frame& f) { return f[3] == RegLine; }))
+            << "no address written to both";
+        EXPECT_EQ(first.address(), kFactory);
+        EXPECT_EQ(second->address(), kFactory);
+        EXPECT_FALSE(second->writePermission());
+        EXPECT_EQ(DeviceNode(kFactory), nullptr) << "it leaves the tree, to be disconnected";
+        // Both disconnected.
+        first.silent();
+        second->silent();
+        serial += 2;
+    }
+}
+
+// Connected while the first one's address is being written, the second
+// one garbles the echo: the first may have moved, the window cannot tell,
+// and it says so rather than that the first stayed at the factory address.
+TEST_F(CommissioningTest, ASecondDetectorConnectedDuringTheAddressWriteLeavesTheFirstUnaccountedForSaidSo)
+{
+    BusWithTree();
+    Begin({ 5, "Насосная" });
+    SimDetector& first = bus.add(SimModel::Zor11, kFactory).serial(9400011);
+    int opens = 0;
+    bool plugged = false;
+    tap.heard = [&](const Frame& f) {
+        if (f == Write6(kFactory, RegState, WritePermissionOpen) && ++opens == 2 && !plugged) {
+            plugged = true;
+            bus.add(SimModel::Zor11, kFactory).serial(9400012);
+        }
+    };
+    ASSERT_TRUE(c().FindNew());
+    RunUntilStopped();
+    tap.heard = nullptr;
+    ASSERT_TRUE(plugged);
+    ASSERT_EQ(c().Rows().size(), 1u) << c().Status();
+    EXPECT_NE(c().Rows()[0].result, "введён");
+    EXPECT_NE(c().Rows()[0].result, "адрес не записан") << "it may have moved";
+    EXPECT_EQ(first.address(), 5) << "the simulated first one did move";
+    EXPECT_EQ(c().Status().find("Прибор оставлен по адресу 1"), std::string::npos) << c().Status();
+    EXPECT_NE(c().Status().find("по адресу 1 или 5"), std::string::npos) << c().Status();
+    EXPECT_NE(c().Status().find("отвечают два прибора или более"), std::string::npos) << c().Status();
+}
+
+// A detector alone that answers later than the line waits is not taken for
+// two at one address: its late answers are no garbled ones.
+TEST_F(CommissioningTest, ASlowDetectorAloneIsNotSaidToShareItsAddress)
+{
+    BusWithTree();
+    Begin({ 5, "Насосная" });
+    bus.add(SimModel::Zor11, kFactory).serial(9400011).faults().delayMs = 1200;
+    ASSERT_TRUE(c().FindNew());
+    RunUntilStopped();
+    ASSERT_EQ(c().Rows().size(), 1u) << c().Status();
+    EXPECT_NE(c().Rows()[0].result, "введён");
+    EXPECT_EQ(c().Status().find("два прибора"), std::string::npos) << c().Status();
+    EXPECT_EQ(bus.find(5), nullptr) << "not moved";
+}
+
 } // namespace
 } // namespace zor::test
