@@ -216,8 +216,9 @@ bool Win32SerialPort::disableRs485()
 
 void Win32SerialPort::waitDrained(uint32_t ms)
 {
-    // The driver tells no event when its output empties: the queue is
-    // looked at again a millisecond on, rather than in a busy loop.
+    // The handle is not overlapped, so no event of the output emptying is
+    // waited for: the queue is looked at again a millisecond on, rather
+    // than in a busy loop.
     if (isOpen() && ms > 0)
         Sleep(1);
 }

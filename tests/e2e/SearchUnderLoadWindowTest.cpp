@@ -56,8 +56,7 @@ TEST_F(SearchUnderLoadWindowTest, EveryAddressIsProbedOnceInOrderAndEveryDetecto
         std::sort(sorted.begin(), sorted.end());
         sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
         std::printf("window run %d: %zu probes heard, %zu addresses, %d of %zu detectors found, Tx %d Rx %d\n", run,
-            probed.size(), sorted.size(), found, std::size(test::kLoadedAddresses), form().TxCount(),
-            form().RxCount());
+            probed.size(), sorted.size(), found, std::size(test::kLoadedAddresses), form().TxCount(), form().RxCount());
         EXPECT_EQ(probed, everyAddress);
         EXPECT_EQ(found, static_cast<int>(std::size(test::kLoadedAddresses))) << form().Log.Text();
     }
