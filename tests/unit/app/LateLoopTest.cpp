@@ -105,7 +105,8 @@ TEST_P(LateWrite, TheChainGoesOnToItsEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldBack, LateWrite,
-    ::testing::Values(HeldBackCase { "past_the_time_out", 1600 }, HeldBackCase { "far_past_it", 4000 }),
+    ::testing::Values(HeldBackCase { "within_the_time_out", 800 }, HeldBackCase { "past_the_time_out", 1600 },
+        HeldBackCase { "far_past_it", 4000 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Behind an adapter that echoes every request, a detector that has gone
