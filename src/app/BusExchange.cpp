@@ -127,9 +127,10 @@ bool BusExchange::IsEcho(BusRequest& r, const uint8_t* frame, uint16_t size, uin
     if (size != r.data.size() + 2 || frame[0] != r.address || frame[1] != r.function
         || !std::equal(r.data.begin(), r.data.end(), frame + 2))
         return false;
-    if (now - r.sentAt > r.echoWithinMs)
-        return false;
     if (echoMode_ == EchoMode::Auto && !echoSeen_) {
+        // Still finding out: only a copy in the echo's time is taken for it.
+        if (now - r.sentAt > r.echoWithinMs)
+            return false;
         // A write of one register is answered with its own bytes: its copy
         // is the answer until an echo has been seen on this port. The copy
         // of any other request cannot be its answer.
@@ -137,6 +138,9 @@ bool BusExchange::IsEcho(BusRequest& r, const uint8_t* frame, uint16_t size, uin
             return false;
         echoFound_ = true;
     }
+    // An adapter known to echo returns the copy before any answer; taken in
+    // late (a busy machine held the polling back), it is the echo still,
+    // never a write's answer from a detector that said nothing.
     echoSeen_ = true;
     r.echoTaken = true;
     return true;

@@ -73,9 +73,6 @@ std::string FastProbeReason(const LineSettings& line, std::optional<int> latency
 // turnaround, and one period of the fast polling that takes the answer in.
 uint32_t ShortestProbeMs(const LineSettings& line);
 
-// Milliseconds for n characters at the line's settings, rounded up.
-uint32_t CharactersMs(uint32_t n, const LineSettings& line);
-
 // The link's polling during a fast search: every 5 ms, but never less than
 // two characters' time, or the bytes of one answer would be taken for two.
 uint16_t FastPollingMs(const LineSettings& line);

@@ -38,6 +38,8 @@ struct LineSettings {
 // Time to send one character: start bit, data bits, parity bit, stop bits.
 // One and a half stop bits count as two here; the wire only needs whole bits.
 uint32_t characterBits(const LineSettings& s);
+// Milliseconds for n characters at the line's settings, rounded up.
+uint32_t CharactersMs(uint32_t n, const LineSettings& line);
 
 // Modem status lines, bit n for the ordinal of TLineStatus.
 enum : uint8_t { kLineCTS = 1, kLineDSR = 2, kLineRING = 4, kLineCD = 8 };

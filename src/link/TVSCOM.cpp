@@ -14,6 +14,9 @@ constexpr uint32_t kMaxQueue = 8192;
 constexpr uint16_t kMinPollingDelay = 5;
 // The shortest silence after which kept bytes of an answer are given up.
 constexpr uint32_t kQuietGapMs = 50;
+// What a USB adapter may hold its output beyond the line time (its latency
+// timer).
+constexpr uint32_t kDrainMarginMs = 20;
 constexpr uint32_t kMaxXonXoffLimit = 4096;
 
 uint32_t clampQueue(uint32_t size)
@@ -621,8 +624,11 @@ void TVSCOM::TakeInput()
 
 bool TVSCOM::DrainOutput()
 {
-    uint32_t last = UINT32_MAX;
-    uint32_t lastProgress = loop_.tickCount();
+    // The window's thread waits here: no longer than what is queued takes
+    // on the line, and a little for the adapter's own delay, so that a hung
+    // adapter or connection never holds the window longer than a frame.
+    const uint32_t start = loop_.tickCount();
+    std::optional<uint32_t> bound;
     for (;;) {
         uint32_t inQueue = 0;
         uint32_t outQueue = 0;
@@ -634,14 +640,12 @@ bool TVSCOM::DrainOutput()
         }
         if (outQueue == 0)
             return true;
-        if (outQueue != last) {
-            last = outQueue;
-            lastProgress = loop_.tickCount();
-        }
-        const uint32_t idle = loop_.tickCount() - lastProgress;
-        if (idle > d_->outputTimeout)
+        if (!bound)
+            bound = std::min<uint32_t>(d_->outputTimeout, CharactersMs(outQueue, Line()) + kDrainMarginMs);
+        const uint32_t spent = loop_.tickCount() - start;
+        if (spent >= *bound)
             return false;
-        d_->port->waitDrained(waitBound(d_->outputTimeout, idle));
+        d_->port->waitDrained(*bound - spent);
     }
 }
 

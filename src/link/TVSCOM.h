@@ -139,8 +139,9 @@ public:
     // paused.
     void TakeInput();
     // Lets the output queue empty before the next frame goes out: waits
-    // while it still holds bytes, until it is empty or has not moved for
-    // OutputTimeout ms. True when it is empty (or the port is closed).
+    // while it still holds bytes, at most their time on the line and
+    // 20 ms (never over OutputTimeout). True when it is empty (or
+    // the port is closed).
     bool DrainOutput();
     int CountRX();
     uint16_t OutFreeSpace();

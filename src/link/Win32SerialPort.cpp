@@ -214,4 +214,13 @@ bool Win32SerialPort::disableRs485()
     return setRs485(false);
 }
 
+void Win32SerialPort::waitDrained(uint32_t ms)
+{
+    // The handle is not overlapped, so no event of the output emptying is
+    // waited for: the queue is looked at again a millisecond on, rather
+    // than in a busy loop.
+    if (isOpen() && ms > 0)
+        Sleep(1);
+}
+
 } // namespace zor

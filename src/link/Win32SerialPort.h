@@ -38,6 +38,8 @@ public:
     bool enableRs485() override;
     bool disableRs485() override;
 
+    void waitDrained(uint32_t ms) override;
+
     PortError lastError() const override { return lastError_; }
 
 private:

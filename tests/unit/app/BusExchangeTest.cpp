@@ -69,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, Check,
         CheckCase { "ReadEchoAfterItsTime", kGasRead, EchoMode::Auto, { 1, 4, 0x01, 0x05, 0x00, 0x01 }, 600,
             FrameVerdict::Mismatch },
         CheckCase { "WriteEchoSaid", kWrite, EchoMode::On, { 5, 6, 0x00, 0x08, 0x01, 0xF4 }, 10, FrameVerdict::Echo },
+        // Taken in late by a held-back polling tick: the echo still.
+        CheckCase {
+            "WriteEchoSaidTakenLate", kWrite, EchoMode::On, { 5, 6, 0x00, 0x08, 0x01, 0xF4 }, 600, FrameVerdict::Echo },
         CheckCase { "OtherAddress", kPanelRead, EchoMode::Auto, PanelAnswer(2), 40, FrameVerdict::OtherAddress },
         CheckCase { "OtherFunction", kPanelRead, EchoMode::Auto, { 1, 4, 2, 0, 24 }, 40, FrameVerdict::Mismatch },
         CheckCase { "FewerRegisters", kPanelRead, EchoMode::Auto, { 1, 3, 4, 0, 1, 0, 2 }, 40, FrameVerdict::Mismatch },

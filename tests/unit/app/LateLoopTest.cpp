@@ -105,8 +105,34 @@ TEST_P(LateWrite, TheChainGoesOnToItsEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(HeldBack, LateWrite,
-    ::testing::Values(HeldBackCase { "past_the_time_out", 1600 }, HeldBackCase { "far_past_it", 4000 }),
+    ::testing::Values(HeldBackCase { "within_the_time_out", 800 }, HeldBackCase { "past_the_time_out", 1600 },
+        HeldBackCase { "far_past_it", 4000 }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Behind an adapter that echoes every request, a detector that has gone
+// silent: a write's only copy on the line is the adapter's echo. When the
+// polling tick that takes it in comes late (held back after the write went
+// out), the copy is still the echo, never the detector's answer: the chain
+// fails at its first step rather than go on as if the detector had written.
+TEST_P(LateWrite, ALateEchoDoesNotConfirmAWriteNobodyAnswered)
+{
+    bus.setEcho(true);
+    SimDetector& d = bus.add(SimModel::Zor10, 5).gas(2);
+    OpenRead(5);
+    ASSERT_TRUE(form->Exchange().EchoSeen());
+    d.silent();
+    const uint32_t answers = form->Exchange().Figures(5).answers;
+    dialogs.answers.push_back(forms::Answer::Yes);
+    form->ActZeroExecute();
+    HoldBackPolling();
+    Finish(60000);
+    // The write mode opened unconfirmed: the zero command never follows, and
+    // the mode is closed again.
+    EXPECT_EQ(WritesSent(), (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 1, 0) }));
+    ASSERT_FALSE(dialogs.shown.empty());
+    EXPECT_EQ(dialogs.shown.back().text, kWriteFailed);
+    EXPECT_EQ(form->Exchange().Figures(5).answers, answers);
+}
 
 // Two requests issued in one go (the second before the first has left the
 // port): the first goes out whole, never cut off by the second, and both

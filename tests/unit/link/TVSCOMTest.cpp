@@ -543,6 +543,42 @@ TEST_F(DriverTest, WritesGiveUpAfterTheTimeOutWithoutProgress)
     EXPECT_EQ(port.written.size(), 3u);
 }
 
+// A frame still going out before the next: the window's thread waits for it
+// no longer than its time on the line and 20 ms, whatever the adapter does
+// (a hung one never empties its queue), and never over the output time-out.
+struct DrainCase {
+    const char* name;
+    TBaudRate rate;
+    uint32_t waitMs; // the frame of 8 characters (10 bits each), and 20 ms
+};
+
+class DrainBound : public DriverTest, public ::testing::WithParamInterface<DrainCase> { };
+
+TEST_P(DrainBound, AHungOutputHoldsTheWindowNoLongerThanItsFrame)
+{
+    const DrainCase& c = GetParam();
+    com.SetBaudRate(c.rate);
+    ASSERT_TRUE(com.Open());
+    port.outQueued = 8;
+    port.drains = false;
+    uint64_t start = loop.now();
+    EXPECT_FALSE(com.DrainOutput());
+    EXPECT_GE(loop.now() - start, c.waitMs);
+    EXPECT_LT(loop.now() - start, c.waitMs + 10u);
+
+    // An empty queue is not waited for.
+    port.outQueued = 0;
+    start = loop.now();
+    EXPECT_TRUE(com.DrainOutput());
+    EXPECT_EQ(loop.now(), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DrainBound,
+    ::testing::Values(DrainCase { "At110", TBaudRate::br110, 500 }, DrainCase { "At1200", TBaudRate::br1200, 87 },
+        DrainCase { "At9600", TBaudRate::br9600, 29 }, DrainCase { "At19200", TBaudRate::br19200, 25 },
+        DrainCase { "At115200", TBaudRate::br115200, 21 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DriverTest, WritesStopWhenNoModemLineIsActive)
 {
     com.SetCheckLineStatus(true);
