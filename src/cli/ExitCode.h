@@ -12,6 +12,7 @@ enum ExitCode : int {
     kRefused = 4, // the detector answered with its exception
     kPortError = 5, // the port did not open or was lost
     kDifferences = 6, // compare found the detector and the file apart
+    kServer = 7, // the company's server could not be reached, or refused
 };
 
 } // namespace zor::cli

@@ -1,5 +1,6 @@
 #include "journal/JournalStore.h"
 
+#include "journal/RecordRows.h"
 #include "journal/Schema.h"
 #include "journal/Statement.h"
 
@@ -56,6 +57,8 @@ std::vector<std::vector<std::string>> DecodeRows(const std::string& text)
     return rows;
 }
 
+} // namespace
+
 std::string SearchText(const JournalRecord& r)
 {
     std::string s = r.when + ' ' + r.technician + ' ' + r.site + ' ' + r.model + ' ' + SerialText(r.serial) + ' '
@@ -64,8 +67,6 @@ std::string SearchText(const JournalRecord& r)
         s += ' ' + d.text;
     return FoldCase(s);
 }
-
-} // namespace
 
 std::string FoldCase(const std::string& text)
 {
@@ -98,7 +99,8 @@ JournalStore::JournalStore(sqlite3* db, std::string path, WriteProblem problem)
     , path_(std::move(path))
     , problem_(std::move(problem))
 {
-    progress_ = HasEveryColumn(db_);
+    progress_ = HasColumns(db_, kProgressColumns);
+    sync_ = HasColumns(db_, kSyncColumns);
 }
 
 JournalStore::~JournalStore()
@@ -131,13 +133,6 @@ bool JournalStore::Store(const char* sql, const JournalRecord& r)
         error_ = "attempt to write a readonly database";
         return false;
     }
-    std::vector<std::vector<const std::string*>> details;
-    for (const Detail& d : r.details)
-        details.push_back({ &d.label, &d.text });
-    std::vector<std::vector<const std::string*>> readings;
-    for (const Reading& x : r.readings)
-        readings.push_back({ &x.name, &x.found, &x.left, &x.target });
-
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Wrote(false);
     Statement q(db_, sql);
@@ -158,8 +153,8 @@ bool JournalStore::Store(const char* sql, const JournalRecord& r)
         .bind(14, int64_t { r.success })
         .bind(15, r.result)
         .bind(16, r.stoppedAt)
-        .bind(17, EncodeRows(details))
-        .bind(18, EncodeRows(readings))
+        .bind(17, EncodedDetails(r))
+        .bind(18, EncodedReadings(r))
         .bind(19, SearchText(r))
         .bind(20, int64_t { r.finished })
         .bind(21, r.confirmed)
@@ -203,16 +198,23 @@ bool JournalStore::Probe()
 std::optional<JournalRecord> JournalStore::Get(int64_t id) const
 {
     // An older journal read as it is: every record in it was finished.
-    const std::string sql = std::string("SELECT unix_time, local_text, technician, site, model, serial, firmware, "
-                                        "address, gas, unit, range_text, operation, kind, success, result, "
-                                        "stopped_at, details, readings, ")
-        + (progress_ ? "finished, confirmed" : "1, ''") + " FROM records WHERE id = ?1";
+    const std::string sql = std::string("SELECT ") + kRecordColumns + ", "
+        + (progress_ ? "finished, confirmed" : "1, ''") + (sync_ ? ", uid, sent_hash" : ", '', ''")
+        + " FROM records WHERE id = ?1";
     Statement q(db_, sql.c_str());
     q.bind(1, id);
     if (q.step() != SQLITE_ROW)
         return std::nullopt;
-    JournalRecord r;
+    JournalRecord r = ReadRecord(q);
     r.id = id;
+    r.uid = q.text(20);
+    r.sentHash = q.text(21);
+    return r;
+}
+
+JournalRecord ReadRecord(const Statement& q)
+{
+    JournalRecord r;
     r.unixTime = q.integer(0);
     r.when = q.text(1);
     r.technician = q.text(2);
@@ -229,16 +231,37 @@ std::optional<JournalRecord> JournalStore::Get(int64_t id) const
     r.success = q.integer(13) != 0;
     r.result = q.text(14);
     r.stoppedAt = q.text(15);
-    for (auto& row : DecodeRows(q.text(16)))
-        if (row.size() == 2)
-            r.details.push_back({ row[0], row[1] });
-    // Records of older programs have no target.
-    for (auto& row : DecodeRows(q.text(17)))
-        if (row.size() == 3 || row.size() == 4)
-            r.readings.push_back({ row[0], row[1], row[2], row.size() == 4 ? row[3] : std::string() });
+    DecodeInto(r, q.text(16), q.text(17));
     r.finished = q.integer(18) != 0;
     r.confirmed = q.text(19);
     return r;
+}
+
+void DecodeInto(JournalRecord& r, const std::string& details, const std::string& readings)
+{
+    for (auto& row : DecodeRows(details))
+        if (row.size() == 2)
+            r.details.push_back({ row[0], row[1] });
+    // Records of older programs have no target.
+    for (auto& row : DecodeRows(readings))
+        if (row.size() == 3 || row.size() == 4)
+            r.readings.push_back({ row[0], row[1], row[2], row.size() == 4 ? row[3] : std::string() });
+}
+
+std::string EncodedDetails(const JournalRecord& r)
+{
+    std::vector<std::vector<const std::string*>> details;
+    for (const Detail& d : r.details)
+        details.push_back({ &d.label, &d.text });
+    return EncodeRows(details);
+}
+
+std::string EncodedReadings(const JournalRecord& r)
+{
+    std::vector<std::vector<const std::string*>> readings;
+    for (const Reading& x : r.readings)
+        readings.push_back({ &x.name, &x.found, &x.left, &x.target });
+    return EncodeRows(readings);
 }
 
 std::vector<int64_t> JournalStore::Find(const Filter& filter) const

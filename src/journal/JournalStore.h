@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -97,6 +98,62 @@ public:
     // Every configuration kept for a serial number, newest first.
     std::vector<KeptConfig> Kept(int32_t serial) const;
 
+    // The company's journal (CompanyMarks.cpp): what is to be sent, what the
+    // server acknowledged, the company's records kept for showing here.
+    //
+    // Records to send, oldest first, at most limit: finished or left open
+    // by a program that ended, not yet acknowledged, other than hold (the
+    // record of an operation still being completed).
+    std::vector<JournalRecord> Unsent(int limit, int64_t hold = 0) const;
+    // Notes what the server holds for each uid (its content hash), in one
+    // transaction; false when the write failed.
+    bool MarkSent(const std::vector<std::pair<std::string, std::string>>& held);
+    // Every unfinished record becomes one left open: a program starting
+    // knows no operation of its own is running.
+    bool MarkLeftOpen();
+    struct SyncCounts {
+        int64_t unsent = 0; // records, configurations and curves waiting
+        int64_t sent = 0;
+        // Records changed here after the server took them.
+        std::vector<int64_t> changed;
+    };
+    SyncCounts Counts() const;
+    // Configurations and curves to send: uid, the uid of their record, the
+    // rest as kept.
+    struct UnsentConfig {
+        std::string uid;
+        std::string recordUid;
+        KeptConfig config;
+    };
+    std::vector<UnsentConfig> UnsentConfigs(int limit) const;
+    struct UnsentCurve {
+        std::string uid;
+        std::string recordUid;
+        std::string points;
+    };
+    std::vector<UnsentCurve> UnsentCurves(int limit) const;
+    bool MarkConfigsSent(const std::vector<std::string>& uids);
+    bool MarkCurvesSent(const std::vector<std::string>& uids);
+    // The company's settings kept with the journal (the connection, what
+    // comes back, how far it came); empty when not set.
+    std::string CompanyValue(const std::string& key) const;
+    bool SetCompanyValue(const std::string& key, const std::string& value);
+    // Keeps records and configurations that came from the server, each
+    // with its place in the server's order; false when the write failed.
+    struct CompanyConfig {
+        std::string uid;
+        int64_t seq = 0;
+        std::string sender;
+        KeptConfig config;
+    };
+    bool KeepCompany(
+        const std::vector<std::pair<int64_t, JournalRecord>>& records, const std::vector<CompanyConfig>& configs);
+    // The newest place in the server's order kept here.
+    int64_t CompanySeq() const;
+    // The company's records kept here that are not this laptop's own,
+    // newest first (by the laptop's time), filtered as Find filters.
+    std::vector<JournalRecord> Colleagues(const Filter& filter) const;
+
     const std::string& LastError() const { return error_; }
     const std::string& Path() const { return path_; }
 
@@ -119,6 +176,8 @@ private:
     // A journal of an older program, opened read-only, lacks the columns of
     // records written as they go: its records are all finished.
     bool progress_ = true;
+    // The columns of the company's journal are there.
+    bool sync_ = true;
 };
 
 // Lower case of the Latin and Cyrillic letters of a UTF-8 text, the rest as

@@ -1,0 +1,221 @@
+#include "company/Sync.h"
+
+#include "company/ServerRecords.h"
+
+#include <map>
+
+namespace zor::company {
+
+namespace {
+
+// The uids as a PostgreSQL array literal ('{a,b}'): uids are hex and dashes.
+std::string UidArray(const std::vector<std::string>& uids)
+{
+    std::string out = "{";
+    for (const std::string& u : uids)
+        out += (out.size() > 1 ? "," : "") + u;
+    return out + "}";
+}
+
+// One batch in one transaction: inserted where new, then what the server
+// holds for each uid, committed before anything is marked here. A
+// connection cut anywhere in it leaves the server as it was.
+bool SendRecords(
+    Server& server, journal::JournalStore& store, const std::vector<journal::JournalRecord>& batch, SyncReport& report)
+{
+    std::vector<std::optional<std::string>> params;
+    std::vector<std::string> uids;
+    std::map<std::string, std::string> hashes;
+    for (const journal::JournalRecord& r : batch) {
+        const std::string hash = journal::ContentHash(r);
+        for (auto& p : RecordParams(r, hash))
+            params.push_back(std::move(p));
+        uids.push_back(r.uid);
+        hashes[r.uid] = hash;
+    }
+    if (!server.Run("BEGIN")) {
+        report.reason = server.Reason();
+        return false;
+    }
+    Result held;
+    if (!server.Run(InsertRecords(static_cast<int>(batch.size())), params)
+        || !(held = server.Query(
+                 "SELECT uid::text, content_hash FROM zor.records WHERE uid = ANY($1::uuid[])", { UidArray(uids) }))
+        || !server.Run("COMMIT")) {
+        const std::string why = server.Reason();
+        server.Run("ROLLBACK");
+        report.reason = why;
+        return false;
+    }
+    std::vector<std::pair<std::string, std::string>> marks;
+    for (int i = 0; i < Rows(held); ++i) {
+        const std::string uid = Text(held, i, 0);
+        const std::string hash = Text(held, i, 1);
+        if (hashes[uid] != hash)
+            ++report.differing;
+        marks.emplace_back(uid, hash);
+    }
+    report.sent += Rows(held);
+    if (!store.MarkSent(marks)) {
+        report.reason = "журнал на этом компьютере не записывается: " + store.LastError();
+        return false;
+    }
+    return true;
+}
+
+bool SendConfigs(Server& server, journal::JournalStore& store, int batch, SyncReport& report)
+{
+    for (;;) {
+        const auto configs = store.UnsentConfigs(batch);
+        if (configs.empty())
+            return true;
+        std::vector<std::string> uids;
+        if (!server.Run("BEGIN"))
+            return report.reason = server.Reason(), false;
+        for (const auto& c : configs) {
+            uids.push_back(c.uid);
+            if (!server.Run(kInsertConfig, ConfigParams(c)))
+                break;
+        }
+        if (!server.Reason().empty() || !server.Run("COMMIT")) {
+            report.reason = server.Reason();
+            server.Run("ROLLBACK");
+            return false;
+        }
+        report.sent += static_cast<int64_t>(uids.size());
+        if (!store.MarkConfigsSent(uids))
+            return report.reason = "журнал на этом компьютере не записывается: " + store.LastError(), false;
+    }
+}
+
+bool SendCurves(Server& server, journal::JournalStore& store, int batch, SyncReport& report)
+{
+    for (;;) {
+        const auto curves = store.UnsentCurves(batch);
+        if (curves.empty())
+            return true;
+        std::vector<std::string> uids;
+        if (!server.Run("BEGIN"))
+            return report.reason = server.Reason(), false;
+        for (const auto& c : curves) {
+            uids.push_back(c.uid);
+            if (!server.Run("INSERT INTO zor.test_curves (uid, record, sender, received, points) "
+                            "VALUES ($1, $2, '', now(), $3) ON CONFLICT (uid) DO NOTHING",
+                    { c.uid, c.recordUid, c.points }))
+                break;
+        }
+        if (!server.Reason().empty() || !server.Run("COMMIT")) {
+            report.reason = server.Reason();
+            server.Run("ROLLBACK");
+            return false;
+        }
+        report.sent += static_cast<int64_t>(uids.size());
+        if (!store.MarkCurvesSent(uids))
+            return report.reason = "журнал на этом компьютере не записывается: " + store.LastError(), false;
+    }
+}
+
+} // namespace
+
+SyncReport Push(Server& server, journal::JournalStore& store, const SyncOptions& options)
+{
+    SyncReport report;
+    if (!server.Connected()) {
+        report.reason = server.Reason();
+        return report;
+    }
+    for (;;) {
+        const std::vector<journal::JournalRecord> batch = store.Unsent(options.batch, options.hold);
+        if (batch.empty())
+            break;
+        if (!SendRecords(server, store, batch, report))
+            return report;
+    }
+    report.ok = SendConfigs(server, store, options.batch, report) && SendCurves(server, store, options.batch, report);
+    return report;
+}
+
+SyncReport Pull(Server& server, journal::JournalStore& store, const SyncOptions& options)
+{
+    SyncReport report;
+    // Rows of transactions that committed after a later one are met when
+    // they commit: the pull starts a little behind the newest it kept
+    // (the rows are kept by uid, so none twice).
+    constexpr int64_t kOverlap = 1000;
+    int64_t from = std::max<int64_t>(0, store.CompanySeq() - kOverlap);
+    for (;;) {
+        std::vector<std::pair<int64_t, journal::JournalRecord>> records;
+        std::vector<journal::JournalStore::CompanyConfig> configs;
+        if (!FetchRecords(server, from, options, records) || !FetchConfigs(server, from, options, configs)) {
+            report.reason = server.Reason();
+            return report;
+        }
+        if (records.empty() && configs.empty())
+            break;
+        if (!store.KeepCompany(records, configs)) {
+            report.reason = "журнал на этом компьютере не записывается: " + store.LastError();
+            return report;
+        }
+        report.received += static_cast<int64_t>(records.size() + configs.size());
+        for (const auto& [seq, r] : records)
+            from = std::max(from, seq);
+        for (const auto& c : configs)
+            from = std::max(from, c.seq);
+    }
+    report.ok = true;
+    return report;
+}
+
+SyncReport Exchange(Server& server, journal::JournalStore& store, const SyncOptions& options)
+{
+    SyncReport report = Push(server, store, options);
+    if (!report.ok)
+        return report;
+    const SyncReport pulled = Pull(server, store, options);
+    report.ok = pulled.ok;
+    report.reason = pulled.reason;
+    report.received = pulled.received;
+    return report;
+}
+
+SyncReport Sync(const std::string& conninfo, const std::string& journalPath, const journal::WallClock& clock,
+    const SyncOptions& options, const Server::AskPassword& ask)
+{
+    journal::JournalStore::Opened opened = journal::JournalStore::Open(journalPath, clock);
+    SyncReport report;
+    if (!opened.store) {
+        report.reason = "журнал на этом компьютере не открыт";
+        return report;
+    }
+    Server server(conninfo, ask);
+    return Exchange(server, *opened.store, options);
+}
+
+std::string RecordsText(int64_t n)
+{
+    const int64_t tens = n % 100;
+    const int64_t ones = n % 10;
+    const char* word = tens >= 11 && tens <= 14 ? "записей"
+        : ones == 1                             ? "запись"
+        : ones >= 2 && ones <= 4                ? "записи"
+                                                : "записей";
+    return std::to_string(n) + " " + word;
+}
+
+std::string StatusWord(const SyncReport& last, int64_t unsent)
+{
+    if (!last.ok)
+        return "Журнал предприятия недоступен: " + last.reason;
+    if (unsent > 0) {
+        const int64_t tens = unsent % 100;
+        const int64_t ones = unsent % 10;
+        const char* verb = tens >= 11 && tens <= 14 ? "не отправлено"
+            : ones == 1                             ? "не отправлена"
+            : ones >= 2 && ones <= 4                ? "не отправлены"
+                                                    : "не отправлено";
+        return "Журнал предприятия: " + RecordsText(unsent) + " " + verb;
+    }
+    return "Журнал предприятия синхронизирован";
+}
+
+} // namespace zor::company

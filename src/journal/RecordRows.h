@@ -1,0 +1,27 @@
+#pragma once
+// A record's row as the journal's tables keep it, for the files that read
+// and write records (the laptop's own, and the company's kept here).
+
+#include "journal/JournalRecord.h"
+#include "journal/Statement.h"
+
+#include <string>
+
+namespace zor::journal {
+
+// The columns ReadRecord reads, in its order; finished and confirmed
+// follow them.
+constexpr const char* kRecordColumns = "unix_time, local_text, technician, site, model, serial, firmware, address, "
+                                       "gas, unit, range_text, operation, kind, success, result, stopped_at, "
+                                       "details, readings";
+
+// The fields of kRecordColumns, finished and confirmed (columns 0..19).
+JournalRecord ReadRecord(const Statement& q);
+std::string EncodedDetails(const JournalRecord& r);
+std::string EncodedReadings(const JournalRecord& r);
+// The details and readings of a record from their columns' texts.
+void DecodeInto(JournalRecord& r, const std::string& details, const std::string& readings);
+// The folded text the word filter searches.
+std::string SearchText(const JournalRecord& r);
+
+} // namespace zor::journal

@@ -1,0 +1,403 @@
+// The company's journal against a real PostgreSQL server, started for the
+// tests by scripts/company-server.sh (the ctest fixture company_server):
+// two technicians' laptops, offline work then sync, the server stopped
+// and cut off in the middle, resends, and what the server refuses.
+
+#include "company/Schema.h"
+#include "company/ServerRecords.h"
+#include "company/Sync.h"
+#include "journal/JournalStore.h"
+
+#include "CutProxy.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+namespace zor::company {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string StateFile(const char* name)
+{
+    std::ifstream in(std::string(ZOR_COMPANY_STATE) + "/" + name);
+    std::string v;
+    std::getline(in, v);
+    return v;
+}
+
+void ServerScript(const char* what)
+{
+    const std::string cmd = std::string(ZOR_COMPANY_SERVER) + " " + what + " " + ZOR_COMPANY_STATE;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+class FixedClock : public journal::WallClock {
+public:
+    journal::WallTime now() const override { return { 1'765'450'000, 60 }; }
+};
+
+class CompanySyncTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        port_ = std::stoi(StateFile("port"));
+        char tmpl[] = "/tmp/zor-company-test-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        Server admin(Conninfo("zor_admin", "admin-pw"));
+        ASSERT_TRUE(admin.Connected()) << admin.Reason();
+        ASSERT_TRUE(admin.Script("DROP SCHEMA IF EXISTS zor CASCADE")) << admin.Reason();
+        std::string told;
+        ASSERT_TRUE(InitSchema(admin, told)) << told;
+        ASSERT_TRUE(admin.Script("GRANT zor_technician TO ivanov, petrov")) << admin.Reason();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Conninfo(const std::string& role, const std::string& password, int port = 0) const
+    {
+        return "host=127.0.0.1 port=" + std::to_string(port ? port : port_) + " dbname=company user=" + role
+            + " password=" + password;
+    }
+    std::string Ivanov(int port = 0) const { return Conninfo("ivanov", "ivanov-pw", port); }
+    std::string Petrov() const { return Conninfo("petrov", "petrov-pw"); }
+
+    std::unique_ptr<journal::JournalStore> Home(const std::string& name)
+    {
+        return journal::JournalStore::Open(dir_ + "/" + name + ".sqlite", clock_).store;
+    }
+
+    static journal::JournalRecord Sample(int32_t serial, const std::string& technician, int kind = 4)
+    {
+        journal::JournalRecord r;
+        r.unixTime = 1'765'450'000;
+        r.when = "2025-12-11 11:46:40 +01:00";
+        r.technician = technician;
+        r.site = "Котельная 2";
+        r.model = "ZOR-12";
+        r.serial = serial;
+        r.address = 5;
+        r.gas = "CH4";
+        r.operation = "Градуировка по ПГС (Град.)";
+        r.kind = kind;
+        r.success = true;
+        r.result = "Выполнено";
+        r.details = { { "Концентрация ПГС, %НКПР", "50" } };
+        r.readings = { { "Порог 1", "10", "12", "12" } };
+        return r;
+    }
+
+    int64_t ServerCount(const std::string& where = "true")
+    {
+        Server admin(Conninfo("zor_admin", "admin-pw"));
+        Result r = admin.Query("SELECT COUNT(*) FROM zor.records WHERE " + where);
+        return r ? std::stoll(Text(r, 0, 0)) : -1;
+    }
+
+    FixedClock clock_;
+    std::string dir_;
+    int port_ = 0;
+};
+
+TEST_F(CompanySyncTest, TwoTechniciansWorkOfflineThenEachSeesTheOthersRecords)
+{
+    auto ivanov = Home("ivanov");
+    auto petrov = Home("petrov");
+    // One bus, two laptops: both service detector 9400123; each its own too.
+    for (int32_t serial : { 9400123, 9400124, 9400125 })
+        ASSERT_NE(ivanov->Append(Sample(serial, "Иванов")), 0);
+    // A record that claims a colleague's name is still the sender's.
+    ASSERT_NE(petrov->Append(Sample(9400123, "Иванов")), 0);
+    ASSERT_NE(petrov->Append(Sample(9500001, "Петров")), 0);
+    EXPECT_EQ(ivanov->Counts().unsent, 3);
+
+    const SyncReport a = Sync(Ivanov(), ivanov->Path(), clock_, {});
+    ASSERT_TRUE(a.ok) << a.reason;
+    EXPECT_EQ(a.sent, 3);
+    const SyncReport b = Sync(Petrov(), petrov->Path(), clock_, {});
+    ASSERT_TRUE(b.ok) << b.reason;
+    EXPECT_EQ(b.sent, 2);
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+
+    EXPECT_EQ(ServerCount(), 5);
+    EXPECT_EQ(ServerCount("sender = 'petrov'"), 2);
+    EXPECT_EQ(ServerCount("sender = 'ivanov'"), 3);
+    EXPECT_EQ(ivanov->Counts().unsent, 0);
+    EXPECT_EQ(ivanov->Counts().sent, 3);
+
+    // Each laptop shows the colleague's records, named as the colleague's,
+    // and its own once.
+    const auto seenByIvanov = ivanov->Colleagues({});
+    ASSERT_EQ(seenByIvanov.size(), 2u);
+    for (const journal::JournalRecord& r : seenByIvanov) {
+        EXPECT_EQ(r.sender, "petrov");
+        EXPECT_FALSE(r.received.empty());
+    }
+    const auto ofOne = ivanov->Colleagues({ 9400123, {} });
+    ASSERT_EQ(ofOne.size(), 1u);
+    ASSERT_EQ(ofOne[0].details.size(), 1u);
+    EXPECT_EQ(ofOne[0].details[0].text, "50");
+    EXPECT_EQ(petrov->Colleagues({}).size(), 3u);
+
+    // A second sync sends nothing and takes nothing twice.
+    const SyncReport again = Sync(Ivanov(), ivanov->Path(), clock_, {});
+    ASSERT_TRUE(again.ok);
+    EXPECT_EQ(again.sent, 0);
+    EXPECT_EQ(ServerCount(), 5);
+    EXPECT_EQ(ivanov->Colleagues({}).size(), 2u);
+}
+
+TEST_F(CompanySyncTest, ColleaguesRecordsComeBackOnlyForTheDetectorsAsked)
+{
+    auto ivanov = Home("ivanov");
+    auto petrov = Home("petrov");
+    ASSERT_NE(petrov->Append(Sample(9400123, "Петров")), 0);
+    journal::JournalRecord elsewhere = Sample(9500001, "Петров");
+    elsewhere.site = "Склад";
+    ASSERT_NE(petrov->Append(elsewhere), 0);
+    ASSERT_TRUE(Sync(Petrov(), petrov->Path(), clock_, {}).ok);
+    SyncOptions mine;
+    mine.serials = { 9400123 };
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, mine).ok);
+    const auto seen = ivanov->Colleagues({});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].serial, 9400123);
+}
+
+TEST_F(CompanySyncTest, RecordsWaitWhileTheServerIsDownAndGoOnceItIsBack)
+{
+    auto ivanov = Home("ivanov");
+    ASSERT_NE(ivanov->Append(Sample(9400123, "Иванов")), 0);
+    Server before(Ivanov());
+    ASSERT_TRUE(before.Connected());
+
+    ServerScript("pause");
+    const SyncReport down = Sync(Ivanov(), ivanov->Path(), clock_, {});
+    EXPECT_FALSE(down.ok);
+    EXPECT_NE(down.reason.find("сервер не отвечает"), std::string::npos) << down.reason;
+    EXPECT_EQ(StatusWord(down, 1).rfind("Журнал предприятия недоступен: сервер не отвечает", 0), 0u);
+    EXPECT_EQ(ivanov->Counts().unsent, 1);
+    ASSERT_NE(ivanov->Append(Sample(9400124, "Иванов")), 0);
+    ServerScript("resume");
+
+    // The connection made before the restart is gone: said, nothing lost.
+    const SyncReport stale = Push(before, *ivanov, {});
+    EXPECT_FALSE(stale.ok);
+    EXPECT_EQ(stale.reason, "связь с сервером прервана");
+    EXPECT_EQ(ivanov->Counts().unsent, 2);
+
+    const SyncReport up = Sync(Ivanov(), ivanov->Path(), clock_, {});
+    ASSERT_TRUE(up.ok) << up.reason;
+    EXPECT_EQ(up.sent, 2);
+    EXPECT_EQ(ServerCount(), 2);
+    EXPECT_EQ(StatusWord(up, ivanov->Counts().unsent), "Журнал предприятия синхронизирован");
+}
+
+TEST_F(CompanySyncTest, ABatchCutInTheMiddleIsRolledBackAndSentAgainWhole)
+{
+    auto ivanov = Home("ivanov");
+    for (int i = 0; i < 40; ++i) {
+        journal::JournalRecord r = Sample(9400000 + i, "Иванов");
+        r.details.push_back({ "Примечание", std::string(1000, 'x') });
+        ASSERT_NE(ivanov->Append(r), 0);
+    }
+    {
+        // Past the start-up and the BEGIN, well inside the batch's insert.
+        CutProxy proxy(static_cast<uint16_t>(port_), 20'000);
+        SyncOptions whole;
+        whole.batch = 40;
+        const SyncReport cut = Sync(Ivanov(proxy.Port()), ivanov->Path(), clock_, whole);
+        EXPECT_TRUE(proxy.Cut());
+        EXPECT_FALSE(cut.ok);
+        EXPECT_EQ(cut.reason, "связь с сервером прервана");
+    }
+    EXPECT_EQ(ServerCount(), 0);
+    EXPECT_EQ(ivanov->Counts().unsent, 40);
+    const SyncReport again = Sync(Ivanov(), ivanov->Path(), clock_, {});
+    ASSERT_TRUE(again.ok) << again.reason;
+    EXPECT_EQ(again.sent, 40);
+    EXPECT_EQ(ServerCount(), 40);
+}
+
+TEST_F(CompanySyncTest, ABatchTheServerTookButTheLaptopNeverMarkedIsNotInsertedTwice)
+{
+    // The tool killed between the server's commit and the mark here: the
+    // file as it was before the sync.
+    auto ivanov = Home("ivanov");
+    for (int i = 0; i < 5; ++i)
+        ASSERT_NE(ivanov->Append(Sample(9400000 + i, "Иванов")), 0);
+    ivanov.reset();
+    const std::string path = dir_ + "/ivanov.sqlite";
+    fs::copy_file(path, dir_ + "/before.sqlite");
+    ASSERT_TRUE(Sync(Ivanov(), path, clock_, {}).ok);
+    fs::remove(path + "-wal");
+    fs::remove(path + "-shm");
+    fs::copy_file(dir_ + "/before.sqlite", path, fs::copy_options::overwrite_existing);
+
+    const SyncReport resent = Sync(Ivanov(), path, clock_, {});
+    ASSERT_TRUE(resent.ok) << resent.reason;
+    EXPECT_EQ(resent.differing, 0);
+    EXPECT_EQ(ServerCount(), 5);
+    EXPECT_EQ(Home("ivanov")->Counts().unsent, 0);
+}
+
+TEST_F(CompanySyncTest, ARecordChangedHereAfterItWasSentIsFoundAndNotSentOver)
+{
+    auto ivanov = Home("ivanov");
+    const int64_t id = ivanov->Append(Sample(9400123, "Иванов"));
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    journal::JournalRecord r = *ivanov->Get(id);
+    r.result = "Переписано";
+    ASSERT_TRUE(ivanov->Update(r));
+    EXPECT_EQ(ivanov->Counts().changed, std::vector<int64_t> { id });
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    EXPECT_EQ(ServerCount("result = 'Выполнено'"), 1);
+    EXPECT_EQ(ServerCount(), 1);
+    EXPECT_EQ(ivanov->Counts().changed.size(), 1u);
+}
+
+TEST_F(CompanySyncTest, AnUnfinishedRecordGoesOnlyOnceALaterStartMarksItLeftOpen)
+{
+    auto ivanov = Home("ivanov");
+    journal::JournalRecord running = Sample(9400123, "Иванов");
+    running.finished = false;
+    ASSERT_NE(ivanov->Append(running), 0);
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    EXPECT_EQ(ServerCount(), 0);
+    ASSERT_TRUE(ivanov->MarkLeftOpen());
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    EXPECT_EQ(ServerCount("NOT finished"), 1);
+}
+
+TEST_F(CompanySyncTest, ConfigurationsAndCurvesFollowTheirRecords)
+{
+    auto ivanov = Home("ivanov");
+    const int64_t id = ivanov->Append(Sample(9400123, "Иванов", 10));
+    ASSERT_TRUE(ivanov->SetCurve(id, "50 20 10 20 - 0 %НКПР|0:0 1000:49"));
+    ASSERT_NE(ivanov->Keep({ 0, 9400123, 1'765'450'000, "2025-12-11 11:46:40 +01:00", journal::KeptState::Left, id,
+                  "[config]", "" }),
+        0);
+    const SyncReport r = Sync(Ivanov(), ivanov->Path(), clock_, {});
+    ASSERT_TRUE(r.ok) << r.reason;
+    EXPECT_EQ(r.sent, 3);
+    Server admin(Conninfo("zor_admin", "admin-pw"));
+    Result joined = admin.Query("SELECT COUNT(*) FROM zor.test_curves c JOIN zor.configurations k ON k.record = "
+                                "c.record JOIN zor.records r ON r.uid = c.record WHERE c.sender = 'ivanov'");
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(Text(joined, 0, 0), "1");
+    EXPECT_EQ(ivanov->Counts().unsent, 0);
+}
+
+struct Refusal {
+    const char* what;
+    const char* sql;
+};
+
+TEST_F(CompanySyncTest, ATechnicianCanNeitherRewriteNorRemoveRecords)
+{
+    auto ivanov = Home("ivanov");
+    ASSERT_NE(ivanov->Append(Sample(9400123, "Иванов")), 0);
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    const Refusal cases[] {
+        { "update", "UPDATE zor.records SET result = 'x'" },
+        { "delete", "DELETE FROM zor.records" },
+        { "truncate", "TRUNCATE zor.records" },
+        { "the summary", "UPDATE zor.last_success SET unix_time = 0" },
+        { "a configuration", "DELETE FROM zor.configurations" },
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        Server technician(Ivanov());
+        EXPECT_FALSE(technician.Run(c.sql));
+        EXPECT_NE(technician.Reason().find("у роли ivanov нет прав"), std::string::npos) << technician.Reason();
+    }
+    EXPECT_EQ(ServerCount("result = 'Выполнено'"), 1);
+}
+
+struct BadConnection {
+    const char* what;
+    std::string conninfo;
+    const char* reason;
+};
+
+TEST_F(CompanySyncTest, WhatStopsASyncIsSaidAndNothingIsMarked)
+{
+    auto ivanov = Home("ivanov");
+    ASSERT_NE(ivanov->Append(Sample(9400123, "Иванов")), 0);
+    const BadConnection cases[] {
+        { "wrong password", Conninfo("ivanov", "not-it"), "неверный пароль роли ivanov" },
+        { "role without rights", Conninfo("visitor", "visitor-pw"), "у роли visitor нет прав на журнал предприятия" },
+        { "no such database",
+            "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=nothing user=ivanov password=ivanov-pw",
+            "на сервере нет базы nothing" },
+        { "nobody listening", Conninfo("ivanov", "ivanov-pw", 1), "сервер не отвечает" },
+        { "no password at all",
+            "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=company user=ivanov passfile=/nonexistent",
+            "нужен пароль роли ivanov" },
+    };
+    for (const BadConnection& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SyncReport r = Sync(c.conninfo, ivanov->Path(), clock_, {});
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+        EXPECT_EQ(ivanov->Counts().unsent, 1);
+    }
+    EXPECT_EQ(ServerCount(), 0);
+}
+
+TEST_F(CompanySyncTest, APasswordAskedIsUsedForThatConnectionOnly)
+{
+    const std::string conninfo
+        = "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=company user=ivanov passfile=/nonexistent";
+    std::set<std::string> asked;
+    Server server(conninfo, [&asked](const std::string& role) -> std::optional<std::string> {
+        asked.insert(role);
+        return std::string("ivanov-pw");
+    });
+    EXPECT_TRUE(server.Connected()) << server.Reason();
+    EXPECT_EQ(asked, std::set<std::string> { "ivanov" });
+}
+
+TEST_F(CompanySyncTest, TheDueListOfTheCompanyIsTheNewestSuccessPerDetector)
+{
+    auto ivanov = Home("ivanov");
+    auto petrov = Home("petrov");
+    journal::JournalRecord older = Sample(9400123, "Иванов");
+    older.unixTime -= 86400 * 30;
+    ASSERT_NE(ivanov->Append(older), 0);
+    ASSERT_NE(petrov->Append(Sample(9400123, "Петров")), 0);
+    journal::JournalRecord failed = Sample(9400123, "Петров");
+    failed.unixTime += 86400;
+    failed.success = false;
+    ASSERT_NE(petrov->Append(failed), 0);
+    ASSERT_NE(petrov->Append(Sample(9400124, "Петров", 10)), 0);
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    ASSERT_TRUE(Sync(Petrov(), petrov->Path(), clock_, {}).ok);
+    Server server(Ivanov());
+    const auto spans = CompanyLastOfKind(server, 4);
+    ASSERT_TRUE(spans);
+    ASSERT_EQ(spans->size(), 2u);
+    EXPECT_EQ((*spans)[0].serial, 9400123);
+    EXPECT_EQ((*spans)[0].unixTime, Sample(0, "").unixTime);
+    EXPECT_EQ((*spans)[1].serial, 9400124);
+    EXPECT_FALSE((*spans)[1].unixTime);
+}
+
+TEST_F(CompanySyncTest, InitIsRepeatableAndTellsTheVersion)
+{
+    Server admin(Conninfo("zor_admin", "admin-pw"));
+    std::string told;
+    ASSERT_TRUE(InitSchema(admin, told)) << told;
+    EXPECT_EQ(told, "схема журнала предприятия уже версии 1");
+    EXPECT_EQ(ServerVersion(admin), KnownVersion());
+    Server technician(Ivanov());
+    EXPECT_FALSE(InitSchema(technician, told));
+}
+
+} // namespace
+} // namespace zor::company
