@@ -343,10 +343,16 @@ bool JournalStore::FillSite(int32_t serial, const std::string& site)
 
 std::optional<int64_t> JournalStore::LastSuccess(int32_t serial, int kind) const
 {
-    Statement q(
-        db_, "SELECT unix_time FROM records WHERE serial = ?1 AND kind = ?2 AND success = 1 ORDER BY id DESC LIMIT 1");
+    // The laptop's newest, or a colleague's later one the company's
+    // journal brought.
+    Statement q(db_,
+        sync_ ? "SELECT COALESCE(MAX(a, b), a, b) FROM (SELECT (SELECT unix_time FROM records WHERE serial = ?1 AND "
+                "kind = ?2 AND success = 1 ORDER BY id DESC LIMIT 1) a, (SELECT MAX(unix_time) FROM "
+                "company_records WHERE serial = ?1 AND kind = ?2 AND success = 1 AND finished = 1) b)"
+              : "SELECT unix_time FROM records WHERE serial = ?1 AND kind = ?2 AND success = 1 ORDER BY id DESC "
+                "LIMIT 1");
     q.bind(1, int64_t { serial }).bind(2, int64_t { kind });
-    if (q.step() == SQLITE_ROW)
+    if (q.step() == SQLITE_ROW && !q.null(0))
         return q.integer(0);
     return std::nullopt;
 }
@@ -354,11 +360,18 @@ std::optional<int64_t> JournalStore::LastSuccess(int32_t serial, int kind) const
 std::vector<LastSpan> JournalStore::LastOfKind(int kind) const
 {
     // The newest record of each serial names its model; the newest
-    // successful one of the kind gives the time.
+    // successful one of the kind gives the time; the company's records
+    // kept here count as the laptop's own.
     Statement q(db_,
-        "SELECT s.serial, (SELECT model FROM records WHERE serial = s.serial ORDER BY id DESC LIMIT 1), "
-        "(SELECT unix_time FROM records WHERE serial = s.serial AND kind = ?1 AND success = 1 ORDER BY id DESC LIMIT "
-        "1) FROM (SELECT DISTINCT serial FROM records) s ORDER BY s.serial");
+        sync_ ? "SELECT s.serial, COALESCE((SELECT model FROM records WHERE serial = s.serial ORDER BY id DESC LIMIT "
+                "1), (SELECT model FROM company_records WHERE serial = s.serial ORDER BY unix_time DESC LIMIT 1)), "
+                "COALESCE(MAX(a, b), a, b) FROM (SELECT t.serial, (SELECT unix_time FROM records WHERE serial = "
+                "t.serial AND kind = ?1 AND success = 1 ORDER BY id DESC LIMIT 1) a, (SELECT MAX(unix_time) FROM "
+                "company_records WHERE serial = t.serial AND kind = ?1 AND success = 1 AND finished = 1) b FROM "
+                "(SELECT serial FROM records UNION SELECT serial FROM company_records) t) s ORDER BY s.serial"
+              : "SELECT s.serial, (SELECT model FROM records WHERE serial = s.serial ORDER BY id DESC LIMIT 1), "
+                "(SELECT unix_time FROM records WHERE serial = s.serial AND kind = ?1 AND success = 1 ORDER BY id "
+                "DESC LIMIT 1) FROM (SELECT DISTINCT serial FROM records) s ORDER BY s.serial");
     q.bind(1, int64_t { kind });
     std::vector<LastSpan> out;
     while (q.step() == SQLITE_ROW) {

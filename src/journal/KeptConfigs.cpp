@@ -58,9 +58,21 @@ std::optional<KeptConfig> JournalStore::LastKept(int32_t serial, std::initialize
         + in + ") ORDER BY id DESC LIMIT 1";
     Statement q(db_, sql.c_str());
     q.bind(1, int64_t { serial });
+    std::optional<KeptConfig> newest;
     if (q.step() == SQLITE_ROW)
-        return Row(q);
-    return std::nullopt;
+        newest = Row(q);
+    if (!sync_)
+        return newest;
+    // A colleague's later one, brought by the company's journal, is what the
+    // detector was last left as.
+    const std::string company = "SELECT 0, serial, unix_time, local_text, state, NULL, text, '' FROM "
+                                "company_configurations WHERE serial = ?1 AND state IN ("
+        + in + ") ORDER BY unix_time DESC LIMIT 1";
+    Statement c(db_, company.c_str());
+    c.bind(1, int64_t { serial });
+    if (c.step() == SQLITE_ROW && (!newest || c.integer(2) > newest->unixTime))
+        newest = Row(c);
+    return newest;
 }
 
 std::vector<KeptConfig> JournalStore::Kept(int32_t serial) const

@@ -9,6 +9,7 @@
 #include "journal/JournalStore.h"
 
 #include "CutProxy.h"
+#include "TestServer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -23,14 +24,6 @@ namespace zor::company {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string StateFile(const char* name)
-{
-    std::ifstream in(std::string(ZOR_COMPANY_STATE) + "/" + name);
-    std::string v;
-    std::getline(in, v);
-    return v;
-}
 
 void ServerScript(const char* what)
 {
@@ -47,22 +40,16 @@ class CompanySyncTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        port_ = std::stoi(StateFile("port"));
+        port_ = test::ServerPort();
         char tmpl[] = "/tmp/zor-company-test-XXXXXX";
         dir_ = mkdtemp(tmpl);
-        Server admin(Conninfo("zor_admin", "admin-pw"));
-        ASSERT_TRUE(admin.Connected()) << admin.Reason();
-        ASSERT_TRUE(admin.Script("DROP SCHEMA IF EXISTS zor CASCADE")) << admin.Reason();
-        std::string told;
-        ASSERT_TRUE(InitSchema(admin, told)) << told;
-        ASSERT_TRUE(admin.Script("GRANT zor_technician TO ivanov, petrov")) << admin.Reason();
+        test::FreshSchema();
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::string Conninfo(const std::string& role, const std::string& password, int port = 0) const
+    static std::string Conninfo(const std::string& role, const std::string& password, int port = 0)
     {
-        return "host=127.0.0.1 port=" + std::to_string(port ? port : port_) + " dbname=company user=" + role
-            + " password=" + password;
+        return test::Conninfo(role, password, port);
     }
     std::string Ivanov(int port = 0) const { return Conninfo("ivanov", "ivanov-pw", port); }
     std::string Petrov() const { return Conninfo("petrov", "petrov-pw"); }
@@ -143,6 +130,13 @@ TEST_F(CompanySyncTest, TwoTechniciansWorkOfflineThenEachSeesTheOthersRecords)
     ASSERT_EQ(ofOne[0].details.size(), 1u);
     EXPECT_EQ(ofOne[0].details[0].text, "50");
     EXPECT_EQ(petrov->Colleagues({}).size(), 3u);
+    // The colleague's calibration counts here: the due list knows the
+    // colleague's detector, and its span.
+    EXPECT_EQ(ivanov->LastSuccess(9500001, 4), Sample(0, "").unixTime);
+    bool listed = false;
+    for (const journal::LastSpan& s : ivanov->LastOfKind(4))
+        listed = listed || (s.serial == 9500001 && s.unixTime == Sample(0, "").unixTime);
+    EXPECT_TRUE(listed);
 
     // A second sync sends nothing and takes nothing twice.
     const SyncReport again = Sync(Ivanov(), ivanov->Path(), clock_, {});
@@ -291,6 +285,18 @@ TEST_F(CompanySyncTest, ConfigurationsAndCurvesFollowTheirRecords)
     ASSERT_TRUE(joined);
     EXPECT_EQ(Text(joined, 0, 0), "1");
     EXPECT_EQ(ivanov->Counts().unsent, 0);
+
+    // A colleague's newer as-left is what a detector is compared with here:
+    // the colleague's change is not one made outside the tool.
+    auto petrov = Home("petrov");
+    ASSERT_NE(petrov->Keep({ 0, 9400123, 1'765'460'000, "2025-12-11 14:33:20 +01:00", journal::KeptState::Left, 0,
+                  "[petrov]", "" }),
+        0);
+    ASSERT_TRUE(Sync(Petrov(), petrov->Path(), clock_, {}).ok);
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    const auto left = ivanov->LastKept(9400123, { journal::KeptState::Left, journal::KeptState::Outside });
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->text, "[petrov]");
 }
 
 struct Refusal {
