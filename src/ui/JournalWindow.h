@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,9 @@ public:
     JournalListModel(
         const journal::JournalStore& store, std::function<int64_t()> openRecord, QObject* parent = nullptr);
     void setFilter(const journal::Filter& filter);
+    // The colleagues' records the company's journal brought, after the
+    // laptop's own (their ids below zero).
+    void showColleagues(bool shown);
     // The records are read again (some were changed in the store).
     void reread();
     int64_t idAt(int row) const { return ids_[static_cast<size_t>(row)]; }
@@ -50,6 +54,9 @@ private:
     const journal::JournalStore& store_;
     std::function<int64_t()> openRecord_;
     std::vector<int64_t> ids_;
+    journal::Filter filter_;
+    bool colleaguesShown_ = false;
+    std::vector<journal::JournalRecord> colleagues_;
     // The records shown so far; a few screens of them.
     mutable std::map<int64_t, journal::JournalRecord> cache_;
 };
@@ -80,6 +87,7 @@ private:
     QSpinBox* interval_;
     QSpinBox* testInterval_;
     QComboBox* filterKind_;
+    QCheckBox* colleagues_;
     QLineEdit* filter_;
     QTableView* list_;
     QLabel* header_;

@@ -1,0 +1,55 @@
+#pragma once
+// The company's journal in the background: a sync on a thread of its own
+// (its own connection to the server, its own connection to the journal's
+// file), never waited on by the window; at the start, after each finished
+// operation, and every few minutes. What it found is said in a word in the
+// status bar. Without a server set, nothing runs and nothing is said.
+
+#include "company/Sync.h"
+#include "journal/WallClock.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace zor::ui {
+
+class CompanySync final : public QObject {
+    Q_OBJECT
+public:
+    // journalPath: the journal's file now; hold: the record of the operation
+    // being completed, not sent yet.
+    CompanySync(std::function<std::string()> journalPath, std::function<int64_t()> hold,
+        const journal::WallClock& clock, QObject* parent = nullptr);
+    ~CompanySync() override;
+
+    // A sync now, or right after the one running.
+    void Start();
+    // The status bar's word; empty without a server set.
+    const QString& Word() const { return word_; }
+    bool Running() const { return running_; }
+    static constexpr int kEveryMs = 5 * 60 * 1000;
+
+signals:
+    // After each sync: the word, and whether records came or went.
+    void synced(const QString& word);
+
+private:
+    void Finished(const QString& word);
+
+    std::function<std::string()> journalPath_;
+    std::function<int64_t()> hold_;
+    const journal::WallClock& clock_;
+    QTimer timer_;
+    std::thread thread_;
+    bool running_ = false;
+    bool again_ = false;
+    QString word_;
+};
+
+} // namespace zor::ui
