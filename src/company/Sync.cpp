@@ -152,11 +152,12 @@ SyncReport Pull(Server& server, journal::JournalStore& store, const SyncOptions&
         }
         if (records.empty() && configs.empty())
             break;
-        if (!store.KeepCompany(records, configs)) {
+        const int64_t kept = store.KeepCompany(records, configs);
+        if (kept < 0) {
             report.reason = "журнал на этом компьютере не записывается: " + store.LastError();
             return report;
         }
-        report.received += static_cast<int64_t>(records.size() + configs.size());
+        report.received += kept;
         for (const auto& [seq, r] : records)
             from = std::max(from, seq);
         for (const auto& c : configs)

@@ -31,7 +31,7 @@ struct SyncReport {
     bool ok = false;
     std::string reason; // why not, in Russian
     int64_t sent = 0; // records, configurations and curves the server took now
-    int64_t received = 0; // the company's records and configurations kept here now
+    int64_t received = 0; // the company's records and configurations new here
     // Records the server already held with other content: changed here after
     // they were sent (or before, by a program killed between the server's
     // commit and the mark here); marked with the server's hash, shown.

@@ -163,16 +163,18 @@ bool JournalStore::SetCompanyValue(const std::string& key, const std::string& va
     return Wrote(q.step() == SQLITE_DONE);
 }
 
-bool JournalStore::KeepCompany(
+int64_t JournalStore::KeepCompany(
     const std::vector<std::pair<int64_t, JournalRecord>>& records, const std::vector<CompanyConfig>& configs)
 {
     if (ReadOnly() || !sync_)
-        return false;
+        return -1;
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Wrote(false);
+        return Wrote(false) ? 0 : -1;
+    // The server never changes a row it holds: one kept here stays as it is.
+    int64_t kept = 0;
     for (const auto& [seq, r] : records) {
         Statement q(db_,
-            "INSERT OR REPLACE INTO company_records (uid, seq, sender, received, unix_time, local_text, technician, "
+            "INSERT OR IGNORE INTO company_records (uid, seq, sender, received, unix_time, local_text, technician, "
             "site, model, serial, firmware, address, gas, unit, range_text, operation, kind, success, result, "
             "stopped_at, details, readings, search, finished, confirmed) VALUES (?1, ?2, ?3, ?25, ?4, ?5, ?6, ?7, ?8, "
             "?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24)");
@@ -202,11 +204,12 @@ bool JournalStore::KeepCompany(
             .bind(24, r.confirmed)
             .bind(25, r.received);
         if (q.step() != SQLITE_DONE)
-            return Wrote(false);
+            return Wrote(false) ? 0 : -1;
+        kept += sqlite3_changes(db_);
     }
     for (const CompanyConfig& c : configs) {
         Statement q(db_,
-            "INSERT OR REPLACE INTO company_configurations (uid, seq, sender, serial, unix_time, local_text, state, "
+            "INSERT OR IGNORE INTO company_configurations (uid, seq, sender, serial, unix_time, local_text, state, "
             "text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
         q.bind(1, c.uid)
             .bind(2, c.seq)
@@ -217,9 +220,10 @@ bool JournalStore::KeepCompany(
             .bind(7, int64_t { static_cast<int>(c.config.state) })
             .bind(8, c.config.text);
         if (q.step() != SQLITE_DONE)
-            return Wrote(false);
+            return Wrote(false) ? 0 : -1;
+        kept += sqlite3_changes(db_);
     }
-    return Wrote(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK);
+    return Wrote(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) ? kept : -1;
 }
 
 int64_t JournalStore::CompanySeq() const

@@ -139,14 +139,15 @@ public:
     std::string CompanyValue(const std::string& key) const;
     bool SetCompanyValue(const std::string& key, const std::string& value);
     // Keeps records and configurations that came from the server, each
-    // with its place in the server's order; false when the write failed.
+    // with its place in the server's order; how many were new here, -1
+    // when the write failed.
     struct CompanyConfig {
         std::string uid;
         int64_t seq = 0;
         std::string sender;
         KeptConfig config;
     };
-    bool KeepCompany(
+    int64_t KeepCompany(
         const std::vector<std::pair<int64_t, JournalRecord>>& records, const std::vector<CompanyConfig>& configs);
     // The newest place in the server's order kept here.
     int64_t CompanySeq() const;

@@ -142,6 +142,7 @@ TEST_F(CompanySyncTest, TwoTechniciansWorkOfflineThenEachSeesTheOthersRecords)
     const SyncReport again = Sync(Ivanov(), ivanov->Path(), clock_, {});
     ASSERT_TRUE(again.ok);
     EXPECT_EQ(again.sent, 0);
+    EXPECT_EQ(again.received, 0);
     EXPECT_EQ(ServerCount(), 5);
     EXPECT_EQ(ivanov->Colleagues({}).size(), 2u);
 }
@@ -342,6 +343,8 @@ TEST_F(CompanySyncTest, WhatStopsASyncIsSaidAndNothingIsMarked)
             "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=nothing user=ivanov password=ivanov-pw",
             "на сервере нет базы nothing" },
         { "nobody listening", Conninfo("ivanov", "ivanov-pw", 1), "сервер не отвечает" },
+        { "a certificate demanded of a server without one", Conninfo("ivanov", "ivanov-pw") + " sslmode=verify-full",
+            "защищённое соединение (TLS) не установлено" },
         { "no password at all",
             "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=company user=ivanov passfile=/nonexistent",
             "нужен пароль роли ivanov" },

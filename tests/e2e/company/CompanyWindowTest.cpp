@@ -64,6 +64,12 @@ protected:
         return r;
     }
     QString Mark() { return app.Main().findChild<QLabel*>("CompanyMark")->text(); }
+    // For looking at: the window as drawn, where ZOR_SHOTS names a folder.
+    static void Shot(QWidget& w, const char* name)
+    {
+        if (const QByteArray dir = qgetenv("ZOR_SHOTS"); !dir.isEmpty())
+            w.grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+    }
 
     QTemporaryDir dir;
 };
@@ -96,6 +102,7 @@ TEST_F(CompanyWindowTest, TheServerSetInTheWindowGetsTheJournalAndBringsTheColle
             ASSERT_TRUE(WaitFor([&] { return d.Tested().startsWith("Соединение установлено"); }, 10000))
                 << d.Tested().toStdString();
             tested = d.Tested();
+            Shot(d, "company-dialog");
             d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         },
         15000);
@@ -106,6 +113,7 @@ TEST_F(CompanyWindowTest, TheServerSetInTheWindowGetsTheJournalAndBringsTheColle
 
     ASSERT_TRUE(WaitFor([&] { return Mark() == "Журнал предприятия синхронизирован"; }, 15000)) << Mark().toStdString();
     EXPECT_EQ(form().Journal().Store()->Counts().unsent, 0);
+    Shot(app.Main(), "company-main");
 
     std::vector<QString> states;
     std::vector<QString> colleagues;
@@ -118,6 +126,7 @@ TEST_F(CompanyWindowTest, TheServerSetInTheWindowGetsTheJournalAndBringsTheColle
             w.findChild<QCheckBox*>("CheckColleagues")->setChecked(true);
             for (int row = 0; row < w.model()->rowCount(); ++row)
                 colleagues.push_back(w.model()->index(row, 6).data().toString());
+            Shot(w, "company-journal");
             w.findChild<QPushButton*>("BtClose")->click();
         },
         10000);
