@@ -12,7 +12,10 @@
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -216,6 +219,41 @@ TEST_F(CompanySyncTest, ABatchCutInTheMiddleIsRolledBackAndSentAgainWhole)
     const SyncReport again = Sync(Ivanov(), ivanov->Path(), clock_, {});
     ASSERT_TRUE(again.ok) << again.reason;
     EXPECT_EQ(again.sent, 40);
+    EXPECT_EQ(ServerCount(), 40);
+}
+
+TEST_F(CompanySyncTest, AToolKilledInTheMiddleOfABatchLeavesNothingHalfDone)
+{
+    auto ivanov = Home("ivanov");
+    for (int i = 0; i < 40; ++i) {
+        journal::JournalRecord r = Sample(9400000 + i, "Иванов");
+        r.details.push_back({ "Примечание", std::string(1000, 'x') });
+        ASSERT_NE(ivanov->Append(r), 0);
+    }
+    {
+        CutProxy proxy(static_cast<uint16_t>(port_), 20'000, true);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SyncOptions whole;
+            whole.batch = 40;
+            Sync(Ivanov(proxy.Port()), ivanov->Path(), clock_, whole);
+            _exit(0);
+        }
+        // Killed while its batch is half on the way.
+        for (int i = 0; i < 200 && !proxy.Cut(); ++i)
+            usleep(20'000);
+        EXPECT_TRUE(proxy.Cut());
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_EQ(ServerCount(), 0);
+    EXPECT_EQ(ivanov->Counts().unsent, 40);
+    const SyncReport after = Sync(Ivanov(), ivanov->Path(), clock_, {});
+    ASSERT_TRUE(after.ok) << after.reason;
+    EXPECT_EQ(after.sent, 40);
     EXPECT_EQ(ServerCount(), 40);
 }
 

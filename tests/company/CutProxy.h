@@ -2,7 +2,8 @@
 // A TCP proxy of the tests' own on loopback, between the tool and the
 // PostgreSQL server: it passes everything until the tool has sent a given
 // number of bytes, then cuts both connections, as a link lost in the middle
-// of a batch does.
+// of a batch does; or, stalling, passes nothing more and keeps them open,
+// for a tool killed while it waits in the middle of a batch.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,9 +19,10 @@ namespace zor::company {
 
 class CutProxy {
 public:
-    CutProxy(uint16_t serverPort, size_t cutAfter)
+    CutProxy(uint16_t serverPort, size_t cutAfter, bool stall = false)
         : serverPort_(serverPort)
         , cutAfter_(cutAfter)
+        , stall_(stall)
     {
         listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a {};
@@ -88,6 +90,8 @@ private:
                 }
                 if (pass > 0 && ::write(p[1 - i].fd, buf, pass) < 0)
                     return;
+                while (cut_ && stall_ && !stop_)
+                    ::poll(nullptr, 0, 50);
                 if (cut_)
                     return;
             }
@@ -96,6 +100,7 @@ private:
 
     uint16_t serverPort_;
     size_t cutAfter_;
+    bool stall_;
     size_t sent_ = 0;
     int listen_ = -1;
     uint16_t port_ = 0;
