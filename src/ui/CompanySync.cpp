@@ -6,17 +6,15 @@ namespace zor::ui {
 
 namespace {
 
-// One sync, off the window's thread: the connection the journal keeps, the
-// records sent and taken back, the word for the status bar; empty when no
-// server is set.
-std::string SyncOnce(const std::string& path, int64_t hold, const journal::WallClock& clock)
+// One sync, off the window's thread, on a connection of its own to the
+// journal's file: the records sent and taken back, the word for the status
+// bar.
+std::string SyncOnce(
+    const std::string& path, const std::string& conninfo, int64_t hold, const journal::WallClock& clock)
 {
     journal::JournalStore::Opened opened = journal::JournalStore::Open(path, clock);
     if (!opened.store)
-        return {};
-    const std::string conninfo = opened.store->CompanyValue("conninfo");
-    if (conninfo.empty())
-        return {};
+        return "Журнал предприятия недоступен: журнал на этом компьютере не открыт";
     company::SyncOptions options;
     options.hold = hold;
     company::Server server(conninfo);
@@ -26,10 +24,11 @@ std::string SyncOnce(const std::string& path, int64_t hold, const journal::WallC
 
 } // namespace
 
-CompanySync::CompanySync(std::function<std::string()> journalPath, std::function<int64_t()> hold,
-    const journal::WallClock& clock, QObject* parent)
+CompanySync::CompanySync(std::function<std::string()> journalPath, std::function<std::string()> conninfo,
+    std::function<int64_t()> hold, const journal::WallClock& clock, QObject* parent)
     : QObject(parent)
     , journalPath_(std::move(journalPath))
+    , conninfo_(std::move(conninfo))
     , hold_(std::move(hold))
     , clock_(clock)
 {
@@ -51,13 +50,18 @@ void CompanySync::Start()
         return;
     }
     const std::string path = journalPath_();
-    if (path.empty())
+    const std::string conninfo = path.empty() ? std::string() : conninfo_();
+    if (conninfo.empty()) {
+        // No server set (any more): nothing to say.
+        if (!word_.isEmpty())
+            Finished({});
         return;
+    }
     if (thread_.joinable())
         thread_.join();
     running_ = true;
-    thread_ = std::thread([this, path, hold = hold_()] {
-        const QString word = QString::fromStdString(SyncOnce(path, hold, clock_));
+    thread_ = std::thread([this, path, conninfo, hold = hold_()] {
+        const QString word = QString::fromStdString(SyncOnce(path, conninfo, hold, clock_));
         // Told on the window's thread; dropped if this is gone by then.
         QMetaObject::invokeMethod(
             this, [this, word] { Finished(word); }, Qt::QueuedConnection);

@@ -22,10 +22,11 @@ namespace zor::ui {
 class CompanySync final : public QObject {
     Q_OBJECT
 public:
-    // journalPath: the journal's file now; hold: the record of the operation
-    // being completed, not sent yet.
-    CompanySync(std::function<std::string()> journalPath, std::function<int64_t()> hold,
-        const journal::WallClock& clock, QObject* parent = nullptr);
+    // journalPath: the journal's file now (empty: none open); conninfo:
+    // the company's server kept with it (empty: none set); hold: the record
+    // of the operation being completed, not sent yet.
+    CompanySync(std::function<std::string()> journalPath, std::function<std::string()> conninfo,
+        std::function<int64_t()> hold, const journal::WallClock& clock, QObject* parent = nullptr);
     ~CompanySync() override;
 
     // A sync now, or right after the one running.
@@ -43,6 +44,7 @@ private:
     void Finished(const QString& word);
 
     std::function<std::string()> journalPath_;
+    std::function<std::string()> conninfo_;
     std::function<int64_t()> hold_;
     const journal::WallClock& clock_;
     QTimer timer_;

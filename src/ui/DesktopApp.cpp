@@ -89,6 +89,7 @@ DesktopApp::DesktopApp(char separator)
     // beside the journal's own mark.
     main_->onCompany = [this] { ShowCompany(); };
     company_ = std::make_unique<CompanySync>([this] { return journal_ ? journalPath_ : std::string(); },
+        [this] { return journal_ ? journal_->CompanyValue("conninfo") : std::string(); },
         [this] { return form_->Journal().OpenRecord(); }, clock_);
     companyMark_ = new QLabel(main_.get());
     companyMark_->setObjectName("CompanyMark");

@@ -227,7 +227,7 @@ JournalWindow::JournalWindow(
     // would read every record of a long journal.
     const QFontMetrics fm = fontMetrics();
     const char* const widest[] { "2026-12-11 13:03:11 +00:00", "00000000", "ZOR-10", "Котельная", "", "успешно",
-        "изменена после отправки" };
+        "не отправлена" };
     for (int c = 0; c < kColumnCount; ++c)
         list_->setColumnWidth(c, fm.horizontalAdvance(QString::fromUtf8(widest[c])) + 16);
     list_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
