@@ -63,56 +63,52 @@ bool SendRecords(
     return true;
 }
 
-bool SendConfigs(Server& server, journal::JournalStore& store, int batch, SyncReport& report)
+// Configurations or curves: each in the batch's one transaction, inserted
+// where new; marked here once the server has committed them.
+template <class Fetch, class Insert, class Mark>
+bool SendEach(Server& server, journal::JournalStore& store, Fetch fetch, Insert insert, Mark mark, SyncReport& report)
 {
     for (;;) {
-        const auto configs = store.UnsentConfigs(batch);
-        if (configs.empty())
+        const auto items = fetch();
+        if (items.empty())
             return true;
         std::vector<std::string> uids;
-        if (!server.Run("BEGIN"))
-            return report.reason = server.Reason(), false;
-        for (const auto& c : configs) {
-            uids.push_back(c.uid);
-            if (!server.Run(kInsertConfig, ConfigParams(c)))
-                break;
+        bool ok = server.Run("BEGIN");
+        for (const auto& item : items) {
+            uids.push_back(item.uid);
+            ok = ok && insert(item);
         }
-        if (!server.Reason().empty() || !server.Run("COMMIT")) {
+        if (!ok || !server.Run("COMMIT")) {
             report.reason = server.Reason();
             server.Run("ROLLBACK");
             return false;
         }
         report.sent += static_cast<int64_t>(uids.size());
-        if (!store.MarkConfigsSent(uids))
-            return report.reason = "журнал на этом компьютере не записывается: " + store.LastError(), false;
+        if (!mark(uids)) {
+            report.reason = "журнал на этом компьютере не записывается: " + store.LastError();
+            return false;
+        }
     }
+}
+
+bool SendConfigs(Server& server, journal::JournalStore& store, int batch, SyncReport& report)
+{
+    return SendEach(
+        server, store, [&] { return store.UnsentConfigs(batch); },
+        [&](const journal::JournalStore::UnsentConfig& c) { return server.Run(kInsertConfig, ConfigParams(c)); },
+        [&](const std::vector<std::string>& uids) { return store.MarkConfigsSent(uids); }, report);
 }
 
 bool SendCurves(Server& server, journal::JournalStore& store, int batch, SyncReport& report)
 {
-    for (;;) {
-        const auto curves = store.UnsentCurves(batch);
-        if (curves.empty())
-            return true;
-        std::vector<std::string> uids;
-        if (!server.Run("BEGIN"))
-            return report.reason = server.Reason(), false;
-        for (const auto& c : curves) {
-            uids.push_back(c.uid);
-            if (!server.Run("INSERT INTO zor.test_curves (uid, record, sender, received, points) "
-                            "VALUES ($1, $2, '', now(), $3) ON CONFLICT (uid) DO NOTHING",
-                    { c.uid, c.recordUid, c.points }))
-                break;
-        }
-        if (!server.Reason().empty() || !server.Run("COMMIT")) {
-            report.reason = server.Reason();
-            server.Run("ROLLBACK");
-            return false;
-        }
-        report.sent += static_cast<int64_t>(uids.size());
-        if (!store.MarkCurvesSent(uids))
-            return report.reason = "журнал на этом компьютере не записывается: " + store.LastError(), false;
-    }
+    return SendEach(
+        server, store, [&] { return store.UnsentCurves(batch); },
+        [&](const journal::JournalStore::UnsentCurve& c) {
+            return server.Run("INSERT INTO zor.test_curves (uid, record, sender, received, points) "
+                              "VALUES ($1, $2, '', now(), $3) ON CONFLICT (uid) DO NOTHING",
+                { c.uid, c.recordUid, c.points });
+        },
+        [&](const std::vector<std::string>& uids) { return store.MarkCurvesSent(uids); }, report);
 }
 
 } // namespace
