@@ -38,8 +38,10 @@ CREATE INDEX records_serial ON zor.records (serial, unix_time);
 CREATE INDEX records_site ON zor.records (site);
 CREATE INDEX records_sender ON zor.records (sender);
 
+-- The configurations take their places from the records' sequence: one
+-- order over both, the order a laptop pulls them in.
 CREATE TABLE zor.configurations (
-  seq bigserial NOT NULL UNIQUE,
+  seq bigint NOT NULL UNIQUE DEFAULT nextval('zor.records_seq_seq'),
   uid uuid PRIMARY KEY,
   sender text NOT NULL,
   received timestamptz NOT NULL,
@@ -78,6 +80,11 @@ CREATE FUNCTION zor.stamp() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
   NEW.sender := session_user;
   NEW.received := now();
+  -- The place in the server's order is the server's too: a row sent with a
+  -- place far ahead would make every laptop pull past the rows after it.
+  IF TG_TABLE_NAME <> 'test_curves' THEN
+    NEW.seq := nextval('zor.records_seq_seq');
+  END IF;
   RETURN NEW;
 END
 $$;
@@ -108,4 +115,4 @@ REVOKE ALL ON FUNCTION zor.summarize() FROM PUBLIC;
 GRANT USAGE ON SCHEMA zor TO zor_technician;
 GRANT SELECT, INSERT ON zor.records, zor.configurations, zor.test_curves TO zor_technician;
 GRANT SELECT ON zor.detectors, zor.last_success, zor.schema_version TO zor_technician;
-GRANT USAGE ON SEQUENCE zor.records_seq_seq, zor.configurations_seq_seq TO zor_technician;
+GRANT USAGE ON SEQUENCE zor.records_seq_seq TO zor_technician;

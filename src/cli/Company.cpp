@@ -91,7 +91,10 @@ int RunCompany(const Options& options, Platform& platform, Output& out, std::ost
         err << "zor-cli: " << told << '\n';
         return kDone;
     }
-    const company::SyncReport report = company::Exchange(server, *store, {});
+    // What comes back, as set with the journal (as the window takes it).
+    company::SyncOptions scope;
+    company::SetScope(*store, scope);
+    const company::SyncReport report = company::Exchange(server, *store, scope);
     const journal::JournalStore::SyncCounts counts = store->Counts();
     out.Add({ { "sent", report.sent }, { "received", report.received }, { "unsent", counts.unsent },
         { "changed_after_sent", counts.changed.size() }, { "state", company::StatusWord(report, counts.unsent) } });

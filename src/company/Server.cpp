@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace zor::company {
 
@@ -23,6 +25,38 @@ std::string FirstLine(const char* text)
         if (s.rfind(level, 0) == 0)
             s.erase(0, std::strlen(level));
     return s;
+}
+
+// The quoted texts of a message, in order.
+std::vector<std::string> QuotedTexts(const std::string& text)
+{
+    std::vector<std::string> out;
+    for (size_t open = text.find('"'); open != std::string::npos;) {
+        const size_t close = text.find('"', open + 1);
+        if (close == std::string::npos)
+            break;
+        out.push_back(text.substr(open + 1, close - open - 1));
+        open = text.find('"', close + 1);
+    }
+    return out;
+}
+
+// libpq's "server certificate for "a" does not match host name "b"" (or
+// "... and N other names ...") in words: the name on the certificate and
+// the server as set.
+std::optional<std::string> CertificateNames(const char* message)
+{
+    if (!Holds(message, "does not match host name"))
+        return std::nullopt;
+    // After "connection to server at "host", port N failed: ".
+    const std::string line = FirstLine(message);
+    const size_t at = line.find("server certificate for");
+    const std::vector<std::string> names
+        = at == std::string::npos ? std::vector<std::string> {} : QuotedTexts(line.substr(at));
+    if (names.size() < 2)
+        return std::nullopt;
+    return "сертификат сервера выдан на имя " + names.front() + ", а сервер задан как " + names.back()
+        + " (администратору: задать сервер по имени из сертификата или выдать сертификат на это имя)";
 }
 
 pg_conn* Connect(const std::string& conninfo, const std::string* password)
@@ -101,6 +135,8 @@ void Server::NoteConnectFailure()
         reason_ = "нужен пароль роли " + role + " (в ~/.pgpass или по запросу программы)";
     else if (Holds(m, "password authentication failed") || Holds(m, "authentication failed"))
         reason_ = "неверный пароль роли " + role;
+    else if (const std::optional<std::string> names = CertificateNames(m))
+        reason_ = "защищённое соединение (TLS) не установлено: " + *names;
     else if (Holds(m, "certificate") || Holds(m, "SSL") || Holds(m, "TLS"))
         reason_ = "защищённое соединение (TLS) не установлено, сертификат сервера не подтверждён: " + FirstLine(m);
     else if (Holds(m, "does not exist") && Holds(m, "database"))

@@ -9,7 +9,6 @@ namespace zor::company {
 namespace {
 
 constexpr int kRecordParams = 22;
-constexpr int kPage = 2000;
 
 // The columns a record is read back with, in ReadRow's order.
 constexpr const char* kReadColumns
@@ -95,6 +94,13 @@ std::string Scope(const SyncOptions& o, bool hasSite, std::vector<std::optional<
     return cond + ")";
 }
 
+// Rows of transactions that may commit after a later one took its place in
+// the order wait for the next pull: only rows inserted by transactions older
+// than every one still running (their xmin before the snapshot's, age
+// counting around the transaction ids' wraparound).
+constexpr const char* kSettled
+    = " AND age(xmin) > age((pg_snapshot_xmin(pg_current_snapshot())::text::bigint % 4294967296)::text::xid)";
+
 } // namespace
 
 std::vector<std::optional<std::string>> RecordParams(const journal::JournalRecord& r, const std::string& hash)
@@ -141,7 +147,7 @@ bool FetchRecords(Server& server, int64_t from, const SyncOptions& options,
     std::vector<std::optional<std::string>> params { std::to_string(from) };
     const std::string scope = Scope(options, true, params);
     Result q = server.Query(std::string("SELECT ") + kReadColumns + " FROM zor.records WHERE seq > $1" + scope
-            + " ORDER BY seq LIMIT " + std::to_string(kPage),
+            + kSettled + " ORDER BY seq LIMIT " + std::to_string(kFetchPage),
         params);
     if (!q)
         return false;
@@ -157,13 +163,13 @@ bool FetchConfigs(
     const std::string scope = Scope(options, false, params);
     Result q = server.Query("SELECT seq, uid::text, sender, serial, unix_time, local_text, state, text FROM "
                             "zor.configurations WHERE seq > $1"
-            + scope + " ORDER BY seq LIMIT " + std::to_string(kPage),
+            + scope + kSettled + " ORDER BY seq LIMIT " + std::to_string(kFetchPage),
         params);
     if (!q)
         return false;
     for (int i = 0; i < Rows(q); ++i) {
         journal::KeptConfig k { 0, static_cast<int32_t>(Integer(q, i, 3)), Integer(q, i, 4), Text(q, i, 5),
-            static_cast<journal::KeptState>(Integer(q, i, 6)), 0, Text(q, i, 7), {} };
+            static_cast<journal::KeptState>(Integer(q, i, 6)), 0, Text(q, i, 7), {}, {} };
         out.push_back({ Text(q, i, 1), Integer(q, i, 0), Text(q, i, 2), std::move(k) });
     }
     return true;

@@ -22,7 +22,9 @@ extern const char* const kInsertConfig;
 std::vector<std::optional<std::string>> ConfigParams(const journal::JournalStore::UnsentConfig& c);
 
 // The company's records and configurations after the place from in the
-// server's order, at most a page, within the options' serials and sites.
+// server's order, at most kFetchPage of each, within the options' serials
+// and sites.
+constexpr int kFetchPage = 2000;
 bool FetchRecords(Server& server, int64_t from, const SyncOptions& options,
     std::vector<std::pair<int64_t, journal::JournalRecord>>& out);
 bool FetchConfigs(

@@ -2,6 +2,7 @@
 
 #include "company/ServerRecords.h"
 
+#include <limits>
 #include <map>
 
 namespace zor::company {
@@ -113,6 +114,20 @@ bool SendCurves(Server& server, journal::JournalStore& store, int batch, SyncRep
 
 } // namespace
 
+void SetScope(const journal::JournalStore& store, SyncOptions& options)
+{
+    if (store.CompanyValue("pull") == "all") {
+        options.serials.clear();
+        options.sites.clear();
+        return;
+    }
+    options.serials = store.OwnSerials();
+    options.sites = store.OwnSites();
+    // A laptop with nothing of its own yet takes nothing rather than all.
+    if (options.serials.empty() && options.sites.empty())
+        options.serials = { -1 };
+}
+
 SyncReport Push(Server& server, journal::JournalStore& store, const SyncOptions& options)
 {
     SyncReport report;
@@ -134,11 +149,20 @@ SyncReport Push(Server& server, journal::JournalStore& store, const SyncOptions&
 SyncReport Pull(Server& server, journal::JournalStore& store, const SyncOptions& options)
 {
     SyncReport report;
-    // Rows of transactions that committed after a later one are met when
-    // they commit: the pull starts a little behind the newest it kept
-    // (the rows are kept by uid, so none twice).
+    // Rows of a transaction still running are not pulled past (see
+    // FetchRecords); for what slips between a place taken and a
+    // transaction id given, the pull starts a little behind the newest it
+    // kept (the rows are kept by uid, so none twice).
     constexpr int64_t kOverlap = 1000;
-    int64_t from = std::max<int64_t>(0, store.CompanySeq() - kOverlap);
+    // A scope that grew (a detector or site new here) takes its older
+    // records too: from the start.
+    std::string scope;
+    for (int32_t s : options.serials)
+        scope += std::to_string(s) + ',';
+    for (const std::string& s : options.sites)
+        scope += '\n' + s;
+    const bool grew = store.CompanyValue("pulled_scope") != scope;
+    int64_t from = grew ? 0 : std::max<int64_t>(0, store.CompanySeq() - kOverlap);
     for (;;) {
         std::vector<std::pair<int64_t, journal::JournalRecord>> records;
         std::vector<journal::JournalStore::CompanyConfig> configs;
@@ -154,10 +178,20 @@ SyncReport Pull(Server& server, journal::JournalStore& store, const SyncOptions&
             return report;
         }
         report.received += kept;
-        for (const auto& [seq, r] : records)
-            from = std::max(from, seq);
-        for (const auto& c : configs)
-            from = std::max(from, c.seq);
+        // The next page starts where both are complete: a full page of one
+        // ends at its last row, the other's may have reached further.
+        int64_t complete = std::numeric_limits<int64_t>::max();
+        if (records.size() == static_cast<size_t>(kFetchPage))
+            complete = records.back().first;
+        if (configs.size() == static_cast<size_t>(kFetchPage))
+            complete = std::min(complete, configs.back().seq);
+        if (complete == std::numeric_limits<int64_t>::max())
+            break;
+        from = complete;
+    }
+    if (grew && !store.SetCompanyValue("pulled_scope", scope)) {
+        report.reason = "журнал на этом компьютере не записывается: " + store.LastError();
+        return report;
     }
     report.ok = true;
     return report;

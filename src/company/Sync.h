@@ -38,6 +38,10 @@ struct SyncReport {
     int64_t differing = 0;
 };
 
+// Which of the company's records this laptop takes back, as set with its
+// journal ("pull": "all", or else those of its own detectors and sites).
+void SetScope(const journal::JournalStore& store, SyncOptions& options);
+
 SyncReport Push(Server& server, journal::JournalStore& store, const SyncOptions& options);
 SyncReport Pull(Server& server, journal::JournalStore& store, const SyncOptions& options);
 // Sends what waits, then takes back the company's records.

@@ -89,7 +89,7 @@ std::vector<JournalStore::UnsentConfig> JournalStore::UnsentConfigs(int limit) c
     q.bind(1, int64_t { limit });
     while (q.step() == SQLITE_ROW) {
         KeptConfig k { q.integer(2), static_cast<int32_t>(q.integer(3)), q.integer(4), q.text(5),
-            static_cast<KeptState>(q.integer(6)), 0, q.text(7), q.text(8) };
+            static_cast<KeptState>(q.integer(6)), 0, q.text(7), q.text(8), {} };
         out.push_back({ q.text(0), q.text(1), std::move(k) });
     }
     return out;
@@ -236,6 +236,24 @@ int64_t JournalStore::CompanySeq() const
     return q.step() == SQLITE_ROW ? q.integer(0) : 0;
 }
 
+std::vector<int32_t> JournalStore::OwnSerials() const
+{
+    std::vector<int32_t> out;
+    Statement q(db_, "SELECT serial FROM records UNION SELECT serial FROM configurations ORDER BY 1");
+    while (q.step() == SQLITE_ROW)
+        out.push_back(static_cast<int32_t>(q.integer(0)));
+    return out;
+}
+
+std::vector<std::string> JournalStore::OwnSites() const
+{
+    std::vector<std::string> out;
+    Statement q(db_, "SELECT site FROM records WHERE site <> '' UNION SELECT site FROM sites ORDER BY 1");
+    while (q.step() == SQLITE_ROW)
+        out.push_back(q.text(0));
+    return out;
+}
+
 std::vector<JournalRecord> JournalStore::Colleagues(const Filter& filter) const
 {
     std::vector<JournalRecord> out;
@@ -243,14 +261,13 @@ std::vector<JournalRecord> JournalStore::Colleagues(const Filter& filter) const
         return out;
     // The laptop's own records come back from the server too: they are
     // shown once, as its own.
+    const std::string where = FilterWhere(filter, true);
     const std::string sql = std::string("SELECT ") + kRecordColumns
         + ", finished, confirmed, uid, sender, received FROM company_records c WHERE NOT EXISTS "
-          "(SELECT 1 FROM records r WHERE r.uid = c.uid) AND (?1 IS NULL OR serial = ?1) AND search LIKE ?2 "
-          "ORDER BY unix_time DESC, seq DESC";
+          "(SELECT 1 FROM records r WHERE r.uid = c.uid)"
+        + (where.empty() ? "" : " AND " + where) + " ORDER BY unix_time DESC, seq DESC";
     Statement q(db_, sql.c_str());
-    if (filter.serial)
-        q.bind(1, int64_t { *filter.serial });
-    q.bind(2, "%" + FoldCase(filter.text) + "%");
+    BindFilter(q, filter);
     while (q.step() == SQLITE_ROW) {
         JournalRecord r = ReadRecord(q);
         r.uid = q.text(20);

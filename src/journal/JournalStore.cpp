@@ -57,7 +57,46 @@ std::vector<std::vector<std::string>> DecodeRows(const std::string& text)
     return rows;
 }
 
+// Folds a text as FoldCase does, for matching a column in any case.
+void FoldFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const unsigned char* text = sqlite3_value_text(values[0]);
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const std::string folded = FoldCase(reinterpret_cast<const char*>(text));
+    sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
+
+std::string FilterWhere(const Filter& filter, bool company)
+{
+    std::string where;
+    const auto add
+        = [&where](const char* condition) { where += (where.empty() ? "" : " AND ") + std::string(condition); };
+    if (filter.serial)
+        add("serial = ?1");
+    if (!filter.text.empty())
+        add("search LIKE ?2");
+    if (!filter.site.empty())
+        add("zor_fold(site) LIKE ?3");
+    if (!filter.technician.empty())
+        add(company ? "(zor_fold(technician) LIKE ?4 OR zor_fold(sender) LIKE ?4)" : "zor_fold(technician) LIKE ?4");
+    return where;
+}
+
+void BindFilter(Statement& q, const Filter& filter)
+{
+    if (filter.serial)
+        q.bind(1, int64_t { *filter.serial });
+    const std::pair<int, const std::string*> parts[] { { 2, &filter.text }, { 3, &filter.site },
+        { 4, &filter.technician } };
+    for (const auto& [index, part] : parts)
+        if (!part->empty())
+            q.bind(index, "%" + FoldCase(*part) + "%");
+}
 
 std::string SearchText(const JournalRecord& r)
 {
@@ -99,6 +138,8 @@ JournalStore::JournalStore(sqlite3* db, std::string path, WriteProblem problem)
     , path_(std::move(path))
     , problem_(std::move(problem))
 {
+    sqlite3_create_function_v2(
+        db_, "zor_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction, nullptr, nullptr, nullptr);
     progress_ = HasColumns(db_, kProgressColumns);
     sync_ = HasColumns(db_, kSyncColumns);
 }
@@ -267,21 +308,29 @@ std::string EncodedReadings(const JournalRecord& r)
 std::vector<int64_t> JournalStore::Find(const Filter& filter) const
 {
     std::vector<int64_t> ids;
-    const std::string like = "%" + FoldCase(filter.text) + "%";
-    // Without a word the records need not be read at all: the ids come from
-    // the serial index, a small fraction of the file.
-    const char* sql = filter.serial
-        ? (filter.text.empty() ? "SELECT id FROM records WHERE serial = ?1 ORDER BY id DESC"
-                               : "SELECT id FROM records WHERE serial = ?1 AND search LIKE ?2 ORDER BY id DESC")
-        : (filter.text.empty() ? "SELECT id FROM records INDEXED BY records_serial ORDER BY id DESC"
-                               : "SELECT id FROM records WHERE search LIKE ?2 ORDER BY id DESC");
-    Statement q(db_, sql);
-    if (filter.serial)
-        q.bind(1, int64_t { *filter.serial });
-    q.bind(2, like);
+    const std::string where = FilterWhere(filter, false);
+    // Without a condition the records need not be read at all: the ids come
+    // from the serial index, a small fraction of the file.
+    const std::string sql = where.empty() ? "SELECT id FROM records INDEXED BY records_serial ORDER BY id DESC"
+                                          : "SELECT id FROM records WHERE " + where + " ORDER BY id DESC";
+    Statement q(db_, sql.c_str());
+    BindFilter(q, filter);
     while (q.step() == SQLITE_ROW)
         ids.push_back(q.integer(0));
     return ids;
+}
+
+std::vector<FoundRecord> JournalStore::FindTimed(const Filter& filter) const
+{
+    std::vector<FoundRecord> out;
+    const std::string where = FilterWhere(filter, false);
+    const std::string sql
+        = "SELECT id, unix_time FROM records" + (where.empty() ? "" : " WHERE " + where) + " ORDER BY id DESC";
+    Statement q(db_, sql.c_str());
+    BindFilter(q, filter);
+    while (q.step() == SQLITE_ROW)
+        out.push_back({ q.integer(0), q.integer(1) });
+    return out;
 }
 
 int64_t JournalStore::Count() const

@@ -29,6 +29,16 @@ namespace zor::journal {
 struct Filter {
     std::optional<int32_t> serial;
     std::string text;
+    // Parts of the record's site and of its technician's name (or of the
+    // colleague's role that sent it), in any case; empty: any.
+    std::string site {};
+    std::string technician {};
+};
+
+// A record found: its id and the laptop's time it was made at.
+struct FoundRecord {
+    int64_t id = 0;
+    int64_t unixTime = 0;
 };
 
 // The newest successful span of a serial number, and the model it had.
@@ -66,6 +76,8 @@ public:
     std::optional<JournalRecord> Get(int64_t id) const;
     // Ids of the matching records, newest first.
     std::vector<int64_t> Find(const Filter& filter) const;
+    // The same with the time of each (the records are read).
+    std::vector<FoundRecord> FindTimed(const Filter& filter) const;
     int64_t Count() const;
 
     // The site or tag remembered for a serial number, empty when none.
@@ -93,8 +105,11 @@ public:
     // failed (KeptConfigs.cpp).
     int64_t Keep(const KeptConfig& config);
     // The newest configuration kept for a serial number in one of the
-    // states; none when there is none (or the journal predates them).
+    // states, a colleague's from the company's journal included; none when
+    // there is none (or the journal predates them).
     std::optional<KeptConfig> LastKept(int32_t serial, std::initializer_list<KeptState> states) const;
+    // The same among this laptop's own only.
+    std::optional<KeptConfig> LastKeptHere(int32_t serial, std::initializer_list<KeptState> states) const;
     // Every configuration kept for a serial number, newest first.
     std::vector<KeptConfig> Kept(int32_t serial) const;
 
@@ -151,6 +166,10 @@ public:
         const std::vector<std::pair<int64_t, JournalRecord>>& records, const std::vector<CompanyConfig>& configs);
     // The newest place in the server's order kept here.
     int64_t CompanySeq() const;
+    // The detectors this laptop has records or configurations of, and the
+    // sites it knows (its own, not the company's), in order.
+    std::vector<int32_t> OwnSerials() const;
+    std::vector<std::string> OwnSites() const;
     // The company's records kept here that are not this laptop's own,
     // newest first (by the laptop's time), filtered as Find filters.
     std::vector<JournalRecord> Colleagues(const Filter& filter) const;

@@ -23,5 +23,11 @@ std::string EncodedReadings(const JournalRecord& r);
 void DecodeInto(JournalRecord& r, const std::string& details, const std::string& readings);
 // The folded text the word filter searches.
 std::string SearchText(const JournalRecord& r);
+// The conditions of a filter on a table of records, joined by AND (empty:
+// none), their values bound as ?1..?4; company: the company's records,
+// whose technician may be named by the role that sent them.
+struct Filter;
+std::string FilterWhere(const Filter& filter, bool company);
+void BindFilter(Statement& q, const Filter& filter);
 
 } // namespace zor::journal

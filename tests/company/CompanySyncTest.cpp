@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -165,6 +167,104 @@ TEST_F(CompanySyncTest, ColleaguesRecordsComeBackOnlyForTheDetectorsAsked)
     const auto seen = ivanov->Colleagues({});
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].serial, 9400123);
+}
+
+// The scope set with the journal: the colleagues' records of this
+// laptop's own detectors and sites, or all; a detector new here brings its
+// older records too, however far back the server's order they are.
+TEST_F(CompanySyncTest, TheScopeSetWithTheJournalChoosesWhatComesBack)
+{
+    auto ivanov = Home("ivanov");
+    auto petrov = Home("petrov");
+    const auto at = [&](int32_t serial, const char* site) {
+        journal::JournalRecord r = Sample(serial, "Петров");
+        r.site = site;
+        return petrov->Append(r) != 0;
+    };
+    ASSERT_TRUE(at(7000222, "Цех 5"));
+    ASSERT_TRUE(at(7000111, "Котельная"));
+    ASSERT_TRUE(at(7000333, "Котельная"));
+    for (int i = 0; i < 1001; ++i)
+        ASSERT_TRUE(at(7000111, "Котельная"));
+    ASSERT_TRUE(Sync(Petrov(), petrov->Path(), clock_, {}).ok);
+
+    const auto exchange = [&] {
+        SyncOptions options;
+        SetScope(*ivanov, options);
+        Server server(Ivanov());
+        return Exchange(server, *ivanov, options).ok;
+    };
+    const auto seen = [&] {
+        std::set<int32_t> serials;
+        for (const journal::JournalRecord& r : ivanov->Colleagues({}))
+            serials.insert(r.serial);
+        return serials;
+    };
+    ASSERT_TRUE(exchange());
+    EXPECT_TRUE(seen().empty()) << "nothing of its own: nothing of the colleagues'";
+    journal::JournalRecord mine = Sample(7000111, "Иванов");
+    mine.site = "Котельная";
+    ASSERT_NE(ivanov->Append(mine), 0);
+    ASSERT_TRUE(exchange());
+    EXPECT_EQ(seen(), (std::set<int32_t> { 7000111, 7000333 })) << "its detector, and another of its site";
+    ASSERT_NE(ivanov->Append(Sample(7000222, "Иванов")), 0);
+    ASSERT_TRUE(exchange());
+    EXPECT_EQ(seen(), (std::set<int32_t> { 7000111, 7000222, 7000333 }));
+
+    auto sidorov = Home("sidorov");
+    ASSERT_TRUE(sidorov->SetCompanyValue("pull", "all"));
+    SyncOptions all;
+    SetScope(*sidorov, all);
+    EXPECT_TRUE(all.serials.empty() && all.sites.empty());
+}
+
+// Nothing a colleague sent is passed over: a configuration sent after many
+// records, a row sent with a place of its own far ahead in the order, and
+// the rows of a transaction that commits after later ones were pulled.
+TEST_F(CompanySyncTest, NothingIsPulledPastWhateverOrderRowsCommitIn)
+{
+    auto ivanov = Home("ivanov");
+    auto petrov = Home("petrov");
+    for (int i = 0; i < 1100; ++i)
+        ASSERT_NE(petrov->Append(Sample(9400123, "Петров")), 0);
+    ASSERT_TRUE(Sync(Petrov(), petrov->Path(), clock_, {}).ok);
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    ASSERT_EQ(ivanov->Colleagues({}).size(), 1100u);
+
+    // A transaction takes its place in the order and commits late.
+    Server late(Petrov());
+    ASSERT_TRUE(late.Script("BEGIN")) << late.Reason();
+    ASSERT_TRUE(late.Script("INSERT INTO zor.records (uid, content_hash, unix_time, local_text, serial, operation, "
+                            "kind, success, finished, sender, received) VALUES "
+                            "('6a1e0000-0000-4000-8000-000000000001', 'h', 1, 'x', 9400777, 'Опрос', 1, true, true, "
+                            "'', now())"))
+        << late.Reason();
+    // Meanwhile: a configuration, a row claiming a place far ahead, and more
+    // records than the pull looks back over, all committed.
+    ASSERT_NE(petrov->Keep({ 0, 9400123, 1'765'460'000, "2025-12-11 14:33:20 +01:00", journal::KeptState::Left, 0,
+                  "[petrov]", "", "" }),
+        0);
+    Server rogue(Petrov());
+    ASSERT_TRUE(rogue.Script("INSERT INTO zor.records (seq, uid, content_hash, unix_time, local_text, serial, "
+                             "operation, kind, success, finished, sender, received) VALUES (900000000000, "
+                             "'6a1e0000-0000-4000-8000-000000000002', 'h', 1, 'x', 9400778, 'Опрос', 1, true, true, "
+                             "'', now())"))
+        << rogue.Reason();
+    for (int i = 0; i < 1100; ++i)
+        ASSERT_NE(petrov->Append(Sample(9400124, "Петров")), 0);
+    ASSERT_TRUE(Sync(Petrov(), petrov->Path(), clock_, {}).ok);
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    ASSERT_TRUE(late.Script("COMMIT")) << late.Reason();
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+
+    std::map<int32_t, size_t> bySerial;
+    for (const journal::JournalRecord& r : ivanov->Colleagues({}))
+        ++bySerial[r.serial];
+    EXPECT_EQ(
+        bySerial, (std::map<int32_t, size_t> { { 9400123, 1100 }, { 9400124, 1100 }, { 9400777, 1 }, { 9400778, 1 } }));
+    const auto left = ivanov->LastKept(9400123, { journal::KeptState::Left });
+    ASSERT_TRUE(left) << "the colleague's configuration came";
+    EXPECT_EQ(left->by, "petrov");
 }
 
 TEST_F(CompanySyncTest, RecordsWaitWhileTheServerIsDownAndGoOnceItIsBack)
@@ -313,7 +413,7 @@ TEST_F(CompanySyncTest, ConfigurationsAndCurvesFollowTheirRecords)
     const int64_t id = ivanov->Append(Sample(9400123, "Иванов", 10));
     ASSERT_TRUE(ivanov->SetCurve(id, "50 20 10 20 - 0 %НКПР|0:0 1000:49"));
     ASSERT_NE(ivanov->Keep({ 0, 9400123, 1'765'450'000, "2025-12-11 11:46:40 +01:00", journal::KeptState::Left, id,
-                  "[config]", "" }),
+                  "[config]", "", "" }),
         0);
     const SyncReport r = Sync(Ivanov(), ivanov->Path(), clock_, {});
     ASSERT_TRUE(r.ok) << r.reason;
@@ -329,13 +429,14 @@ TEST_F(CompanySyncTest, ConfigurationsAndCurvesFollowTheirRecords)
     // the colleague's change is not one made outside the tool.
     auto petrov = Home("petrov");
     ASSERT_NE(petrov->Keep({ 0, 9400123, 1'765'460'000, "2025-12-11 14:33:20 +01:00", journal::KeptState::Left, 0,
-                  "[petrov]", "" }),
+                  "[petrov]", "", "" }),
         0);
     ASSERT_TRUE(Sync(Petrov(), petrov->Path(), clock_, {}).ok);
     ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
     const auto left = ivanov->LastKept(9400123, { journal::KeptState::Left, journal::KeptState::Outside });
     ASSERT_TRUE(left);
     EXPECT_EQ(left->text, "[petrov]");
+    EXPECT_EQ(left->by, "petrov");
 }
 
 struct Refusal {
@@ -395,6 +496,96 @@ TEST_F(CompanySyncTest, WhatStopsASyncIsSaidAndNothingIsMarked)
         EXPECT_EQ(ivanov->Counts().unsent, 1);
     }
     EXPECT_EQ(ServerCount(), 0);
+}
+
+// The test server with TLS on for a while: a certificate for serverName
+// signed by a CA of the test's own (ca.crt in dir), made with openssl.
+class ServerTls {
+public:
+    ServerTls(const std::string& dir, const std::string& serverName)
+    {
+        const std::string make = "cd " + dir + " && printf 'subjectAltName=DNS:" + serverName
+            + "\\n' > san.ext"
+              " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+              " -subj '/CN=ZOR test CA' -keyout ca.key -out ca.crt 2>/dev/null"
+              " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN="
+            + serverName
+            + "' -keyout server.key -out server.csr 2>/dev/null"
+              " && openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2"
+              " -extfile san.ext -out server.crt 2>/dev/null && chmod 600 server.key && chmod 755 .";
+        made_ = std::system(make.c_str()) == 0;
+        // The server's own user reads its key (it runs as nobody when the
+        // tests run as root).
+        std::ifstream dataFile(std::string(ZOR_COMPANY_STATE) + "/data");
+        std::string data;
+        dataFile >> data;
+        struct stat owner { };
+        made_ = made_ && stat(data.c_str(), &owner) == 0
+            && chown((dir + "/server.key").c_str(), owner.st_uid, owner.st_gid) == 0
+            && chown((dir + "/server.crt").c_str(), owner.st_uid, owner.st_gid) == 0;
+        made_ = made_
+            && Set({ "ALTER SYSTEM SET ssl_cert_file = '" + dir + "/server.crt'",
+                "ALTER SYSTEM SET ssl_key_file = '" + dir + "/server.key'", "ALTER SYSTEM SET ssl = on" });
+    }
+    ~ServerTls()
+    {
+        Set({ "ALTER SYSTEM RESET ssl", "ALTER SYSTEM RESET ssl_cert_file", "ALTER SYSTEM RESET ssl_key_file" });
+    }
+    bool Made() const { return made_; }
+
+private:
+    // Each statement on its own (none runs in a transaction), then the
+    // configuration read again; true once a TLS connection is as set.
+    static bool Set(const std::vector<std::string>& statements)
+    {
+        Server admin(test::Admin());
+        for (const std::string& sql : statements)
+            if (!admin.Script(sql))
+                return false;
+        const bool on = statements.back().find("= on") != std::string::npos;
+        if (!admin.Script("SELECT pg_reload_conf()"))
+            return false;
+        // The server reads its configuration when it gets to it: asked
+        // until it answers as set (a real server; a few tries).
+        for (int i = 0; i < 100; ++i) {
+            Server tls(test::Admin() + " sslmode=require");
+            if (tls.Connected() == on)
+                return true;
+            usleep(50'000);
+        }
+        return false;
+    }
+
+    bool made_ = false;
+};
+
+// A server whose certificate names another host is refused with
+// verify-full, and why is said in words the administrator acts on; the
+// same certificate reached by its own name is taken.
+TEST_F(CompanySyncTest, ACertificateForAnotherHostIsRefusedAndSaid)
+{
+    ServerTls tls(dir_, "zor-company.example");
+    ASSERT_TRUE(tls.Made());
+    const std::string verify = " sslmode=verify-full sslrootcert=" + dir_ + "/ca.crt";
+    Server wrong(Conninfo("ivanov", "ivanov-pw") + verify);
+    EXPECT_FALSE(wrong.Connected());
+    EXPECT_EQ(wrong.Reason(),
+        "защищённое соединение (TLS) не установлено: сертификат сервера выдан на имя zor-company.example, а "
+        "сервер задан как 127.0.0.1 (администратору: задать сервер по имени из сертификата или выдать сертификат "
+        "на это имя)");
+    auto ivanov = Home("ivanov");
+    ASSERT_NE(ivanov->Append(Sample(9400123, "Иванов")), 0);
+    const SyncReport refused = Sync(Conninfo("ivanov", "ivanov-pw") + verify, ivanov->Path(), clock_, {});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.reason, wrong.Reason());
+    EXPECT_EQ(ivanov->Counts().unsent, 1);
+
+    // By the certificate's name (the address given beside it).
+    const SyncReport taken = Sync("host=zor-company.example hostaddr=127.0.0.1 port=" + std::to_string(port_)
+            + " dbname=company user=ivanov password=ivanov-pw" + verify,
+        ivanov->Path(), clock_, {});
+    EXPECT_TRUE(taken.ok) << taken.reason;
+    EXPECT_EQ(ivanov->Counts().unsent, 0);
 }
 
 TEST_F(CompanySyncTest, APasswordAskedIsUsedForThatConnectionOnly)

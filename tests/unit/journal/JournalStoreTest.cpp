@@ -442,7 +442,8 @@ TEST_F(JournalStoreTest, ConfigurationsAreKeptPerSerial)
     JournalStore& j = *opened.store;
     EXPECT_FALSE(j.LastKept(120001, { KeptState::Left }));
     const auto keep = [&](int32_t serial, KeptState state, const std::string& text, int64_t record = 0) {
-        KeptConfig c { 0, serial, 1'765'450'000 + j.Count(), "2025-12-11 11:46:40 +01:00", state, record, text, "" };
+        KeptConfig c { 0, serial, 1'765'450'000 + j.Count(), "2025-12-11 11:46:40 +01:00", state, record, text, "",
+            "" };
         if (state == KeptState::Saved)
             c.file = "/home/ivanov/зор.json";
         const int64_t id = j.Keep(c);
@@ -492,7 +493,7 @@ TEST_F(JournalStoreTest, AJournalWithoutConfigurationsTakesThemWhenWritable)
             SQLITE_OK);
         sqlite3_close(db);
     }
-    const KeptConfig c { 0, 120001, 1, "x", KeptState::Left, 0, "{}", "" };
+    const KeptConfig c { 0, 120001, 1, "x", KeptState::Left, 0, "{}", "", "" };
     for (const auto fault : { test::FaultyDisk::Fault::ReadOnly, test::FaultyDisk::Fault::None }) {
         test::FaultyDisk disk;
         disk.fault = fault;
