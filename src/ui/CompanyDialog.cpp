@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <iterator>
+#include <thread>
 
 namespace zor::ui {
 
@@ -38,8 +39,9 @@ QLineEdit* Edit(const char* name, const std::string& text, QWidget* parent)
 
 } // namespace
 
-CompanyDialog::CompanyDialog(const std::string& conninfo, QWidget* parent)
+CompanyDialog::CompanyDialog(const std::string& conninfo, const std::string& pull, QWidget* parent)
     : QDialog(parent)
+    , replies_(std::make_shared<ReplyBox>(this))
 {
     setObjectName("CompanyDialog");
     setWindowTitle("Журнал предприятия");
@@ -70,6 +72,12 @@ CompanyDialog::CompanyDialog(const std::string& conninfo, QWidget* parent)
     form->addRow("База данных:", base_);
     form->addRow("Роль (пользователь):", role_);
     form->addRow("Защищённое соединение (TLS):", tls_);
+    pull_ = new QComboBox(this);
+    pull_->setObjectName("CBoxPull");
+    pull_->addItem("Приборов и объектов этого компьютера", QString());
+    pull_->addItem("Все записи предприятия", QString("all"));
+    pull_->setCurrentIndex(pull == "all" ? 1 : 0);
+    form->addRow("Записи коллег:", pull_);
     column->addLayout(form);
     test_ = new QPushButton("Проверить соединение", this);
     test_->setObjectName("BtTest");
@@ -87,8 +95,8 @@ CompanyDialog::CompanyDialog(const std::string& conninfo, QWidget* parent)
 
 CompanyDialog::~CompanyDialog()
 {
-    if (thread_.joinable())
-        thread_.join();
+    // A test still running is not waited for.
+    replies_->Drop();
 }
 
 std::string CompanyDialog::Conninfo() const
@@ -104,6 +112,11 @@ std::string CompanyDialog::Conninfo() const
     return company::Compose(f);
 }
 
+std::string CompanyDialog::Pull() const
+{
+    return pull_->currentData().toString().toStdString();
+}
+
 QString CompanyDialog::Tested() const
 {
     return outcome_->text();
@@ -116,11 +129,9 @@ void CompanyDialog::TestConnection(std::optional<std::string> password)
         Tell("Сервер не задан: журнал ведётся только на этом компьютере.", false, false, {});
         return;
     }
-    if (thread_.joinable())
-        thread_.join();
     test_->setEnabled(false);
     outcome_->setText("Соединение...");
-    thread_ = std::thread([this, conninfo, password] {
+    std::thread([this, replies = replies_, conninfo, password] {
         company::Server server(conninfo, [&password](const std::string&) { return password; });
         QString text;
         bool needs = false;
@@ -138,9 +149,8 @@ void CompanyDialog::TestConnection(std::optional<std::string> password)
         }
         const QString role = QString::fromStdString(server.Role());
         const bool ok = server.Connected();
-        QMetaObject::invokeMethod(
-            this, [this, text, ok, needs, role] { Tell(text, ok, needs, role); }, Qt::QueuedConnection);
-    });
+        replies->Post([this, text, ok, needs, role] { Tell(text, ok, needs, role); });
+    }).detach();
 }
 
 void CompanyDialog::Tell(const QString& text, bool ok, bool needsPassword, const QString& role)

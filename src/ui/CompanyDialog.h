@@ -1,16 +1,17 @@
 #pragma once
 // "Журнал предприятия": the company's server, its database, the
 // technician's role and TLS, kept with the journal (never a password), and
-// a test of the connection that runs off the window's thread. A password the
-// server asks for is asked here and used for the test only.
+// which of the colleagues' records come back, and a test of the connection that runs off the window's thread. A
+// password the server asks for is asked here and used for the test only.
 
 #include "company/Conninfo.h"
+#include "ui/ReplyBox.h"
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 class QComboBox;
 class QLabel;
@@ -22,10 +23,14 @@ namespace zor::ui {
 class CompanyDialog final : public QDialog {
     Q_OBJECT
 public:
-    CompanyDialog(const std::string& conninfo, QWidget* parent = nullptr);
+    // pull: which of the colleagues' records come back ("all", or else
+    // those of this laptop's own detectors and sites).
+    CompanyDialog(const std::string& conninfo, const std::string& pull, QWidget* parent = nullptr);
     ~CompanyDialog() override;
     // The connection as set; empty: no company server.
     std::string Conninfo() const;
+    // "all" or empty, as chosen.
+    std::string Pull() const;
     // The test's outcome as shown; empty before one.
     QString Tested() const;
 
@@ -38,9 +43,10 @@ private:
     QLineEdit* base_;
     QLineEdit* role_;
     QComboBox* tls_;
+    QComboBox* pull_;
     QPushButton* test_;
     QLabel* outcome_;
-    std::thread thread_;
+    std::shared_ptr<ReplyBox> replies_;
 };
 
 } // namespace zor::ui

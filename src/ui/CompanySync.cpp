@@ -2,6 +2,8 @@
 
 #include "journal/JournalStore.h"
 
+#include <thread>
+
 namespace zor::ui {
 
 namespace {
@@ -9,14 +11,16 @@ namespace {
 // One sync, off the window's thread, on a connection of its own to the
 // journal's file: the records sent and taken back, the word for the status
 // bar.
-std::string SyncOnce(
-    const std::string& path, const std::string& conninfo, int64_t hold, const journal::WallClock& clock)
+std::string SyncOnce(const std::string& path, const std::string& conninfo, int64_t hold)
 {
+    // A clock of its own: the thread may outlive the window's.
+    const journal::SystemClock clock;
     journal::JournalStore::Opened opened = journal::JournalStore::Open(path, clock);
     if (!opened.store)
         return "Журнал предприятия недоступен: журнал на этом компьютере не открыт";
     company::SyncOptions options;
     options.hold = hold;
+    company::SetScope(*opened.store, options);
     company::Server server(conninfo);
     const company::SyncReport report = company::Exchange(server, *opened.store, options);
     return company::StatusWord(report, opened.store->Counts().unsent);
@@ -25,12 +29,12 @@ std::string SyncOnce(
 } // namespace
 
 CompanySync::CompanySync(std::function<std::string()> journalPath, std::function<std::string()> conninfo,
-    std::function<int64_t()> hold, const journal::WallClock& clock, QObject* parent)
+    std::function<int64_t()> hold, QObject* parent)
     : QObject(parent)
     , journalPath_(std::move(journalPath))
     , conninfo_(std::move(conninfo))
     , hold_(std::move(hold))
-    , clock_(clock)
+    , replies_(std::make_shared<ReplyBox>(this))
 {
     timer_.setInterval(kEveryMs);
     connect(&timer_, &QTimer::timeout, this, &CompanySync::Start);
@@ -39,8 +43,7 @@ CompanySync::CompanySync(std::function<std::string()> journalPath, std::function
 
 CompanySync::~CompanySync()
 {
-    if (thread_.joinable())
-        thread_.join();
+    replies_->Drop();
 }
 
 void CompanySync::Start()
@@ -57,15 +60,12 @@ void CompanySync::Start()
             Finished({});
         return;
     }
-    if (thread_.joinable())
-        thread_.join();
     running_ = true;
-    thread_ = std::thread([this, path, conninfo, hold = hold_()] {
-        const QString word = QString::fromStdString(SyncOnce(path, conninfo, hold, clock_));
+    std::thread([this, replies = replies_, path, conninfo, hold = hold_()] {
+        const QString word = QString::fromStdString(SyncOnce(path, conninfo, hold));
         // Told on the window's thread; dropped if this is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this, word] { Finished(word); }, Qt::QueuedConnection);
-    });
+        replies->Post([this, word] { Finished(word); });
+    }).detach();
 }
 
 void CompanySync::Finished(const QString& word)

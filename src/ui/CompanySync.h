@@ -1,21 +1,22 @@
 #pragma once
 // The company's journal in the background: a sync on a thread of its own
 // (its own connection to the server, its own connection to the journal's
-// file), never waited on by the window; at the start, after each finished
+// file), never waited on by the window, not even when it closes (a sync cut
+// off by the program's end is sent again whole: the server rolls back what
+// it had not committed); at the start, after each finished
 // operation, and every few minutes. What it found is said in a word in the
 // status bar. Without a server set, nothing runs and nothing is said.
 
 #include "company/Sync.h"
-#include "journal/WallClock.h"
+#include "ui/ReplyBox.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 
 namespace zor::ui {
 
@@ -26,7 +27,7 @@ public:
     // the company's server kept with it (empty: none set); hold: the record
     // of the operation being completed, not sent yet.
     CompanySync(std::function<std::string()> journalPath, std::function<std::string()> conninfo,
-        std::function<int64_t()> hold, const journal::WallClock& clock, QObject* parent = nullptr);
+        std::function<int64_t()> hold, QObject* parent = nullptr);
     ~CompanySync() override;
 
     // A sync now, or right after the one running.
@@ -46,9 +47,8 @@ private:
     std::function<std::string()> journalPath_;
     std::function<std::string()> conninfo_;
     std::function<int64_t()> hold_;
-    const journal::WallClock& clock_;
     QTimer timer_;
-    std::thread thread_;
+    std::shared_ptr<ReplyBox> replies_;
     bool running_ = false;
     bool again_ = false;
     QString word_;

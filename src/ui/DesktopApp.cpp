@@ -90,7 +90,7 @@ DesktopApp::DesktopApp(char separator)
     main_->onCompany = [this] { ShowCompany(); };
     company_ = std::make_unique<CompanySync>([this] { return journal_ ? journalPath_ : std::string(); },
         [this] { return journal_ ? journal_->CompanyValue("conninfo") : std::string(); },
-        [this] { return form_->Journal().OpenRecord(); }, clock_);
+        [this] { return form_->Journal().OpenRecord(); });
     companyMark_ = new QLabel(main_.get());
     companyMark_->setObjectName("CompanyMark");
     companyMark_->setTextFormat(Qt::PlainText);
@@ -114,7 +114,8 @@ DesktopApp::DesktopApp(char separator)
 DesktopApp::~DesktopApp()
 {
     SetErrorReporter({});
-    // The windows go before the logic they show; a sync running ends first.
+    // The windows go before the logic they show; a sync running is not
+    // waited for.
     company_.reset();
     main_.reset();
 }
@@ -238,10 +239,11 @@ void DesktopApp::ShowCompany()
             why.empty() ? std::string("Журнал не открыт.") : why, forms::MessageButtons::Ok);
         return;
     }
-    CompanyDialog dialog(journal_->CompanyValue("conninfo"), main_.get());
+    CompanyDialog dialog(journal_->CompanyValue("conninfo"), journal_->CompanyValue("pull"), main_.get());
     if (dialog.exec() != QDialog::Accepted)
         return;
     journal_->SetCompanyValue("conninfo", dialog.Conninfo());
+    journal_->SetCompanyValue("pull", dialog.Pull());
     company_->Start();
 }
 

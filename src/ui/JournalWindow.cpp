@@ -74,13 +74,23 @@ void JournalListModel::setFilter(const journal::Filter& filter)
 {
     beginResetModel();
     filter_ = filter;
-    ids_ = store_.Find(filter);
+    ids_.clear();
     colleagues_.clear();
-    if (colleaguesShown_) {
-        // After the laptop's own, newest first, numbered below zero.
+    if (!colleaguesShown_) {
+        ids_ = store_.Find(filter);
+    } else {
+        // Merged with the laptop's own by the time they were made, newest
+        // first; numbered below zero.
         colleagues_ = store_.Colleagues(filter);
-        for (size_t i = 0; i < colleagues_.size(); ++i)
-            ids_.push_back(-static_cast<int64_t>(i) - 1);
+        const std::vector<journal::FoundRecord> own = store_.FindTimed(filter);
+        size_t i = 0;
+        size_t j = 0;
+        while (i < own.size() || j < colleagues_.size()) {
+            if (j == colleagues_.size() || (i < own.size() && own[i].unixTime >= colleagues_[j].unixTime))
+                ids_.push_back(own[i++].id);
+            else
+                ids_.push_back(-static_cast<int64_t>(j++) - 1);
+        }
     }
     cache_.clear();
     endResetModel();
@@ -198,7 +208,7 @@ JournalWindow::JournalWindow(
     top->addSpacing(16);
     filterKind_ = new QComboBox(this);
     filterKind_->setObjectName("CBoxFilter");
-    filterKind_->addItems({ "Текст", "Зав. номер" });
+    filterKind_->addItems({ "Текст", "Зав. номер", "Объект", "Техник" });
     filter_ = new QLineEdit(this);
     filter_->setObjectName("EditFilter");
     filter_->setPlaceholderText("Фильтр");
@@ -326,6 +336,10 @@ void JournalWindow::applyFilter()
         const int serial = text.toInt(&ok);
         // A number not yet whole shows nothing rather than everything.
         f.serial = ok ? serial : -1;
+    } else if (filterKind_->currentIndex() == 2) {
+        f.site = text.toStdString();
+    } else if (filterKind_->currentIndex() == 3) {
+        f.technician = text.toStdString();
     } else {
         f.text = text.toStdString();
     }

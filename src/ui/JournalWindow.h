@@ -1,6 +1,7 @@
 #pragma once
 // The "Журнал" window: the records of the service journal newest first,
-// filtered by serial number or by text, an interrupted one told as such;
+// filtered by text, serial number, site or technician, an interrupted one
+// told as such, a colleague's from the company's journal merged in by time;
 // the chosen record's values as found, as to be written and as left side by
 // side, the changed ones marked; the technician's name
 // and the calibration interval; the detectors due for calibration within 30
@@ -37,8 +38,8 @@ public:
     JournalListModel(
         const journal::JournalStore& store, std::function<int64_t()> openRecord, QObject* parent = nullptr);
     void setFilter(const journal::Filter& filter);
-    // The colleagues' records the company's journal brought, after the
-    // laptop's own (their ids below zero).
+    // The colleagues' records the company's journal brought, merged with
+    // the laptop's own by time (their ids below zero).
     void showColleagues(bool shown);
     // The records are read again (some were changed in the store).
     void reread();

@@ -14,6 +14,7 @@
 #include "ui/JournalWindow.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,14 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +106,11 @@ TEST_F(CompanyWindowTest, TheServerSetInTheWindowGetsTheJournalAndBringsTheColle
             d.findChild<QLineEdit*>("EditPort")->setText(QString::number(company::test::ServerPort()));
             d.findChild<QLineEdit*>("EditBase")->setText("company");
             d.findChild<QLineEdit*>("EditRole")->setText("ivanov");
+            // The company's records of every detector, not only of those
+            // this laptop has worked on.
+            auto* pull = d.findChild<QComboBox*>("CBoxPull");
+            EXPECT_EQ(pull->currentText(), "Приборов и объектов этого компьютера");
+            pull->setCurrentIndex(1);
             d.findChild<QPushButton*>("BtTest")->click();
             // The test runs off the window's thread: the window answers.
             ASSERT_TRUE(WaitFor([&] { return d.Tested().startsWith("Соединение установлено"); }, 10000))
@@ -110,6 +124,7 @@ TEST_F(CompanyWindowTest, TheServerSetInTheWindowGetsTheJournalAndBringsTheColle
     ASSERT_TRUE(WaitFor([&] { return script->done(); }, 16000));
     EXPECT_TRUE(tested.contains("роль ivanov")) << tested.toStdString();
     EXPECT_EQ(form().Journal().Store()->CompanyValue("conninfo").find("password"), std::string::npos);
+    EXPECT_EQ(form().Journal().Store()->CompanyValue("pull"), "all");
 
     ASSERT_TRUE(WaitFor([&] { return Mark() == "Журнал предприятия синхронизирован"; }, 15000)) << Mark().toStdString();
     EXPECT_EQ(form().Journal().Store()->Counts().unsent, 0);
@@ -147,6 +162,47 @@ TEST_F(CompanyWindowTest, AServerThatDoesNotAnswerIsSaidInTheStatusBarAndRecords
     ASSERT_TRUE(WaitFor([&] { return Mark().startsWith("Журнал предприятия недоступен: сервер не отвечает"); }, 15000))
         << Mark().toStdString();
     EXPECT_EQ(form().Journal().Store()->Counts().unsent, 1);
+}
+
+// A server that takes the connection and never answers: the window that
+// closes in the middle of a sync, or of a test of the connection, does not
+// wait for it (libpq would wait its ten seconds).
+TEST(CompanyThreadTest, ClosingNeverWaitsForAServerThatDoesNotAnswer)
+{
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const std::string conninfo
+        = "host=127.0.0.1 port=" + std::to_string(ntohs(at.sin_port)) + " dbname=company user=ivanov";
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("journal.sqlite").toStdString();
+    journal::SystemClock clock;
+    ASSERT_TRUE(journal::JournalStore::Open(path, clock).store);
+
+    QElapsedTimer closing;
+    {
+        auto sync = std::make_unique<CompanySync>([&] { return path; }, [&] { return conninfo; }, [] { return 0; });
+        sync->Start();
+        ASSERT_TRUE(sync->Running());
+        QTest::qWait(200);
+        closing.start();
+    }
+    EXPECT_LT(closing.elapsed(), 2000);
+    {
+        CompanyDialog dialog("host=127.0.0.1 port=" + std::to_string(ntohs(at.sin_port)) + " user=ivanov", "");
+        dialog.findChild<QPushButton*>("BtTest")->click();
+        QTest::qWait(200);
+        EXPECT_EQ(dialog.Tested(), "Соединение...");
+        closing.start();
+    }
+    EXPECT_LT(closing.elapsed(), 2000);
+    close(silent);
 }
 
 } // namespace
