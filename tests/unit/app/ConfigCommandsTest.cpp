@@ -18,6 +18,8 @@ namespace {
 
 using nlohmann::ordered_json;
 
+void TypeNewValues(DevicePanel& p);
+
 class ConfigCommandsTest : public JournalFixture {
 protected:
     // A "ZOR-11" at address 5 on propane (%об., two decimals), range 5,00.
@@ -72,6 +74,15 @@ protected:
         for (size_t i = 0; i < sent.size(); ++i)
             out.push_back({ sent[i], sentAt[i] - sentAt[0] });
         return out;
+    }
+    // The detector read, given the new values by hand and read as left.
+    void WriteNewValues()
+    {
+        Read();
+        TypeNewValues(form->Panel);
+        form->ActWriteOptExecute();
+        Finish();
+        Settle();
     }
     void Restore(const std::string& path)
     {
@@ -383,11 +394,7 @@ TEST_F(ConfigCommandsTest, ComparedWithAFileAndWithTheJournal)
 TEST_F(ConfigCommandsTest, SettingsChangedOutsideTheToolAreSaidOnceAndRecorded)
 {
     SimDetector& d = Add();
-    Read();
-    TypeNewValues(form->Panel);
-    form->ActWriteOptExecute();
-    Finish();
-    Settle();
+    WriteNewValues();
     ASSERT_TRUE(store->LastKept(9400123, { journal::KeptState::Left }));
     form.reset();
 
@@ -425,11 +432,7 @@ TEST_F(ConfigCommandsTest, SettingsChangedOutsideTheToolAreSaidOnceAndRecorded)
 TEST_F(ConfigCommandsTest, AColleaguesChangeIsNamedAsHisAndOnlyAnUnknownOneIsOutside)
 {
     SimDetector& d = Add();
-    Read();
-    TypeNewValues(form->Panel);
-    form->ActWriteOptExecute();
-    Finish();
-    Settle();
+    WriteNewValues();
     const auto left = store->LastKept(9400123, { journal::KeptState::Left });
     ASSERT_TRUE(left);
     const size_t written = Records().size();
