@@ -15,6 +15,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/zor-tool.svg
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/60-zor-tool-serial.rules DESTINATION lib/udev/rules.d)
 file(GLOB zor_bus_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.bus)
 install(FILES ${zor_bus_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/zor-tool/buses)
+# The company server's schema, version by version, for the administrator to
+# read (zor-cli company init carries the same text).
+file(GLOB zor_company_sql CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sql/company/*.sql)
+install(FILES ${zor_company_sql} DESTINATION ${CMAKE_INSTALL_DATADIR}/zor-tool/sql/company)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/company-journal.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zor-tool)
 
 set(zor_doc ${CMAKE_INSTALL_DATADIR}/doc/zor-tool)
 set(zor_packaged ${CMAKE_BINARY_DIR}/packaged)

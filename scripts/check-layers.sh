@@ -5,8 +5,9 @@
 #   (config takes only the LoRa record of commands, a header, and the
 #   journal's serial text)
 #   commands -> journal (the service journal: SQLite, no other layer)
+#   company (the company's journal on PostgreSQL) -> journal
 #   sim -> link -> runtime
-#   cli (zor-cli's commands) -> app
+#   cli (zor-cli's commands) -> app, company; ui -> company
 # Run by CTest (test "layers"); prints every include that points up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,11 +20,12 @@ declare -A allowed=(
   [device]="device forms runtime"
   [sim]="sim link runtime"
   [journal]="journal"
+  [company]="company journal"
   [commands]="commands journal device link ports forms runtime"
   [config]="config commands journal device forms runtime"
   [app]="app config commands journal device link ports forms runtime"
-  [ui]="ui app config commands journal device link ports forms runtime sim"
-  [cli]="cli app config commands journal device link ports forms runtime"
+  [ui]="ui app company config commands journal device link ports forms runtime sim"
+  [cli]="cli app company config commands journal device link ports forms runtime"
 )
 
 wrong=0

@@ -29,6 +29,12 @@ Commands:
                   does (not its address and line settings), recorded in the
                   journal
   journal         the records of the service journal, oldest first
+  company init    creates or upgrades the company's journal on its
+                  PostgreSQL server (run by the company's administrator role;
+                  creates the group role zor_technician)
+  company status  the server, the role, the schema's version, and how many
+                  records wait to be sent or changed here after they were
+  company sync    sends what waits and takes the company's records back
 
 Port and line (default: what the window remembers, else 19200 8-Even-1):
   -p, --port NAME
@@ -71,6 +77,16 @@ journal:
   --since DAY     the records from DAY on (YYYY-MM-DD or DD.MM.YYYY)
   --journal FILE  another journal than the window's
                   (~/.local/share/zor-tool/journal.sqlite)
+  --company       the company's records from its server, whose each is (sender)
+
+company (and journal --company):
+  --server CONNINFO
+                  the server as libpq takes it ("host=... dbname=... user=...
+                  sslmode=verify-full", "service=NAME", a postgresql:// URI);
+                  default: the one set in the window, else libpq's
+                  environment (PGHOST, PGDATABASE, PGUSER, PGSERVICE...).
+                  The password comes from ~/.pgpass or is asked on the
+                  terminal, and is never kept
 
 Output:
   (default)       aligned text for a person
@@ -115,6 +131,8 @@ Exit status:
      cannot be read at all)
   8  two detectors or more answer at one address (their answers garbled
      on the line; scan: the others found are still listed)
+  9  the company's server could not be reached or refused (the reason on
+     standard error)
 )";
 
 } // namespace zor::cli

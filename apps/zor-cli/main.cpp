@@ -12,7 +12,11 @@
 #include "sim/PollLoop.h"
 
 #include <csignal>
+#include <cstdio>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +27,36 @@ void Stop(int sig)
 {
     stopRequested = 1;
     std::signal(sig, SIG_DFL);
+}
+
+// The password of a role, asked on the terminal without echo; none when
+// there is no terminal. Used for one connection and never kept.
+std::optional<std::string> AskPassword(const std::string& role)
+{
+    FILE* tty = std::fopen("/dev/tty", "r+");
+    if (!tty)
+        return std::nullopt;
+    std::fprintf(tty, "Пароль роли %s: ", role.c_str());
+    std::fflush(tty);
+    termios was {};
+    const bool quiet = tcgetattr(fileno(tty), &was) == 0;
+    if (quiet) {
+        termios silent = was;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(fileno(tty), TCSAFLUSH, &silent);
+    }
+    char line[512];
+    const bool got = std::fgets(line, sizeof line, tty) != nullptr;
+    if (quiet)
+        tcsetattr(fileno(tty), TCSAFLUSH, &was);
+    std::fputc('\n', tty);
+    std::fclose(tty);
+    if (!got)
+        return std::nullopt;
+    std::string password = line;
+    while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
+        password.pop_back();
+    return password;
 }
 
 } // namespace
@@ -63,5 +97,6 @@ int main(int argc, char** argv)
     };
     platform.stopped = [] { return stopRequested != 0; };
     platform.errTerminal = ::isatty(2) == 1;
+    platform.askPassword = AskPassword;
     return zor::cli::Run(options, platform, std::cout, std::cerr);
 }

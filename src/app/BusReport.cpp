@@ -18,18 +18,31 @@ namespace {
 
 constexpr const char* kNone = "—";
 
-// The newest record of a kind for a serial number, successful or not.
+// The newest record of a kind for a serial number, successful or not, the
+// laptop's own or a colleague's the company's journal brought.
 std::optional<journal::JournalRecord> NewestOfKind(const journal::JournalStore& store, int32_t serial, int kind)
 {
-    for (int64_t id : store.Find({ .serial = serial, .text = {} }))
-        if (auto r = store.Get(id); r && r->kind == kind)
-            return r;
-    return std::nullopt;
+    journal::Filter filter;
+    filter.serial = serial;
+    std::optional<journal::JournalRecord> newest;
+    for (int64_t id : store.Find(filter))
+        if (auto r = store.Get(id); r && r->kind == kind) {
+            newest = std::move(r);
+            break;
+        }
+    for (journal::JournalRecord& r : store.Colleagues(filter))
+        if (r.kind == kind) {
+            if (!newest || r.unixTime > newest->unixTime)
+                newest = std::move(r);
+            break;
+        }
+    return newest;
 }
 
-// "02.12.2026, успешно" ("Не годен" for a function test failed), or "нет
-// записи"; and when the next one is due: "02.06.2027", "просрочена с
-// 02.06.2027", "не пройдена 13.12.2026", or a dash without a success.
+// "02.12.2026, успешно" ("Не годен" for a function test failed; ", запись
+// petrov" when a colleague's), or "нет записи"; and when the next one is
+// due: "02.06.2027", "просрочена с 02.06.2027", "не пройдена 13.12.2026",
+// or a dash without a success.
 void CheckCells(const journal::JournalStore* store, int32_t serial, int kind, journal::WallTime now, int months,
     std::string& last, std::string& due)
 {
@@ -39,7 +52,7 @@ void CheckCells(const journal::JournalStore* store, int32_t serial, int kind, jo
         return;
     if (const auto r = NewestOfKind(*store, serial, kind))
         last = journal::DateText(journal::LocalDate({ r->unixTime, now.offsetMinutes })) + ", "
-            + journal::OutcomeText(*r);
+            + journal::OutcomeText(*r) + (r->sender.empty() ? "" : ", запись " + r->sender);
     const journal::Due d = journal::DueOfSerial(*store, serial, now, months, static_cast<journal::Operation>(kind));
     if (d.due)
         due = (d.state == journal::DueState::Overdue         ? "просрочена с "

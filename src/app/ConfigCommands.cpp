@@ -27,6 +27,14 @@ std::string FileText(const std::string& path, bool& ok)
     return text.str();
 }
 
+std::string DifferencesText(const std::vector<config::Difference>& d)
+{
+    std::string list;
+    for (const config::Difference& x : d)
+        list += (list.empty() ? "" : "; ") + x.Name + ": " + x.First + " → " + x.Second;
+    return list;
+}
+
 std::string KeptWord(KeptState state)
 {
     switch (state) {
@@ -358,18 +366,35 @@ void ConfigCommands::CheckOutside(uint8_t address, const TDevice& dev)
     const config::Parsed before = config::ParseText(base->text);
     if (!before.Config)
         return;
+    if (!base->by.empty())
+        SayColleagues(*base, *before.Config);
     const config::Configuration now = config::FromDevice(dev, m_.journal.NowText());
     const std::vector<config::Difference> d = config::Compare(*before.Config, now, m_.separator);
     if (d.empty())
         return;
-    std::string list;
-    for (const config::Difference& x : d)
-        list += (list.empty() ? "" : "; ") + x.Name + ": " + x.First + " → " + x.Second;
     const std::string text = "Настройки прибора № " + journal::SerialText(dev.Serial) + " изменены после " + base->when
-        + " (не этой программой): " + list;
+        + " (не этой программой): " + DifferencesText(d);
     m_.bus.AddLog(text);
     m_.window.SetStatus(text);
     m_.journal.RecordOutside(address, now, d);
+}
+
+void ConfigCommands::SayColleagues(const journal::KeptConfig& his, const config::Configuration& left)
+{
+    const std::optional<journal::KeptConfig> own
+        = m_.journal.LastKeptHere(his.serial, { KeptState::Found, KeptState::Left, KeptState::Outside });
+    if (!own)
+        return;
+    const config::Parsed mine = config::ParseText(own->text);
+    if (!mine.Config)
+        return;
+    const std::vector<config::Difference> d = config::Compare(*mine.Config, left, m_.separator);
+    if (d.empty())
+        return;
+    const std::string text = "Настройки прибора № " + journal::SerialText(his.serial) + " изменены " + his.when
+        + " сотрудником " + his.by + " (журнал предприятия): " + DifferencesText(d);
+    m_.bus.AddLog(text);
+    m_.window.SetStatus(text);
 }
 
 } // namespace zor

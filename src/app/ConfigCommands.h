@@ -102,6 +102,9 @@ private:
     // Settings changed since the tool left them, said and recorded once per
     // detector and session.
     void CheckOutside(uint8_t address, const TDevice& dev);
+    // A colleague's as-left newer than this laptop's own, brought by the
+    // company's journal: what he changed since, said as his.
+    void SayColleagues(const journal::KeptConfig& his, const config::Configuration& left);
 
     Models m_;
     std::set<int32_t> checked_;

@@ -13,8 +13,8 @@ bool ServiceJournal::KeepConfig(
     if (!store_ || !clock_)
         return false;
     const journal::WallTime now = clock_->now();
-    const bool ok
-        = store_->Keep({ 0, c.Serial, now.unixTime, journal::LocalText(now), state, record, config::ToText(c), file })
+    const bool ok = store_->Keep({ 0, c.Serial, now.unixTime, journal::LocalText(now), state, record, config::ToText(c),
+                        file, {} })
         > 0;
     Notify();
     return ok;
@@ -24,6 +24,12 @@ std::optional<journal::KeptConfig> ServiceJournal::LastKept(
     int32_t serial, std::initializer_list<journal::KeptState> states) const
 {
     return store_ ? store_->LastKept(serial, states) : std::nullopt;
+}
+
+std::optional<journal::KeptConfig> ServiceJournal::LastKeptHere(
+    int32_t serial, std::initializer_list<journal::KeptState> states) const
+{
+    return store_ ? store_->LastKeptHere(serial, states) : std::nullopt;
 }
 
 journal::WallTime ServiceJournal::Now() const

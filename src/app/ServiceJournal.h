@@ -155,6 +155,9 @@ public:
         journal::KeptState state, const config::Configuration& c, int64_t record = 0, const std::string& file = {});
     // The newest configuration of the serial kept in one of the states.
     std::optional<journal::KeptConfig> LastKept(int32_t serial, std::initializer_list<journal::KeptState> states) const;
+    // The same among this laptop's own only (no colleague's).
+    std::optional<journal::KeptConfig> LastKeptHere(
+        int32_t serial, std::initializer_list<journal::KeptState> states) const;
     // Settings found changed since the tool left them: a finished record
     // (kind 13) with each difference as found before and as now, and the
     // configuration now kept as what the next read is compared with.

@@ -6,6 +6,8 @@
 #include "cli/Program.h"
 #include "cli/Session.h"
 
+#include "journal/JournalRecord.h"
+
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -24,6 +26,10 @@ int RunRead(Session& session, const Options& options, Platform& platform, Output
 void PrepareConfiguration(CliDialogs& dialogs, const Options& options);
 int RunConfiguration(Session& session, const Options& options, Platform& platform, Output& out, std::ostream& err);
 int RunJournal(const Options& options, Platform& platform, Output& out, std::ostream& err);
+// company init|status|sync, and the company's records for journal --company.
+int RunCompany(const Options& options, Platform& platform, Output& out, std::ostream& err);
+std::optional<std::vector<journal::JournalRecord>> CompanyRecords(
+    const Options& options, Platform& platform, std::ostream& err, int& status);
 
 // Why a command that needed the bus did not get an answer: the port went
 // down, the detector refused, two detectors or more answered at once (their

@@ -14,6 +14,7 @@ enum ExitCode : int {
     kDifferences = 6, // compare found the detector's settings and the file's apart (not only the line's)
     kFileRefused = 7, // the file was read but not taken: another model, gas or unit, a value beyond the bounds
     kCollision = 8, // two detectors or more answer at one address (their answers garbled)
+    kServer = 9, // the company's server could not be reached, or refused
 };
 
 } // namespace zor::cli

@@ -37,9 +37,17 @@ Record JournalRecordFields(const journal::JournalRecord& r, bool whole)
     Record record { { "id", r.id }, { "time", r.when }, { "technician", r.technician }, { "site", r.site },
         { "model", r.model }, { "serial", journal::SerialText(r.serial) }, { "address", r.address },
         { "operation", r.operation }, { "outcome", journal::OutcomeText(r) }, { "result", journal::ResultText(r) } };
+    if (!r.sender.empty()) {
+        // The company's records: whose, and when the server took it, in
+        // place of this laptop's id.
+        record.front() = { "uid", r.uid };
+        record.insert(record.begin() + 3, { "sender", r.sender });
+    }
     if (!whole)
         return record;
     record.insert(record.begin() + 2, { "unix_time", r.unixTime });
+    if (!r.sender.empty())
+        record.push_back({ "received_utc", r.received });
     for (auto field : Record { { "firmware", r.firmware }, { "gas", r.gas }, { "unit", r.unit }, { "range", r.range },
              { "kind", r.kind }, { "stopped_at", r.stoppedAt }, { "confirmed", r.confirmed }, { "details", Details(r) },
              { "values", Values(r) } })
@@ -58,6 +66,18 @@ std::optional<std::string> IsoDay(const std::string& text)
     return std::string(buf);
 }
 
+int List(const std::vector<journal::JournalRecord>& records, const Options& options, Output& out)
+{
+    if (options.format == Format::Csv) {
+        // The file the "Журнал" window exports, byte for byte.
+        out.Raw(journal::JournalCsv(records));
+        return kDone;
+    }
+    for (const journal::JournalRecord& r : records)
+        out.Add(JournalRecordFields(r, options.format == Format::Json));
+    return kDone;
+}
+
 } // namespace
 
 int RunJournal(const Options& options, Platform& platform, Output& out, std::ostream& err)
@@ -66,6 +86,17 @@ int RunJournal(const Options& options, Platform& platform, Output& out, std::ost
     if (options.since && !(since = IsoDay(*options.since))) {
         err << "zor-cli: --since: нужен день в виде ГГГГ-ММ-ДД или ДД.ММ.ГГГГ, а не «" << *options.since << "»\n";
         return kUsage;
+    }
+    std::vector<journal::JournalRecord> records;
+    if (options.company) {
+        int status = kDone;
+        std::optional<std::vector<journal::JournalRecord>> all = CompanyRecords(options, platform, err, status);
+        if (!all)
+            return status;
+        for (journal::JournalRecord& r : *all)
+            if (!since || r.when.substr(0, 10) >= *since)
+                records.push_back(std::move(r));
+        return List(records, options, out);
     }
     const std::string path = options.journalPath.value_or(platform.journalPath);
     // Listing never makes a journal where there is none.
@@ -81,20 +112,12 @@ int RunJournal(const Options& options, Platform& platform, Output& out, std::ost
     journal::Filter filter;
     filter.serial = options.serial;
     std::vector<int64_t> ids = opened.store->Find(filter);
-    std::vector<journal::JournalRecord> records;
     for (auto id = ids.rbegin(); id != ids.rend(); ++id)
         if (std::optional<journal::JournalRecord> r = opened.store->Get(*id))
             // The day the record names is the technician's local day.
             if (!since || r->when.substr(0, 10) >= *since)
                 records.push_back(std::move(*r));
-    if (options.format == Format::Csv) {
-        // The file the "Журнал" window exports, byte for byte.
-        out.Raw(journal::JournalCsv(records));
-        return kDone;
-    }
-    for (const journal::JournalRecord& r : records)
-        out.Add(JournalRecordFields(r, options.format == Format::Json));
-    return kDone;
+    return List(records, options, out);
 }
 
 } // namespace zor::cli

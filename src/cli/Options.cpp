@@ -10,7 +10,8 @@ namespace zor::cli {
 
 namespace {
 
-const std::array<std::string, 7> kCommands { "ports", "scan", "read", "backup", "compare", "restore", "journal" };
+const std::array<std::string, 8> kCommands { "ports", "scan", "read", "backup", "compare", "restore", "journal",
+    "company" };
 
 uint32_t Number(const std::string& option, const std::string& text, uint32_t lo, uint32_t hi)
 {
@@ -103,6 +104,8 @@ const std::map<std::string, Spec>& Specs()
         { "--since", { true, [](Options& o, const std::string& v) { o.since = v; } } },
         { "--journal", { true, [](Options& o, const std::string& v) { o.journalPath = v; } } },
         { "--log", { false, [](Options& o, const std::string&) { o.log = true; } } },
+        { "--company", { false, [](Options& o, const std::string&) { o.company = true; } } },
+        { "--server", { true, [](Options& o, const std::string& v) { o.server = v; } } },
     };
     return specs;
 }
@@ -132,13 +135,14 @@ const std::map<std::string, std::vector<std::string>>& CommandOptions()
         { "backup", { "--address" } },
         { "compare", { "--address" } },
         { "restore", { "--address", "--yes", "--technician", "--journal" } },
-        { "journal", { "--serial", "--since", "--journal", "--json", "--csv" } },
+        { "journal", { "--serial", "--since", "--journal", "--json", "--csv", "--company", "--server" } },
+        { "company", { "--journal", "--server", "--json" } },
     };
     static std::map<std::string, std::vector<std::string>> all;
     if (all.empty())
         for (const auto& [command, own] : extra) {
             all[command] = own;
-            if (command != "ports" && command != "journal")
+            if (command != "ports" && command != "journal" && command != "company")
                 all[command].insert(all[command].end(), line.begin(), line.end());
         }
     return all;
@@ -154,6 +158,13 @@ void Check(const Options& o, const std::vector<std::string>& given)
         = o.command == "read" || o.command == "backup" || o.command == "compare" || o.command == "restore";
     if (needsAddress && !o.address)
         throw UsageError(o.command + ": не задан адрес прибора (-a АДРЕС)");
+    if (o.command == "company") {
+        if (o.file != "init" && o.file != "status" && o.file != "sync")
+            throw UsageError("company: укажите init, status или sync");
+        return;
+    }
+    if (o.server && !o.company)
+        throw UsageError("--server задаётся только с --company");
     const bool needsFile = o.command == "backup" || o.command == "compare" || o.command == "restore";
     if (needsFile && o.file.empty())
         throw UsageError(o.command + ": не задан файл");

@@ -31,7 +31,7 @@ struct LineOptions {
 };
 
 struct Options {
-    std::string command; // ports, scan, read, backup, compare, restore, journal; help, version
+    std::string command; // ports, scan, read, backup, compare, restore, journal, company; help, version
     Format format = Format::Text;
     LineOptions line;
     // scan
@@ -50,6 +50,11 @@ struct Options {
     std::optional<int32_t> serial;
     std::optional<std::string> since; // as given: YYYY-MM-DD or DD.MM.YYYY
     std::optional<std::string> journalPath;
+    // journal --company: the company's records from its server
+    bool company = false;
+    // company (init, status, sync): the subcommand in file; the server's
+    // connection string or service name over the one the tool keeps
+    std::optional<std::string> server;
     // the exchange log on standard error
     bool log = false;
 };

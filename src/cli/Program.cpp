@@ -119,6 +119,8 @@ int Run(const Options& options, Platform& platform, std::ostream& stdOut, std::o
         status = RunPorts(platform, out);
     else if (options.command == "journal")
         status = RunJournal(options, platform, out, err);
+    else if (options.command == "company")
+        status = RunCompany(options, platform, out, err);
     else
         status = OnTheBus(options, platform, out, err);
     out.Flush();

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -26,6 +27,9 @@ struct Platform {
     std::string journalPath;
     // Asked while a command runs on (read --watch): true ends it.
     std::function<bool()> stopped = [] { return false; };
+    // The password of a role the company's server asks for, read from the
+    // terminal and used once; none: not asked (no terminal).
+    std::function<std::optional<std::string>(const std::string& role)> askPassword {};
     // Standard error is a terminal: progress is rewritten in place.
     bool errTerminal = false;
     std::string proc = "/proc";

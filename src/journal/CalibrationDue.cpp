@@ -33,9 +33,15 @@ Due DueOf(std::optional<int64_t> lastSpan, WallTime now, int intervalMonths, int
 std::vector<Due> DueList(
     const JournalStore& store, WallTime now, int intervalMonths, const std::vector<Present>& present, int soonDays)
 {
+    return DueList(store.LastOfKind(static_cast<int>(Operation::Span)), now, intervalMonths, present, soonDays);
+}
+
+std::vector<Due> DueList(const std::vector<LastSpan>& spans, WallTime now, int intervalMonths,
+    const std::vector<Present>& present, int soonDays)
+{
     std::vector<Due> out;
     std::vector<int32_t> known;
-    for (const LastSpan& s : store.LastOfKind(static_cast<int>(Operation::Span))) {
+    for (const LastSpan& s : spans) {
         known.push_back(s.serial);
         Due d = DueOf(s.unixTime, now, intervalMonths, soonDays);
         if (d.state == DueState::Fine)

@@ -47,6 +47,10 @@ struct Present {
 // unknown or due within soonDays, soonest first (unknown last).
 std::vector<Due> DueList(const JournalStore& store, WallTime now, int intervalMonths,
     const std::vector<Present>& present = {}, int soonDays = 30);
+// The same over the newest spans of each detector from elsewhere (the
+// company's server).
+std::vector<Due> DueList(const std::vector<LastSpan>& spans, WallTime now, int intervalMonths,
+    const std::vector<Present>& present = {}, int soonDays = 30);
 // The detectors whose newest function test failed, and those whose last
 // function test passed is overdue or due within soonDays, soonest first.
 // One never tested is not listed: the function test is the site's to

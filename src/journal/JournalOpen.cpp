@@ -41,7 +41,9 @@ bool Run(sqlite3* db, const char* sql)
 
 // The columns an older journal lacks are added all together or not at all,
 // each one only where it is missing: a file whose upgrade stopped half-way
-// (a program killed, a disk full) is upgraded whole the next time.
+// (a program killed, a disk full) is upgraded whole the next time. An
+// upgraded file needs no write here: its triggers give the rows even an
+// older program inserts their ids.
 bool Upgraded(sqlite3* db)
 {
     if (HasEveryColumn(db))
@@ -49,8 +51,13 @@ bool Upgraded(sqlite3* db)
     if (!Run(db, "BEGIN IMMEDIATE"))
         return false;
     bool ok = true;
-    for (const AddedColumn& c : kUpgrade)
-        ok = ok && (HasColumn(db, c.name) || Run(db, c.add));
+    const auto add = [&ok, db](const auto& columns) {
+        for (const AddedColumn& c : columns)
+            ok = ok && (HasColumn(db, c.table, c.name) || Run(db, c.add));
+    };
+    add(kProgressColumns);
+    add(kSyncColumns);
+    ok = ok && Run(db, kSyncSchema);
     if (ok && Run(db, "COMMIT"))
         return true;
     Run(db, "ROLLBACK");

@@ -2,6 +2,8 @@
 
 #include "journal/Operation.h"
 
+#include <cstdio>
+
 namespace zor::journal {
 
 bool MarkedChanged(const JournalRecord& record, const Reading& x)
@@ -43,6 +45,55 @@ std::string ResultText(const JournalRecord& r)
         return r.result;
     return r.confirmed.empty() ? "Прервано до подтверждения первого шага"
                                : "Прервано — последний подтверждённый шаг: " + r.confirmed;
+}
+
+namespace {
+
+// FNV-1a over each field with its length before it, so that no two
+// different records run together into the same bytes.
+class Fnv {
+public:
+    Fnv& operator<<(const std::string& text)
+    {
+        *this << static_cast<int64_t>(text.size());
+        for (char c : text)
+            Byte(static_cast<unsigned char>(c));
+        return *this;
+    }
+    Fnv& operator<<(int64_t v)
+    {
+        for (int i = 0; i < 8; ++i)
+            Byte(static_cast<unsigned char>(static_cast<uint64_t>(v) >> (8 * i)));
+        return *this;
+    }
+    uint64_t value() const { return h_; }
+
+private:
+    void Byte(unsigned char b)
+    {
+        h_ ^= b;
+        h_ *= 0x100000001b3ULL;
+    }
+    uint64_t h_ = 0xcbf29ce484222325ULL;
+};
+
+} // namespace
+
+std::string ContentHash(const JournalRecord& r)
+{
+    Fnv h;
+    h << r.uid << r.unixTime << r.when << r.technician << r.site << r.model << int64_t { r.serial } << r.firmware
+      << int64_t { r.address } << r.gas << r.unit << r.range << r.operation << int64_t { r.kind }
+      << int64_t { r.finished } << int64_t { r.success } << r.result << r.stoppedAt << r.confirmed;
+    h << static_cast<int64_t>(r.details.size());
+    for (const Detail& d : r.details)
+        h << d.label << d.text;
+    h << static_cast<int64_t>(r.readings.size());
+    for (const Reading& x : r.readings)
+        h << x.name << x.found << x.left << x.target;
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h.value()));
+    return buf;
 }
 
 } // namespace zor::journal

@@ -57,7 +57,23 @@ struct JournalRecord {
     std::string confirmed {}; // the last step the detector confirmed
     std::vector<Detail> details;
     std::vector<Reading> readings;
+    // The record's id everywhere (this laptop, the company's server), given
+    // when it is made.
+    std::string uid {};
+    // The content hash the company's server acknowledged; empty: not sent.
+    std::string sentHash {};
+    // Whose record it is on the company's server (the database role that
+    // sent it); empty for this laptop's own records.
+    std::string sender {};
+    // When the server took it, as the server's clock tells (UTC); empty
+    // for a record not seen on the server.
+    std::string received {};
 };
+
+// The content of a record as a short text (16 hex digits) that changes
+// with any of its fields: sent with it, so that a record changed here after
+// the server took it is found.
+std::string ContentHash(const JournalRecord& record);
 
 // Whether a value is marked as changed by the record's operation: found and
 // left known and different, and a setting, or a value the operation wrote,

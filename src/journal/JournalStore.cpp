@@ -1,5 +1,6 @@
 #include "journal/JournalStore.h"
 
+#include "journal/RecordRows.h"
 #include "journal/Schema.h"
 #include "journal/Statement.h"
 
@@ -56,6 +57,47 @@ std::vector<std::vector<std::string>> DecodeRows(const std::string& text)
     return rows;
 }
 
+// Folds a text as FoldCase does, for matching a column in any case.
+void FoldFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const unsigned char* text = sqlite3_value_text(values[0]);
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const std::string folded = FoldCase(reinterpret_cast<const char*>(text));
+    sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+std::string FilterWhere(const Filter& filter, bool company)
+{
+    std::string where;
+    const auto add
+        = [&where](const char* condition) { where += (where.empty() ? "" : " AND ") + std::string(condition); };
+    if (filter.serial)
+        add("serial = ?1");
+    if (!filter.text.empty())
+        add("search LIKE ?2");
+    if (!filter.site.empty())
+        add("zor_fold(site) LIKE ?3");
+    if (!filter.technician.empty())
+        add(company ? "(zor_fold(technician) LIKE ?4 OR zor_fold(sender) LIKE ?4)" : "zor_fold(technician) LIKE ?4");
+    return where;
+}
+
+void BindFilter(Statement& q, const Filter& filter)
+{
+    if (filter.serial)
+        q.bind(1, int64_t { *filter.serial });
+    const std::pair<int, const std::string*> parts[] { { 2, &filter.text }, { 3, &filter.site },
+        { 4, &filter.technician } };
+    for (const auto& [index, part] : parts)
+        if (!part->empty())
+            q.bind(index, "%" + FoldCase(*part) + "%");
+}
+
 std::string SearchText(const JournalRecord& r)
 {
     std::string s = r.when + ' ' + r.technician + ' ' + r.site + ' ' + r.model + ' ' + SerialText(r.serial) + ' '
@@ -64,8 +106,6 @@ std::string SearchText(const JournalRecord& r)
         s += ' ' + d.text;
     return FoldCase(s);
 }
-
-} // namespace
 
 std::string FoldCase(const std::string& text)
 {
@@ -98,7 +138,10 @@ JournalStore::JournalStore(sqlite3* db, std::string path, WriteProblem problem)
     , path_(std::move(path))
     , problem_(std::move(problem))
 {
-    progress_ = HasEveryColumn(db_);
+    sqlite3_create_function_v2(
+        db_, "zor_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction, nullptr, nullptr, nullptr);
+    progress_ = HasColumns(db_, kProgressColumns);
+    sync_ = HasColumns(db_, kSyncColumns);
 }
 
 JournalStore::~JournalStore()
@@ -131,13 +174,6 @@ bool JournalStore::Store(const char* sql, const JournalRecord& r)
         error_ = "attempt to write a readonly database";
         return false;
     }
-    std::vector<std::vector<const std::string*>> details;
-    for (const Detail& d : r.details)
-        details.push_back({ &d.label, &d.text });
-    std::vector<std::vector<const std::string*>> readings;
-    for (const Reading& x : r.readings)
-        readings.push_back({ &x.name, &x.found, &x.left, &x.target });
-
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Wrote(false);
     Statement q(db_, sql);
@@ -158,8 +194,8 @@ bool JournalStore::Store(const char* sql, const JournalRecord& r)
         .bind(14, int64_t { r.success })
         .bind(15, r.result)
         .bind(16, r.stoppedAt)
-        .bind(17, EncodeRows(details))
-        .bind(18, EncodeRows(readings))
+        .bind(17, EncodedDetails(r))
+        .bind(18, EncodedReadings(r))
         .bind(19, SearchText(r))
         .bind(20, int64_t { r.finished })
         .bind(21, r.confirmed)
@@ -203,16 +239,23 @@ bool JournalStore::Probe()
 std::optional<JournalRecord> JournalStore::Get(int64_t id) const
 {
     // An older journal read as it is: every record in it was finished.
-    const std::string sql = std::string("SELECT unix_time, local_text, technician, site, model, serial, firmware, "
-                                        "address, gas, unit, range_text, operation, kind, success, result, "
-                                        "stopped_at, details, readings, ")
-        + (progress_ ? "finished, confirmed" : "1, ''") + " FROM records WHERE id = ?1";
+    const std::string sql = std::string("SELECT ") + kRecordColumns + ", "
+        + (progress_ ? "finished, confirmed" : "1, ''") + (sync_ ? ", uid, sent_hash" : ", '', ''")
+        + " FROM records WHERE id = ?1";
     Statement q(db_, sql.c_str());
     q.bind(1, id);
     if (q.step() != SQLITE_ROW)
         return std::nullopt;
-    JournalRecord r;
+    JournalRecord r = ReadRecord(q);
     r.id = id;
+    r.uid = q.text(20);
+    r.sentHash = q.text(21);
+    return r;
+}
+
+JournalRecord ReadRecord(const Statement& q)
+{
+    JournalRecord r;
     r.unixTime = q.integer(0);
     r.when = q.text(1);
     r.technician = q.text(2);
@@ -229,36 +272,65 @@ std::optional<JournalRecord> JournalStore::Get(int64_t id) const
     r.success = q.integer(13) != 0;
     r.result = q.text(14);
     r.stoppedAt = q.text(15);
-    for (auto& row : DecodeRows(q.text(16)))
-        if (row.size() == 2)
-            r.details.push_back({ row[0], row[1] });
-    // Records of older programs have no target.
-    for (auto& row : DecodeRows(q.text(17)))
-        if (row.size() == 3 || row.size() == 4)
-            r.readings.push_back({ row[0], row[1], row[2], row.size() == 4 ? row[3] : std::string() });
+    DecodeInto(r, q.text(16), q.text(17));
     r.finished = q.integer(18) != 0;
     r.confirmed = q.text(19);
     return r;
 }
 
+void DecodeInto(JournalRecord& r, const std::string& details, const std::string& readings)
+{
+    for (auto& row : DecodeRows(details))
+        if (row.size() == 2)
+            r.details.push_back({ row[0], row[1] });
+    // Records of older programs have no target.
+    for (auto& row : DecodeRows(readings))
+        if (row.size() == 3 || row.size() == 4)
+            r.readings.push_back({ row[0], row[1], row[2], row.size() == 4 ? row[3] : std::string() });
+}
+
+std::string EncodedDetails(const JournalRecord& r)
+{
+    std::vector<std::vector<const std::string*>> details;
+    for (const Detail& d : r.details)
+        details.push_back({ &d.label, &d.text });
+    return EncodeRows(details);
+}
+
+std::string EncodedReadings(const JournalRecord& r)
+{
+    std::vector<std::vector<const std::string*>> readings;
+    for (const Reading& x : r.readings)
+        readings.push_back({ &x.name, &x.found, &x.left, &x.target });
+    return EncodeRows(readings);
+}
+
 std::vector<int64_t> JournalStore::Find(const Filter& filter) const
 {
     std::vector<int64_t> ids;
-    const std::string like = "%" + FoldCase(filter.text) + "%";
-    // Without a word the records need not be read at all: the ids come from
-    // the serial index, a small fraction of the file.
-    const char* sql = filter.serial
-        ? (filter.text.empty() ? "SELECT id FROM records WHERE serial = ?1 ORDER BY id DESC"
-                               : "SELECT id FROM records WHERE serial = ?1 AND search LIKE ?2 ORDER BY id DESC")
-        : (filter.text.empty() ? "SELECT id FROM records INDEXED BY records_serial ORDER BY id DESC"
-                               : "SELECT id FROM records WHERE search LIKE ?2 ORDER BY id DESC");
-    Statement q(db_, sql);
-    if (filter.serial)
-        q.bind(1, int64_t { *filter.serial });
-    q.bind(2, like);
+    const std::string where = FilterWhere(filter, false);
+    // Without a condition the records need not be read at all: the ids come
+    // from the serial index, a small fraction of the file.
+    const std::string sql = where.empty() ? "SELECT id FROM records INDEXED BY records_serial ORDER BY id DESC"
+                                          : "SELECT id FROM records WHERE " + where + " ORDER BY id DESC";
+    Statement q(db_, sql.c_str());
+    BindFilter(q, filter);
     while (q.step() == SQLITE_ROW)
         ids.push_back(q.integer(0));
     return ids;
+}
+
+std::vector<FoundRecord> JournalStore::FindTimed(const Filter& filter) const
+{
+    std::vector<FoundRecord> out;
+    const std::string where = FilterWhere(filter, false);
+    const std::string sql
+        = "SELECT id, unix_time FROM records" + (where.empty() ? "" : " WHERE " + where) + " ORDER BY id DESC";
+    Statement q(db_, sql.c_str());
+    BindFilter(q, filter);
+    while (q.step() == SQLITE_ROW)
+        out.push_back({ q.integer(0), q.integer(1) });
+    return out;
 }
 
 int64_t JournalStore::Count() const
@@ -320,10 +392,16 @@ bool JournalStore::FillSite(int32_t serial, const std::string& site)
 
 std::optional<int64_t> JournalStore::LastSuccess(int32_t serial, int kind) const
 {
-    Statement q(
-        db_, "SELECT unix_time FROM records WHERE serial = ?1 AND kind = ?2 AND success = 1 ORDER BY id DESC LIMIT 1");
+    // The laptop's newest, or a colleague's later one the company's
+    // journal brought.
+    Statement q(db_,
+        sync_ ? "SELECT COALESCE(MAX(a, b), a, b) FROM (SELECT (SELECT unix_time FROM records WHERE serial = ?1 AND "
+                "kind = ?2 AND success = 1 ORDER BY id DESC LIMIT 1) a, (SELECT MAX(unix_time) FROM "
+                "company_records WHERE serial = ?1 AND kind = ?2 AND success = 1 AND finished = 1) b)"
+              : "SELECT unix_time FROM records WHERE serial = ?1 AND kind = ?2 AND success = 1 ORDER BY id DESC "
+                "LIMIT 1");
     q.bind(1, int64_t { serial }).bind(2, int64_t { kind });
-    if (q.step() == SQLITE_ROW)
+    if (q.step() == SQLITE_ROW && !q.null(0))
         return q.integer(0);
     return std::nullopt;
 }
@@ -342,11 +420,18 @@ std::optional<int64_t> JournalStore::LastFailure(int32_t serial, int kind) const
 std::vector<LastSpan> JournalStore::LastOfKind(int kind) const
 {
     // The newest record of each serial names its model; the newest
-    // successful one of the kind gives the time.
+    // successful one of the kind gives the time; the company's records
+    // kept here count as the laptop's own.
     Statement q(db_,
-        "SELECT s.serial, (SELECT model FROM records WHERE serial = s.serial ORDER BY id DESC LIMIT 1), "
-        "(SELECT unix_time FROM records WHERE serial = s.serial AND kind = ?1 AND success = 1 ORDER BY id DESC LIMIT "
-        "1) FROM (SELECT DISTINCT serial FROM records) s ORDER BY s.serial");
+        sync_ ? "SELECT s.serial, COALESCE((SELECT model FROM records WHERE serial = s.serial ORDER BY id DESC LIMIT "
+                "1), (SELECT model FROM company_records WHERE serial = s.serial ORDER BY unix_time DESC LIMIT 1)), "
+                "COALESCE(MAX(a, b), a, b) FROM (SELECT t.serial, (SELECT unix_time FROM records WHERE serial = "
+                "t.serial AND kind = ?1 AND success = 1 ORDER BY id DESC LIMIT 1) a, (SELECT MAX(unix_time) FROM "
+                "company_records WHERE serial = t.serial AND kind = ?1 AND success = 1 AND finished = 1) b FROM "
+                "(SELECT serial FROM records UNION SELECT serial FROM company_records) t) s ORDER BY s.serial"
+              : "SELECT s.serial, (SELECT model FROM records WHERE serial = s.serial ORDER BY id DESC LIMIT 1), "
+                "(SELECT unix_time FROM records WHERE serial = s.serial AND kind = ?1 AND success = 1 ORDER BY id "
+                "DESC LIMIT 1) FROM (SELECT DISTINCT serial FROM records) s ORDER BY s.serial");
     q.bind(1, int64_t { kind });
     std::vector<LastSpan> out;
     while (q.step() == SQLITE_ROW) {

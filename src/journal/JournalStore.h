@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -28,6 +29,16 @@ namespace zor::journal {
 struct Filter {
     std::optional<int32_t> serial;
     std::string text;
+    // Parts of the record's site and of its technician's name (or of the
+    // colleague's role that sent it), in any case; empty: any.
+    std::string site {};
+    std::string technician {};
+};
+
+// A record found: its id and the laptop's time it was made at.
+struct FoundRecord {
+    int64_t id = 0;
+    int64_t unixTime = 0;
 };
 
 // The newest successful span of a serial number, and the model it had.
@@ -65,6 +76,8 @@ public:
     std::optional<JournalRecord> Get(int64_t id) const;
     // Ids of the matching records, newest first.
     std::vector<int64_t> Find(const Filter& filter) const;
+    // The same with the time of each (the records are read).
+    std::vector<FoundRecord> FindTimed(const Filter& filter) const;
     int64_t Count() const;
 
     // The site or tag remembered for a serial number, empty when none.
@@ -95,10 +108,74 @@ public:
     // failed (KeptConfigs.cpp).
     int64_t Keep(const KeptConfig& config);
     // The newest configuration kept for a serial number in one of the
-    // states; none when there is none (or the journal predates them).
+    // states, a colleague's from the company's journal included; none when
+    // there is none (or the journal predates them).
     std::optional<KeptConfig> LastKept(int32_t serial, std::initializer_list<KeptState> states) const;
+    // The same among this laptop's own only.
+    std::optional<KeptConfig> LastKeptHere(int32_t serial, std::initializer_list<KeptState> states) const;
     // Every configuration kept for a serial number, newest first.
     std::vector<KeptConfig> Kept(int32_t serial) const;
+
+    // The company's journal (CompanyMarks.cpp): what is to be sent, what the
+    // server acknowledged, the company's records kept for showing here.
+    //
+    // Records to send, oldest first, at most limit: finished or left open
+    // by a program that ended, not yet acknowledged, other than hold (the
+    // record of an operation still being completed).
+    std::vector<JournalRecord> Unsent(int limit, int64_t hold = 0) const;
+    // Notes what the server holds for each uid (its content hash), in one
+    // transaction; false when the write failed.
+    bool MarkSent(const std::vector<std::pair<std::string, std::string>>& held);
+    // Every unfinished record becomes one left open: a program starting
+    // knows no operation of its own is running.
+    bool MarkLeftOpen();
+    struct SyncCounts {
+        int64_t unsent = 0; // records, configurations and curves waiting
+        int64_t sent = 0;
+        // Records changed here after the server took them.
+        std::vector<int64_t> changed;
+    };
+    SyncCounts Counts() const;
+    // Configurations and curves to send: uid, the uid of their record, the
+    // rest as kept.
+    struct UnsentConfig {
+        std::string uid;
+        std::string recordUid;
+        KeptConfig config;
+    };
+    std::vector<UnsentConfig> UnsentConfigs(int limit) const;
+    struct UnsentCurve {
+        std::string uid;
+        std::string recordUid;
+        std::string points;
+    };
+    std::vector<UnsentCurve> UnsentCurves(int limit) const;
+    bool MarkConfigsSent(const std::vector<std::string>& uids);
+    bool MarkCurvesSent(const std::vector<std::string>& uids);
+    // The company's settings kept with the journal (the connection, what
+    // comes back, how far it came); empty when not set.
+    std::string CompanyValue(const std::string& key) const;
+    bool SetCompanyValue(const std::string& key, const std::string& value);
+    // Keeps records and configurations that came from the server, each
+    // with its place in the server's order; how many were new here, -1
+    // when the write failed.
+    struct CompanyConfig {
+        std::string uid;
+        int64_t seq = 0;
+        std::string sender;
+        KeptConfig config;
+    };
+    int64_t KeepCompany(
+        const std::vector<std::pair<int64_t, JournalRecord>>& records, const std::vector<CompanyConfig>& configs);
+    // The newest place in the server's order kept here.
+    int64_t CompanySeq() const;
+    // The detectors this laptop has records or configurations of, and the
+    // sites it knows (its own, not the company's), in order.
+    std::vector<int32_t> OwnSerials() const;
+    std::vector<std::string> OwnSites() const;
+    // The company's records kept here that are not this laptop's own,
+    // newest first (by the laptop's time), filtered as Find filters.
+    std::vector<JournalRecord> Colleagues(const Filter& filter) const;
 
     const std::string& LastError() const { return error_; }
     const std::string& Path() const { return path_; }
@@ -122,6 +199,8 @@ private:
     // A journal of an older program, opened read-only, lacks the columns of
     // records written as they go: its records are all finished.
     bool progress_ = true;
+    // The columns of the company's journal are there.
+    bool sync_ = true;
 };
 
 // Lower case of the Latin and Cyrillic letters of a UTF-8 text, the rest as

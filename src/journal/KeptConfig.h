@@ -22,6 +22,7 @@ struct KeptConfig {
     int64_t record = 0; // the journal record it belongs to; 0: none
     std::string text; // the configuration file's text
     std::string file; // where it was saved; empty otherwise
+    std::string by; // the colleague whose it is (the company's journal); empty: this laptop's
 };
 
 } // namespace zor::journal

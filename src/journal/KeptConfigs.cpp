@@ -25,6 +25,14 @@ KeptConfig Row(const Statement& q)
     return c;
 }
 
+std::string StatesIn(std::initializer_list<KeptState> states)
+{
+    std::string in;
+    for (KeptState s : states)
+        in += (in.empty() ? "" : ", ") + std::to_string(static_cast<int>(s));
+    return in;
+}
+
 } // namespace
 
 int64_t JournalStore::Keep(const KeptConfig& c)
@@ -51,11 +59,29 @@ int64_t JournalStore::Keep(const KeptConfig& c)
 
 std::optional<KeptConfig> JournalStore::LastKept(int32_t serial, std::initializer_list<KeptState> states) const
 {
-    std::string in;
-    for (KeptState s : states)
-        in += (in.empty() ? "" : ", ") + std::to_string(static_cast<int>(s));
+    std::optional<KeptConfig> newest = LastKeptHere(serial, states);
+    if (!sync_)
+        return newest;
+    // A colleague's later one, brought by the company's journal, is what the
+    // detector was last left as (the laptop's own come back from the server
+    // too: they are its own).
+    const std::string company = "SELECT 0, serial, unix_time, local_text, state, NULL, text, '', sender FROM "
+                                "company_configurations c WHERE serial = ?1 AND state IN ("
+        + StatesIn(states)
+        + ") AND NOT EXISTS (SELECT 1 FROM configurations k WHERE k.uid = c.uid) ORDER BY unix_time DESC LIMIT 1";
+    Statement c(db_, company.c_str());
+    c.bind(1, int64_t { serial });
+    if (c.step() == SQLITE_ROW && (!newest || c.integer(2) > newest->unixTime)) {
+        newest = Row(c);
+        newest->by = c.text(8);
+    }
+    return newest;
+}
+
+std::optional<KeptConfig> JournalStore::LastKeptHere(int32_t serial, std::initializer_list<KeptState> states) const
+{
     const std::string sql = std::string("SELECT ") + kColumns + " FROM configurations WHERE serial = ?1 AND state IN ("
-        + in + ") ORDER BY id DESC LIMIT 1";
+        + StatesIn(states) + ") ORDER BY id DESC LIMIT 1";
     Statement q(db_, sql.c_str());
     q.bind(1, int64_t { serial });
     if (q.step() == SQLITE_ROW)

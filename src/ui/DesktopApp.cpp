@@ -8,6 +8,8 @@
 #include "sim/SimConsole.h"
 #include "ui/BusReportExport.h"
 #include "ui/CommissioningDialog.h"
+#include "ui/CompanyDialog.h"
+#include "ui/CompanySync.h"
 #include "ui/ConcDialog.h"
 #include "ui/CylinderDialog.h"
 #include "ui/DesktopPlatform.h"
@@ -27,8 +29,10 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QLocale>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -91,6 +95,27 @@ DesktopApp::DesktopApp(char separator)
         main_->showJournalMark(problem);
         form_->Log.Add(problem.empty() ? std::string("Журнал снова ведётся.") : "Журнал: " + problem);
     };
+    // The company's journal: synced after each record completed, its word
+    // beside the journal's own mark.
+    main_->onCompany = [this] { ShowCompany(); };
+    company_ = std::make_unique<CompanySync>([this] { return journal_ ? journalPath_ : std::string(); },
+        [this] { return journal_ ? journal_->CompanyValue("conninfo") : std::string(); },
+        [this] { return form_->Journal().OpenRecord(); });
+    companyMark_ = new QLabel(main_.get());
+    companyMark_->setObjectName("CompanyMark");
+    companyMark_->setTextFormat(Qt::PlainText);
+    companyMark_->hide();
+    main_->statusBar()->addPermanentWidget(companyMark_);
+    QObject::connect(company_.get(), &CompanySync::synced, companyMark_, [this](const QString& word) {
+        companyMark_->setText(word);
+        companyMark_->setVisible(!word.isEmpty());
+    });
+    form_->Journal().OnRecord
+        = [this, told = std::move(form_->Journal().OnRecord)](int64_t id, const journal::JournalRecord& r) {
+              if (told)
+                  told(id, r);
+              company_->Start();
+          };
     conc_->onCylinder = [this] { EditCylinder(); };
     hotplug_ = WatchPorts([this](const ports::PortEvent& event) { form_->PortChanged(event); });
     Guarded([this] { form_->FormCreate(); });
@@ -99,7 +124,9 @@ DesktopApp::DesktopApp(char separator)
 DesktopApp::~DesktopApp()
 {
     SetErrorReporter({});
-    // The windows go before the logic they show.
+    // The windows go before the logic they show; a sync running is not
+    // waited for.
+    company_.reset();
     main_.reset();
 }
 
@@ -144,6 +171,7 @@ bool DesktopApp::StartSimBus(std::string_view description, const std::string& po
 void DesktopApp::Show()
 {
     main_->show();
+    company_->Start();
     if (journalMessage_.empty())
         return;
     // Told once the window is there to be told over.
@@ -171,6 +199,10 @@ void DesktopApp::OpenJournal(const std::string& path, bool remember)
     if (!journal_)
         form_->Journal().Unavailable(opened.problem);
     rememberJournal_ = remember;
+    // No operation of this run has begun: a record left unfinished was
+    // interrupted, and goes to the company's journal as it is.
+    if (journal_)
+        journal_->MarkLeftOpen();
     if (remember)
         form_->Journal().Settings = LoadJournalSettings();
 }
@@ -209,6 +241,22 @@ void DesktopApp::ShowJournal()
     JournalWindow window(
         form_->Journal(), dialogs_, [this] { RememberJournal(); }, form_->Separator(), main_.get());
     window.exec();
+}
+
+void DesktopApp::ShowCompany()
+{
+    if (!journal_ || journal_->ReadOnly()) {
+        const std::string why = form_->Journal().NotRecording().text;
+        dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Warning,
+            why.empty() ? std::string("Журнал не открыт.") : why, forms::MessageButtons::Ok);
+        return;
+    }
+    CompanyDialog dialog(journal_->CompanyValue("conninfo"), journal_->CompanyValue("pull"), main_.get());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    journal_->SetCompanyValue("conninfo", dialog.Conninfo());
+    journal_->SetCompanyValue("pull", dialog.Pull());
+    company_->Start();
 }
 
 void DesktopApp::ShowGasTest()

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+class QLabel;
 class QTemporaryDir;
 
 namespace zor {
@@ -27,6 +28,7 @@ class TFormMain;
 
 namespace zor::ui {
 
+class CompanySync;
 class ConcDialog;
 class HelpWindow;
 class LoraWindow;
@@ -70,6 +72,11 @@ public:
     static std::string DefaultJournalPath();
     // The "Журнал" window, modal.
     void ShowJournal();
+    // "Журнал предприятия...": the company's server, modal; kept with the
+    // journal, and a sync started with it.
+    void ShowCompany();
+    // The company's journal synced in the background.
+    CompanySync& Company() { return *company_; }
     // "Проверка газом...": the function test's window, modal; the span
     // calibration follows when the technician asks for it there.
     void ShowGasTest();
@@ -109,6 +116,8 @@ private:
     HelpWindow* help_ = nullptr;
     LoraWindow* lora_ = nullptr;
     TrendView* trend_ = nullptr;
+    QLabel* companyMark_ = nullptr;
+    std::unique_ptr<CompanySync> company_;
 
     std::unique_ptr<PortWatch> hotplug_;
     std::unique_ptr<SimBus> bus_;

@@ -9,6 +9,7 @@
 #include "ui/Bind.h"
 #include "ui/Certificate.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -30,8 +31,20 @@ namespace zor::ui {
 
 namespace {
 
-const char* const kColumns[] { "Дата и время", "Зав. номер", "Модель", "Объект", "Операция", "Итог" };
-constexpr int kColumnCount = 6;
+const char* const kColumns[] { "Дата и время", "Зав. номер", "Модель", "Объект", "Операция", "Итог", "Предприятие" };
+constexpr int kColumnCount = 7;
+constexpr int kCompanyColumn = 6;
+
+// Where the record stands in the company's journal: a colleague's (whose),
+// this laptop's sent, waiting, or changed here after it was sent.
+QString CompanyState(const journal::JournalRecord& r)
+{
+    if (!r.sender.empty())
+        return "запись " + qs(r.sender);
+    if (r.sentHash.empty())
+        return "не отправлена";
+    return journal::ContentHash(r) == r.sentHash ? QString("отправлена") : QString("изменена после отправки");
+}
 
 // The record's outcome, and the colour it is written in; the operation
 // running now is not finished yet, one never finished was interrupted.
@@ -61,9 +74,33 @@ JournalListModel::JournalListModel(
 void JournalListModel::setFilter(const journal::Filter& filter)
 {
     beginResetModel();
-    ids_ = store_.Find(filter);
+    filter_ = filter;
+    ids_.clear();
+    colleagues_.clear();
+    if (!colleaguesShown_) {
+        ids_ = store_.Find(filter);
+    } else {
+        // Merged with the laptop's own by the time they were made, newest
+        // first; numbered below zero.
+        colleagues_ = store_.Colleagues(filter);
+        const std::vector<journal::FoundRecord> own = store_.FindTimed(filter);
+        size_t i = 0;
+        size_t j = 0;
+        while (i < own.size() || j < colleagues_.size()) {
+            if (j == colleagues_.size() || (i < own.size() && own[i].unixTime >= colleagues_[j].unixTime))
+                ids_.push_back(own[i++].id);
+            else
+                ids_.push_back(-static_cast<int64_t>(j++) - 1);
+        }
+    }
     cache_.clear();
     endResetModel();
+}
+
+void JournalListModel::showColleagues(bool shown)
+{
+    colleaguesShown_ = shown;
+    setFilter(filter_);
 }
 
 void JournalListModel::reread()
@@ -76,6 +113,8 @@ void JournalListModel::reread()
 const journal::JournalRecord& JournalListModel::recordAt(int row) const
 {
     const int64_t id = idAt(row);
+    if (id < 0)
+        return colleagues_[static_cast<size_t>(-id - 1)];
     auto it = cache_.find(id);
     if (it == cache_.end()) {
         if (cache_.size() > 2000)
@@ -100,7 +139,11 @@ QVariant JournalListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ForegroundRole))
         return {};
     const journal::JournalRecord& r = recordAt(index.row());
-    const bool running = r.id == openRecord_();
+    const bool running = r.id != 0 && r.id == openRecord_();
+    if (role == Qt::ForegroundRole && index.column() == kCompanyColumn)
+        return !r.sentHash.empty() && journal::ContentHash(r) != r.sentHash ? QVariant(QColor(Qt::darkRed))
+            : r.sender.empty()                                              ? QVariant()
+                                                                            : QVariant(QColor(Qt::darkBlue));
     if (role == Qt::ForegroundRole) {
         const QColor colour = OutcomeColour(r, running);
         return colour.isValid() ? QVariant(colour) : QVariant();
@@ -116,6 +159,8 @@ QVariant JournalListModel::data(const QModelIndex& index, int role) const
         return qs(r.site);
     case 4:
         return qs(r.operation);
+    case kCompanyColumn:
+        return CompanyState(r);
     default:
         return Outcome(r, running);
     }
@@ -165,7 +210,7 @@ JournalWindow::JournalWindow(
     top->addSpacing(16);
     filterKind_ = new QComboBox(this);
     filterKind_->setObjectName("CBoxFilter");
-    filterKind_->addItems({ "Текст", "Зав. номер" });
+    filterKind_->addItems({ "Текст", "Зав. номер", "Объект", "Техник" });
     filter_ = new QLineEdit(this);
     filter_->setObjectName("EditFilter");
     filter_->setPlaceholderText("Фильтр");
@@ -173,6 +218,13 @@ JournalWindow::JournalWindow(
     top->addWidget(new QLabel("Отбор:", this));
     top->addWidget(filterKind_);
     top->addWidget(filter_, 1);
+    // The company's journal: each record's state, and the colleagues'
+    // records it brought, where a company server is set.
+    const bool company = !journal_.Store()->CompanyValue("conninfo").empty();
+    colleagues_ = new QCheckBox("Записи коллег", this);
+    colleagues_->setObjectName("CheckColleagues");
+    colleagues_->setVisible(company);
+    top->addWidget(colleagues_);
 
     model_ = new JournalListModel(
         *journal_.Store(), [this] { return journal_.OpenRecord(); }, this);
@@ -186,10 +238,12 @@ JournalWindow::JournalWindow(
     // Widths from the texts the columns hold: sized to content, the view
     // would read every record of a long journal.
     const QFontMetrics fm = fontMetrics();
-    const char* const widest[] { "2026-12-11 13:03:11 +00:00", "00000000", "ZOR-10", "Котельная", "", "не завершено" };
+    const char* const widest[] { "2026-12-11 13:03:11 +00:00", "00000000", "ZOR-10", "Котельная", "", "не завершено",
+        "не отправлена" };
     for (int c = 0; c < kColumnCount; ++c)
         list_->setColumnWidth(c, fm.horizontalAdvance(QString::fromUtf8(widest[c])) + 16);
     list_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    list_->setColumnHidden(kCompanyColumn, !company);
 
     header_ = new QLabel(this);
     header_->setObjectName("RecordHeader");
@@ -247,6 +301,7 @@ JournalWindow::JournalWindow(
     column->addLayout(buttons);
 
     connect(filter_, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    connect(colleagues_, &QCheckBox::toggled, this, [this](bool on) { model_->showColleagues(on); });
     connect(filterKind_, &QComboBox::currentIndexChanged, this, [this] { applyFilter(); });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { showRecord(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { showRecord(); });
@@ -284,6 +339,10 @@ void JournalWindow::applyFilter()
         const int serial = text.toInt(&ok);
         // A number not yet whole shows nothing rather than everything.
         f.serial = ok ? serial : -1;
+    } else if (filterKind_->currentIndex() == 2) {
+        f.site = text.toStdString();
+    } else if (filterKind_->currentIndex() == 3) {
+        f.technician = text.toStdString();
     } else {
         f.text = text.toStdString();
     }
@@ -321,7 +380,7 @@ void JournalWindow::showRecord()
         return;
     }
     const journal::JournalRecord& r = model_->recordAt(rows[0]);
-    const bool running = r.id == journal_.OpenRecord();
+    const bool running = r.id != 0 && r.id == journal_.OpenRecord();
     const QColor colour = OutcomeColour(r, running);
     const QString outcome = colour.isValid()
         ? QString("<font color='%1'>%2</font>").arg(colour.name(), Outcome(r, running))

@@ -1,6 +1,7 @@
 #pragma once
 // The "Журнал" window: the records of the service journal newest first,
-// filtered by serial number or by text, an interrupted one told as such;
+// filtered by text, serial number, site or technician, an interrupted one
+// told as such, a colleague's from the company's journal merged in by time;
 // the chosen record's values as found, as to be written and as left side by
 // side, the changed ones marked; the technician's name
 // and the calibration interval; the detectors due for calibration within 30
@@ -16,6 +17,7 @@
 #include <map>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +38,9 @@ public:
     JournalListModel(
         const journal::JournalStore& store, std::function<int64_t()> openRecord, QObject* parent = nullptr);
     void setFilter(const journal::Filter& filter);
+    // The colleagues' records the company's journal brought, merged with
+    // the laptop's own by time (their ids below zero).
+    void showColleagues(bool shown);
     // The records are read again (some were changed in the store).
     void reread();
     int64_t idAt(int row) const { return ids_[static_cast<size_t>(row)]; }
@@ -50,6 +55,9 @@ private:
     const journal::JournalStore& store_;
     std::function<int64_t()> openRecord_;
     std::vector<int64_t> ids_;
+    journal::Filter filter_;
+    bool colleaguesShown_ = false;
+    std::vector<journal::JournalRecord> colleagues_;
     // The records shown so far; a few screens of them.
     mutable std::map<int64_t, journal::JournalRecord> cache_;
 };
@@ -86,6 +94,7 @@ private:
     QSpinBox* interval_;
     QSpinBox* testInterval_;
     QComboBox* filterKind_;
+    QCheckBox* colleagues_;
     QLineEdit* filter_;
     QTableView* list_;
     QLabel* header_;

@@ -327,6 +327,12 @@ void MainWindow::AddJournalMenu(QToolButton* journal)
                 Guarded([this, chosen] { onBusReport(chosen); });
         });
     }
+    QAction* company = menu->addAction("Журнал предприятия...");
+    company->setObjectName("ActCompany");
+    connect(company, &QAction::triggered, this, [this] {
+        if (onCompany)
+            Guarded(onCompany);
+    });
     journal->setMenu(menu);
     journal->setPopupMode(QToolButton::MenuButtonPopup);
     // Room for the caption beside the arrow.

@@ -52,6 +52,8 @@ public:
     std::function<void()> onCommission;
     // "Отчёт по шине (PDF)..." and "(CSV)..." behind the arrow of "Журнал".
     std::function<void(ReportFormat)> onBusReport;
+    // "Журнал предприятия...": the company's server.
+    std::function<void()> onCompany;
     // The status bar's mark while the journal cannot record: why, and what
     // to do; empty takes it away.
     void showJournalMark(const std::string& problem);

@@ -34,6 +34,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 namespace zor::ui::e2e {
 namespace {
 
@@ -192,6 +194,71 @@ TEST_F(JournalWindowTest, ShowsNumbersWithThePanelsSeparatorAndProposesFileNames
     EXPECT_TRUE(certificate.contains("_ZOR-10_07000456_")) << certificate.toStdString();
     EXPECT_TRUE(certificate.endsWith(recorded + ".pdf")) << certificate.toStdString();
     EXPECT_EQ(table, "Журнал_ZOR-10_07000456_" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
+
+// Beside the text filter, filters by site and by technician (a
+// colleague's by his name or by his role); the colleagues' records the
+// company's journal brought merged with the laptop's own by time.
+TEST_F(JournalWindowTest, FiltersBySiteAndTechnicianAndMergesTheColleaguesRecordsByTime)
+{
+    journal::JournalStore& store = *form().Journal().Store();
+    const auto record = [](int hour, const char* technician, const char* site, int32_t serial) {
+        journal::JournalRecord r;
+        r.unixTime = 1'796'990'400 + hour * 3600;
+        r.when = "2026-12-11 " + std::to_string(10 + hour) + ":00:00 +01:00";
+        r.technician = technician;
+        r.site = site;
+        r.model = "ZOR-10";
+        r.serial = serial;
+        r.operation = std::string(journal::OperationText(journal::Operation::Span));
+        r.kind = static_cast<int>(journal::Operation::Span);
+        r.success = true;
+        r.result = "Градуировка произведена";
+        return r;
+    };
+    ASSERT_NE(store.Append(record(1, "Сидоров С.С.", "Котельная", 7000123)), 0);
+    ASSERT_NE(store.Append(record(3, "Сидоров С.С.", "Цех 2", 7000456)), 0);
+    std::vector<std::pair<int64_t, journal::JournalRecord>> theirs;
+    for (const auto& [hour, site, serial] : { std::tuple { 2, "Котельная", 7000123 }, { 4, "Цех 2", 7000789 } }) {
+        journal::JournalRecord r = record(hour, "Петров П.П.", site, serial);
+        r.uid = "5e1f0c2a-0000-4000-8000-00000000000" + std::to_string(hour);
+        r.sender = "petrov";
+        r.received = "2026-12-11 12:00:00";
+        theirs.emplace_back(hour, r);
+    }
+    ASSERT_EQ(store.KeepCompany(theirs, {}), 2);
+
+    struct Case {
+        int kind; // the filter's kind as listed
+        const char* text;
+        std::vector<QString> rows; // serial and whose, in the order listed
+    };
+    const Case cases[] {
+        { 0, "",
+            { "07000789 запись petrov", "07000456 не отправлена", "07000123 запись petrov",
+                "07000123 не отправлена" } },
+        { 2, "котельная", { "07000123 запись petrov", "07000123 не отправлена" } },
+        { 3, "петров", { "07000789 запись petrov", "07000123 запись petrov" } },
+        { 3, "PETROV", { "07000789 запись petrov", "07000123 запись petrov" } },
+        { 3, "Сидоров", { "07000456 не отправлена", "07000123 не отправлена" } },
+        { 1, "7000123", { "07000123 запись petrov", "07000123 не отправлена" } },
+    };
+    std::vector<QString> kinds;
+    InJournalWindow([&](JournalWindow& w) {
+        auto* kind = w.findChild<QComboBox*>("CBoxFilter");
+        for (int i = 0; i < kind->count(); ++i)
+            kinds.push_back(kind->itemText(i));
+        w.findChild<QCheckBox*>("CheckColleagues")->setChecked(true);
+        for (const Case& c : cases) {
+            kind->setCurrentIndex(c.kind);
+            w.findChild<QLineEdit*>("EditFilter")->setText(c.text);
+            std::vector<QString> rows;
+            for (int row = 0; row < w.model()->rowCount(); ++row)
+                rows.push_back(
+                    w.model()->index(row, 1).data().toString() + " " + w.model()->index(row, 6).data().toString());
+            EXPECT_EQ(rows, c.rows) << c.kind << " " << c.text;
+        }
+    });
+    EXPECT_EQ(kinds, (std::vector<QString> { "Текст", "Зав. номер", "Объект", "Техник" }));
 }
 
 // A site remembered for a detector after its work was recorded is offered

@@ -41,14 +41,22 @@ protected:
         d->StateText = "Превышен порог №1";
         return d;
     }
-    void Record(int32_t serial, int kind, bool ok, int64_t daysAgo)
+    // This laptop's record, or a colleague's (sender: his role) the
+    // company's journal brought.
+    void Record(int32_t serial, int kind, bool ok, int64_t daysAgo, const std::string& sender = {})
     {
         journal::JournalRecord r;
         r.unixTime = clock.now().unixTime - daysAgo * kDay;
         r.serial = serial;
         r.kind = kind;
         r.success = ok;
-        ASSERT_NE(store->Append(r), 0);
+        if (sender.empty()) {
+            ASSERT_NE(store->Append(r), 0);
+            return;
+        }
+        r.sender = sender;
+        r.uid = "c0ffee00-0000-4000-8000-" + std::to_string(100'000'000'000 + ++colleagues_);
+        ASSERT_EQ(store->KeepCompany({ { colleagues_, r } }, {}), 1);
     }
     BusReport Build(const std::vector<OverviewRow>& overview = {})
     {
@@ -56,6 +64,9 @@ protected:
     }
 
     DeviceTable devices;
+
+private:
+    int64_t colleagues_ = 0;
 };
 
 TEST_F(BusReportTest, RowsCarryTheSettingsAsReadByThePanelOrTheOverview)
@@ -126,7 +137,13 @@ TEST_F(BusReportTest, ChecksComeFromTheJournalWithTheirResultsAndDueDates)
     constexpr int test = 10; // function test with test gas
     struct Case {
         const char* name;
-        std::vector<std::tuple<int, bool, int64_t>> records; // kind, success, days ago
+        struct Done {
+            int kind;
+            bool ok;
+            int64_t daysAgo;
+            const char* sender = ""; // a colleague's role; empty: this laptop's
+        };
+        std::vector<Done> records;
         const char* calibration;
         const char* calibrationDue;
         const char* functionTest;
@@ -145,14 +162,19 @@ TEST_F(BusReportTest, ChecksComeFromTheJournalWithTheirResultsAndDueDates)
             "просрочена с 25.11.2026", "03.08.2026, Годен", "просрочена с 03.12.2026" },
         { "a zero is no calibration of the span", { { static_cast<int>(journal::Operation::Zero), true, 1 } },
             "нет записи", "—", "нет записи", "—" },
+        { "a colleague's span after ours, and his failed test",
+            { { span, true, 100 }, { span, true, 30, "petrov" }, { test, false, 10, "petrov" } },
+            "11.11.2026, успешно, запись petrov", "11.05.2027", "01.12.2026, ошибка, запись petrov", "—" },
+        { "our test after a colleague's", { { test, true, 130, "petrov" }, { test, true, 30 } }, "нет записи", "—",
+            "11.11.2026, успешно", "11.03.2027" },
     };
     int32_t serial = 7000100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         devices.freeAll();
         AddRead(2, ++serial);
-        for (const auto& [kind, ok, days] : c.records)
-            Record(serial, kind, ok, days);
+        for (const auto& [kind, ok, days, sender] : c.records)
+            Record(serial, kind, ok, days, sender);
         const auto row = Build().rows.at(0);
         EXPECT_EQ(row[RepCalibration], c.calibration);
         EXPECT_EQ(row[RepCalibrationDue], c.calibrationDue);

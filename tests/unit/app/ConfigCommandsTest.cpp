@@ -18,6 +18,8 @@ namespace {
 
 using nlohmann::ordered_json;
 
+void TypeNewValues(DevicePanel& p);
+
 class ConfigCommandsTest : public JournalFixture {
 protected:
     // A "ZOR-11" at address 5 on propane (%об., two decimals), range 5,00.
@@ -72,6 +74,15 @@ protected:
         for (size_t i = 0; i < sent.size(); ++i)
             out.push_back({ sent[i], sentAt[i] - sentAt[0] });
         return out;
+    }
+    // The detector read, given the new values by hand and read as left.
+    void WriteNewValues()
+    {
+        Read();
+        TypeNewValues(form->Panel);
+        form->ActWriteOptExecute();
+        Finish();
+        Settle();
     }
     void Restore(const std::string& path)
     {
@@ -400,11 +411,7 @@ TEST_F(ConfigCommandsTest, ComparedWithAFileAndWithTheJournal)
 TEST_F(ConfigCommandsTest, SettingsChangedOutsideTheToolAreSaidOnceAndRecorded)
 {
     SimDetector& d = Add();
-    Read();
-    TypeNewValues(form->Panel);
-    form->ActWriteOptExecute();
-    Finish();
-    Settle();
+    WriteNewValues();
     ASSERT_TRUE(store->LastKept(9400123, { journal::KeptState::Left }));
     form.reset();
 
@@ -434,6 +441,45 @@ TEST_F(ConfigCommandsTest, SettingsChangedOutsideTheToolAreSaidOnceAndRecorded)
     Read();
     EXPECT_EQ(form->Log.Text().find("не этой программой"), std::string::npos);
     EXPECT_EQ(Records().size(), 2u);
+}
+
+// A colleague's change, brought by the company's journal, is named as the
+// colleague's (who and when); only a change nobody recorded is one made
+// outside the tool.
+TEST_F(ConfigCommandsTest, AColleaguesChangeIsNamedAsHisAndOnlyAnUnknownOneIsOutside)
+{
+    SimDetector& d = Add();
+    WriteNewValues();
+    const auto left = store->LastKept(9400123, { journal::KeptState::Left });
+    ASSERT_TRUE(left);
+    const size_t written = Records().size();
+    form.reset();
+
+    // Sidorov lowers threshold 2 with his laptop an hour later.
+    ordered_json his = ordered_json::parse(left->text);
+    his["registers"]["limit2"] = 250;
+    const journal::KeptConfig kept { 0, 9400123, left->unixTime + 3600, "2026-12-11 13:00:00 +01:00",
+        journal::KeptState::Left, 0, his.dump(2), "", "" };
+    ASSERT_EQ(store->KeepCompany({}, { { "0b7c4d1e-0000-4000-8000-000000000001", 7, "sidorov", kept } }), 1);
+    d.limits(150, 250);
+    clock.set({ 1'797'000'000, 60 });
+    Read();
+    const std::string named = "Настройки прибора № 09400123 изменены 2026-12-11 13:00:00 +01:00 сотрудником "
+                              "sidorov (журнал предприятия): Порог №2: 3,00 %об. → 2,50 %об.";
+    EXPECT_EQ(Count(form->Log.Text(), named), 1u) << form->Log.Text();
+    EXPECT_EQ(Status(), named);
+    EXPECT_EQ(form->Log.Text().find("не этой программой"), std::string::npos);
+    EXPECT_EQ(Records().size(), written) << "the colleague recorded his change";
+    form.reset();
+
+    // Then the zero zone changes with nobody's record of it.
+    d.zeroZone(30);
+    Read();
+    const std::string outside = "Настройки прибора № 09400123 изменены после 2026-12-11 13:00:00 +01:00 (не этой "
+                                "программой): Нулевая зона: 0,20 %об. → 0,30 %об.";
+    EXPECT_EQ(Count(form->Log.Text(), outside), 1u) << form->Log.Text();
+    EXPECT_EQ(Status(), outside);
+    EXPECT_EQ(Records().size(), written + 1);
 }
 
 TEST_F(ConfigCommandsTest, KeysOnlyWhenAskedAndNeverInTheJournal)

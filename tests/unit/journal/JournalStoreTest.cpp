@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -274,6 +276,62 @@ TEST_F(JournalStoreTest, AnOlderJournalIsReadAndUpgraded)
     }
 }
 
+// Every record, configuration and curve has an id of its own from the
+// start, those of a file written before ids given theirs at the upgrade,
+// and none is sent before it is finished or left open.
+TEST_F(JournalStoreTest, EachRowHasItsOwnIdAndAnOlderFileGetsThemAtTheUpgrade)
+{
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        // Version 3 as it was written: the tables without ids.
+        const std::string sql
+            = "CREATE TABLE records (id INTEGER PRIMARY KEY, unix_time INTEGER NOT NULL, local_text TEXT NOT NULL, "
+              "technician TEXT, site TEXT, model TEXT, serial INTEGER NOT NULL, firmware TEXT, address INTEGER, gas "
+              "TEXT, unit TEXT, range_text TEXT, operation TEXT NOT NULL, kind INTEGER NOT NULL, success INTEGER NOT "
+              "NULL, result TEXT, stopped_at TEXT, details TEXT, readings TEXT, search TEXT, finished INTEGER NOT "
+              "NULL DEFAULT 1, confirmed TEXT); CREATE TABLE test_curves (record INTEGER PRIMARY KEY, points TEXT NOT "
+              "NULL); CREATE TABLE configurations (id INTEGER PRIMARY KEY, serial INTEGER NOT NULL, unix_time INTEGER "
+              "NOT NULL, local_text TEXT NOT NULL, state INTEGER NOT NULL, record INTEGER, text TEXT NOT NULL, file "
+              "TEXT); PRAGMA user_version = 3;";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(sqlite3_exec(db,
+                          "INSERT INTO records (unix_time, local_text, serial, operation, kind, success) VALUES (1, "
+                          "'x', 120001, 'Запись параметров', 1, 1); INSERT INTO configurations (serial, unix_time, "
+                          "local_text, state, text) VALUES (120001, 1, 'x', 2, 'c'); INSERT INTO test_curves "
+                          "(record, points) VALUES (last_insert_rowid(), 'p')",
+                          nullptr, nullptr, nullptr),
+                SQLITE_OK);
+        }
+        sqlite3_close(db);
+    }
+    auto store = JournalStore::Open(path_, clock_).store;
+    ASSERT_TRUE(store);
+    const int64_t added = store->Append(Sample(2, "Запись параметров"));
+    JournalRecord running = Sample(3, "Запись параметров");
+    running.finished = false;
+    const int64_t open = store->Append(running);
+    std::set<std::string> uids;
+    for (int64_t id : store->Find({})) {
+        const std::string uid = store->Get(id)->uid;
+        EXPECT_TRUE(
+            std::regex_match(uid, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+            << uid;
+        uids.insert(uid);
+    }
+    EXPECT_EQ(uids.size(), 5u);
+    EXPECT_EQ(store->UnsentConfigs(10).size(), 3u);
+    EXPECT_TRUE(store->UnsentCurves(10).empty()); // their records not sent yet
+    std::vector<int64_t> ready;
+    for (const JournalRecord& r : store->Unsent(10, added))
+        ready.push_back(r.id);
+    EXPECT_EQ(ready, (std::vector<int64_t> { 1, 2, 3 }));
+    ASSERT_TRUE(store->MarkLeftOpen());
+    EXPECT_EQ(store->Unsent(10).size(), 5u);
+    EXPECT_EQ(store->Unsent(10).back().id, open);
+}
+
 // Finding why a file could not be made, the folder is tried with a file of
 // its own: one already there under that name (a link to another user's
 // file, in a shared folder) is neither followed nor emptied.
@@ -384,7 +442,8 @@ TEST_F(JournalStoreTest, ConfigurationsAreKeptPerSerial)
     JournalStore& j = *opened.store;
     EXPECT_FALSE(j.LastKept(120001, { KeptState::Left }));
     const auto keep = [&](int32_t serial, KeptState state, const std::string& text, int64_t record = 0) {
-        KeptConfig c { 0, serial, 1'765'450'000 + j.Count(), "2025-12-11 11:46:40 +01:00", state, record, text, "" };
+        KeptConfig c { 0, serial, 1'765'450'000 + j.Count(), "2025-12-11 11:46:40 +01:00", state, record, text, "",
+            "" };
         if (state == KeptState::Saved)
             c.file = "/home/ivanov/зор.json";
         const int64_t id = j.Keep(c);
@@ -434,7 +493,7 @@ TEST_F(JournalStoreTest, AJournalWithoutConfigurationsTakesThemWhenWritable)
             SQLITE_OK);
         sqlite3_close(db);
     }
-    const KeptConfig c { 0, 120001, 1, "x", KeptState::Left, 0, "{}", "" };
+    const KeptConfig c { 0, 120001, 1, "x", KeptState::Left, 0, "{}", "", "" };
     for (const auto fault : { test::FaultyDisk::Fault::ReadOnly, test::FaultyDisk::Fault::None }) {
         test::FaultyDisk disk;
         disk.fault = fault;
