@@ -194,6 +194,7 @@ TEST_F(JournalWindowTest, ShowsNumbersWithThePanelsSeparatorAndProposesFileNames
     EXPECT_TRUE(certificate.contains("_ZOR-10_07000456_")) << certificate.toStdString();
     EXPECT_TRUE(certificate.endsWith(recorded + ".pdf")) << certificate.toStdString();
     EXPECT_EQ(table, "Журнал_ZOR-10_07000456_" + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
+}
 
 // Beside the text filter, filters by site and by technician (a
 // colleague's by his name or by his role); the colleagues' records the
