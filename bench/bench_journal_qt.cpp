@@ -34,7 +34,8 @@ void BM_JournalWindowOpen(benchmark::State& state)
     platform.clock = &clock;
     zor::TFormMain form(std::move(platform));
     for (auto _ : state) {
-        zor::ui::JournalWindow window(form.Journal(), dialogs, [] {}, form.Separator());
+        zor::ui::JournalWindow window(
+            form.Journal(), dialogs, [] {}, form.Separator());
         window.show();
         QApplication::processEvents();
         window.repaint();

@@ -77,7 +77,8 @@ TEST(SettingsFile, AnEarlierFileNotReadIsKept)
     const QString earlier = QSettings(QSettings::IniFormat, QSettings::UserScope, "zor-tool", "zor-tool").fileName();
     {
         // Written as an earlier run left it (not through QSettings, which
-        // would keep what it wrote at hand).
+        // would keep what it wrote at hand), in a folder of its own.
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(earlier).path()));
         QFile old(earlier);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
         old.write("[journal]\ntechnician=Сидоров\n\n[line]\nbaud=38400\nport=/dev/ttyUSB3\n");

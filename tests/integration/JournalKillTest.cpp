@@ -177,7 +177,13 @@ struct Tool {
             pause();
     };
     bool boxShown = false;
+    // The technician's name asked before the write is no box of the write.
+    size_t prompts = 0;
     tool.dialogs.whileOpen = [&] {
+        if (tool.dialogs.prompts.size() != prompts) {
+            prompts = tool.dialogs.prompts.size();
+            return;
+        }
         boxShown = true;
         if (point == KillPoint::AtTheBox)
             standStill();

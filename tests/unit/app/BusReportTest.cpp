@@ -164,9 +164,9 @@ TEST_F(BusReportTest, ChecksComeFromTheJournalWithTheirResultsAndDueDates)
             "нет записи", "—", "нет записи", "—" },
         { "a colleague's span after ours, and his failed test",
             { { span, true, 100 }, { span, true, 30, "petrov" }, { test, false, 10, "petrov" } },
-            "11.11.2026, успешно, запись petrov", "11.05.2027", "01.12.2026, ошибка, запись petrov", "—" },
+            "11.11.2026, успешно, запись petrov", "11.05.2027", "01.12.2026, Не годен, запись petrov", "—" },
         { "our test after a colleague's", { { test, true, 130, "petrov" }, { test, true, 30 } }, "нет записи", "—",
-            "11.11.2026, успешно", "11.03.2027" },
+            "11.11.2026, Годен", "11.03.2027" },
     };
     int32_t serial = 7000100;
     for (const Case& c : cases) {

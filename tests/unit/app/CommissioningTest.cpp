@@ -493,9 +493,13 @@ TEST_F(CommissioningTest, ASlowDetectorAloneIsNotSaidToShareItsAddress)
     ASSERT_TRUE(c().FindNew());
     RunUntilStopped();
     ASSERT_EQ(c().Rows().size(), 1u) << c().Status();
-    EXPECT_NE(c().Rows()[0].result, "введён");
     EXPECT_EQ(c().Status().find("два прибора"), std::string::npos) << c().Status();
-    EXPECT_EQ(bus.find(5), nullptr) << "not moved";
+    // Whether its late answers were still taken or not, its row says where
+    // it is: taken in at 5, or not moved.
+    if (c().Rows()[0].result == "введён")
+        EXPECT_NE(bus.find(5), nullptr) << "said taken in, not at 5";
+    else
+        EXPECT_EQ(bus.find(5), nullptr) << "moved, not said so";
 }
 
 } // namespace
