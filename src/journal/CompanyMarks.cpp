@@ -178,31 +178,8 @@ int64_t JournalStore::KeepCompany(
             "site, model, serial, firmware, address, gas, unit, range_text, operation, kind, success, result, "
             "stopped_at, details, readings, search, finished, confirmed) VALUES (?1, ?2, ?3, ?25, ?4, ?5, ?6, ?7, ?8, "
             "?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24)");
-        q.bind(1, r.uid)
-            .bind(2, seq)
-            .bind(3, r.sender)
-            .bind(4, r.unixTime)
-            .bind(5, r.when)
-            .bind(6, r.technician)
-            .bind(7, r.site)
-            .bind(8, r.model)
-            .bind(9, int64_t { r.serial })
-            .bind(10, r.firmware)
-            .bind(11, int64_t { r.address })
-            .bind(12, r.gas)
-            .bind(13, r.unit)
-            .bind(14, r.range)
-            .bind(15, r.operation)
-            .bind(16, int64_t { r.kind })
-            .bind(17, int64_t { r.success })
-            .bind(18, r.result)
-            .bind(19, r.stoppedAt)
-            .bind(20, EncodedDetails(r))
-            .bind(21, EncodedReadings(r))
-            .bind(22, SearchText(r))
-            .bind(23, int64_t { r.finished })
-            .bind(24, r.confirmed)
-            .bind(25, r.received);
+        q.bind(1, r.uid).bind(2, seq).bind(3, r.sender);
+        BindRecord(q, 4, r).bind(25, r.received);
         if (q.step() != SQLITE_DONE)
             return Wrote(false) ? 0 : -1;
         kept += sqlite3_changes(db_);

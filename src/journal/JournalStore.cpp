@@ -178,28 +178,7 @@ bool JournalStore::Store(const char* sql, const JournalRecord& r)
         return Wrote(false);
     Statement q(db_, sql);
     // An insert has no ?22: SQLite refuses that bind, and the row gets a new id.
-    q.bind(1, r.unixTime)
-        .bind(2, r.when)
-        .bind(3, r.technician)
-        .bind(4, r.site)
-        .bind(5, r.model)
-        .bind(6, int64_t { r.serial })
-        .bind(7, r.firmware)
-        .bind(8, int64_t { r.address })
-        .bind(9, r.gas)
-        .bind(10, r.unit)
-        .bind(11, r.range)
-        .bind(12, r.operation)
-        .bind(13, int64_t { r.kind })
-        .bind(14, int64_t { r.success })
-        .bind(15, r.result)
-        .bind(16, r.stoppedAt)
-        .bind(17, EncodedDetails(r))
-        .bind(18, EncodedReadings(r))
-        .bind(19, SearchText(r))
-        .bind(20, int64_t { r.finished })
-        .bind(21, r.confirmed)
-        .bind(22, r.id);
+    BindRecord(q, 1, r).bind(22, r.id);
     if (q.step() != SQLITE_DONE)
         return Wrote(false);
     if (sqlite3_changes(db_) != 1) {
@@ -287,6 +266,31 @@ void DecodeInto(JournalRecord& r, const std::string& details, const std::string&
     for (auto& row : DecodeRows(readings))
         if (row.size() == 3 || row.size() == 4)
             r.readings.push_back({ row[0], row[1], row[2], row.size() == 4 ? row[3] : std::string() });
+}
+
+Statement& BindRecord(Statement& q, int first, const JournalRecord& r)
+{
+    return q.bind(first, r.unixTime)
+        .bind(first + 1, r.when)
+        .bind(first + 2, r.technician)
+        .bind(first + 3, r.site)
+        .bind(first + 4, r.model)
+        .bind(first + 5, int64_t { r.serial })
+        .bind(first + 6, r.firmware)
+        .bind(first + 7, int64_t { r.address })
+        .bind(first + 8, r.gas)
+        .bind(first + 9, r.unit)
+        .bind(first + 10, r.range)
+        .bind(first + 11, r.operation)
+        .bind(first + 12, int64_t { r.kind })
+        .bind(first + 13, int64_t { r.success })
+        .bind(first + 14, r.result)
+        .bind(first + 15, r.stoppedAt)
+        .bind(first + 16, EncodedDetails(r))
+        .bind(first + 17, EncodedReadings(r))
+        .bind(first + 18, SearchText(r))
+        .bind(first + 19, int64_t { r.finished })
+        .bind(first + 20, r.confirmed);
 }
 
 std::string EncodedDetails(const JournalRecord& r)

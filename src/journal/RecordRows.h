@@ -18,6 +18,9 @@ constexpr const char* kRecordColumns = "unix_time, local_text, technician, site,
 // The fields of kRecordColumns, finished and confirmed (columns 0..19).
 JournalRecord ReadRecord(const Statement& q);
 std::string EncodedDetails(const JournalRecord& r);
+// Binds the record's fields from its time to confirmed (those of
+// kRecordColumns, then search, finished, confirmed) as ?first..?first+20.
+Statement& BindRecord(Statement& q, int first, const JournalRecord& r);
 std::string EncodedReadings(const JournalRecord& r);
 // The details and readings of a record from their columns' texts.
 void DecodeInto(JournalRecord& r, const std::string& details, const std::string& readings);
