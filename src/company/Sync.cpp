@@ -222,30 +222,33 @@ SyncReport Sync(const std::string& conninfo, const std::string& journalPath, con
     return Exchange(server, *opened.store, options);
 }
 
-std::string RecordsText(int64_t n)
+namespace {
+
+// The form of a Russian word that goes with n: one (1, 21), few (2..4,
+// 22..24) or many (0, 5..20, 25...).
+const char* CountForm(int64_t n, const char* one, const char* few, const char* many)
 {
     const int64_t tens = n % 100;
     const int64_t ones = n % 10;
-    const char* word = tens >= 11 && tens <= 14 ? "записей"
-        : ones == 1                             ? "запись"
-        : ones >= 2 && ones <= 4                ? "записи"
-                                                : "записей";
-    return std::to_string(n) + " " + word;
+    if (tens >= 11 && tens <= 14)
+        return many;
+    return ones == 1 ? one : ones >= 2 && ones <= 4 ? few : many;
+}
+
+} // namespace
+
+std::string RecordsText(int64_t n)
+{
+    return std::to_string(n) + " " + CountForm(n, "запись", "записи", "записей");
 }
 
 std::string StatusWord(const SyncReport& last, int64_t unsent)
 {
     if (!last.ok)
         return "Журнал предприятия недоступен: " + last.reason;
-    if (unsent > 0) {
-        const int64_t tens = unsent % 100;
-        const int64_t ones = unsent % 10;
-        const char* verb = tens >= 11 && tens <= 14 ? "не отправлено"
-            : ones == 1                             ? "не отправлена"
-            : ones >= 2 && ones <= 4                ? "не отправлены"
-                                                    : "не отправлено";
-        return "Журнал предприятия: " + RecordsText(unsent) + " " + verb;
-    }
+    if (unsent > 0)
+        return "Журнал предприятия: " + RecordsText(unsent) + " "
+            + CountForm(unsent, "не отправлена", "не отправлены", "не отправлено");
     return "Журнал предприятия синхронизирован";
 }
 

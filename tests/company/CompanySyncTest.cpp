@@ -296,6 +296,25 @@ TEST_F(CompanySyncTest, RecordsWaitWhileTheServerIsDownAndGoOnceItIsBack)
     EXPECT_EQ(StatusWord(up, ivanov->Counts().unsent), "Журнал предприятия синхронизирован");
 }
 
+// The status bar's count reads as Russian counts read.
+TEST(CompanyStatusWord, TheUnsentCountTakesTheFormOfItsNumber)
+{
+    const std::pair<int64_t, const char*> cases[] {
+        { 1, "1 запись не отправлена" },
+        { 3, "3 записи не отправлены" },
+        { 5, "5 записей не отправлено" },
+        { 11, "11 записей не отправлено" },
+        { 14, "14 записей не отправлено" },
+        { 21, "21 запись не отправлена" },
+        { 112, "112 записей не отправлено" },
+        { 122, "122 записи не отправлены" },
+    };
+    SyncReport ok;
+    ok.ok = true;
+    for (const auto& [n, text] : cases)
+        EXPECT_EQ(StatusWord(ok, n), std::string("Журнал предприятия: ") + text) << n;
+}
+
 TEST_F(CompanySyncTest, ABatchCutInTheMiddleIsRolledBackAndSentAgainWhole)
 {
     auto ivanov = Home("ivanov");
