@@ -1,7 +1,8 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (the posix thread
-# model, for std::thread). The programs are linked statically, so that Wine
-# runs them without the compiler's DLLs on its path; they run under wine,
-# which ctest puts before every test command.
+# model, for std::thread). Programs, Qt's DLLs and the tool's own share one
+# copy of the compiler's runtime DLLs (libstdc++, libgcc, winpthread), which
+# the setup program ships beside them and the tests find through WINEPATH;
+# they run under wine, which ctest puts before every test command.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -12,7 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 find_program(ZOR_WINE wine)
 if(ZOR_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ZOR_WINE})

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds the Qt for Windows that the Windows programs link: the very Qt
+# version the Linux build uses, from Debian's own source of qt6-base
+# (apt-get source; a deb-src entry for the system's suites is added where
+# none is), cross-built with Debian's mingw-w64 (posix threads) and the
+# host's Qt tools (QT_HOST_PATH=/usr). qtbase alone, with only what the
+# tool needs: Core, Gui, Widgets, Test and the Windows platform plugin.
+#
+# It is installed into a cache folder outside every build folder, named by
+# the version and by a digest of this script and its patches, so that
+# `scripts/test.sh --fresh` does not build it again and a second run costs
+# nothing; it prints that folder on its last line. The first build takes
+# about 2,100 CPU-seconds (18-20 minutes on an idle 2-core machine).
+#
+# QT_WIN_CACHE overrides the cache's parent folder
+# (default ${XDG_CACHE_HOME:-~/.cache}/zor-tool).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+upstream=${version%%-*}
+upstream=${upstream%%+*}
+digest=$(cat scripts/build-qt-windows.sh cmake/mingw-w64-x86_64.cmake packaging/windows/qt-patches/*.patch | sha256sum | cut -c1-12)
+cache=${QT_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zor-tool}
+prefix=$cache/qt-$upstream-mingw-w64-$digest
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+# The source of the system's own qt6-base: a deb-src entry beside the
+# system's deb one, same archive and suites.
+if ! apt-get source --print-uris "qt6-base=$version" >/dev/null 2>&1; then
+  src_list=/etc/apt/sources.list.d/zor-tool-deb-src.sources
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$src_list" >/dev/null
+  else
+    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $SUDO tee "${src_list%.sources}.list" >/dev/null
+  fi
+  $SUDO apt-get update -qq
+fi
+
+work=$cache/qt-build-$digest
+mkdir -p "$work"
+cd "$work"
+if [ ! -d source ]; then
+  echo "Fetching Debian's source of qt6-base $version..." >&2
+  rm -rf fetch && mkdir fetch
+  (cd fetch && apt-get source --download-only "qt6-base=$version" >/dev/null)
+  dpkg-source --no-check -x fetch/*.dsc source.tmp >/dev/null
+  for p in "$root"/packaging/windows/qt-patches/*.patch; do
+    patch -d source.tmp -p1 --forward <"$p" >/dev/null
+  done
+  mv source.tmp source
+  rm -rf fetch
+fi
+
+# Qt's precompiled headers defeat a compiler cache unless it is told to
+# ignore their defines and the files' times.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+echo "Building Qt $upstream for Windows (qtbase: Core, Gui, Widgets, Test; once, about 20 minutes)..." >&2
+cmake -S source -B build -G Ninja "${launcher[@]}" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DZOR_QT_BUILD=ON \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  -DBUILD_SHARED_LIBS=ON \
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+  -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF \
+  -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=ON \
+  -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
+  -DFEATURE_jpeg=OFF -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF \
+  -DFEATURE_direct2d=OFF -DFEATURE_sql_sqlite=OFF \
+  -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
+  -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
+  -DFEATURE_freetype=ON >build-configure.log 2>&1 || {
+  tail -n 40 build-configure.log >&2
+  exit 1
+}
+cmake --build build -j "$(nproc)" >build.log 2>&1 || {
+  grep -B2 -A12 -m3 'FAILED:' build.log >&2 || tail -n 40 build.log >&2
+  exit 1
+}
+cmake --install build >/dev/null
+touch "$prefix/.complete"
+cd "$cache" && rm -rf "$work"
+echo "$prefix"
