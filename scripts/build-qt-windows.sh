@@ -4,7 +4,10 @@
 # (apt-get source; a deb-src entry for the system's suites is added where
 # none is), cross-built with Debian's mingw-w64 (posix threads) and the
 # host's Qt tools (QT_HOST_PATH=/usr). qtbase alone, with only what the
-# tool needs: Core, Gui, Widgets, Test and the Windows platform plugin.
+# tool needs: Core, Gui, Widgets, Test and the Windows platform plugin
+# (DirectWrite fonts through Direct2D; the Direct2D platform plugin, OpenGL,
+# networking, SQL, printing and the system's image and text libraries left
+# out: Qt's own copies of zlib, libpng, FreeType, HarfBuzz and PCRE2 serve).
 #
 # It is installed into a cache folder outside every build folder, named by
 # the version and by a digest of this script and its patches, so that
@@ -21,7 +24,28 @@ root=$PWD
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 upstream=${version%%-*}
 upstream=${upstream%%+*}
-digest=$(cat scripts/build-qt-windows.sh cmake/mingw-w64-x86_64.cmake packaging/windows/qt-patches/*.patch | sha256sum | cut -c1-12)
+# What the build is: the cache folder is named by these, the toolchain and
+# the patches, so that changing any of them builds anew.
+options=(
+  -DCMAKE_BUILD_TYPE=Release
+  -DQT_HOST_PATH=/usr
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DBUILD_SHARED_LIBS=ON
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+  -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF
+  -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=ON
+  -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF
+  -DFEATURE_jpeg=OFF -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF
+  -DFEATURE_direct2d1_1=OFF -DFEATURE_zstd=OFF
+  -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF
+  -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_freetype=ON
+)
+# Patches to Qt's source, each with a line on why, are kept in
+# packaging/windows/qt-patches (none is needed today).
+shopt -s nullglob
+patches=("$root"/packaging/windows/qt-patches/*.patch)
+shopt -u nullglob
+digest=$({ echo "$version ${options[*]}"; cat cmake/mingw-w64-x86_64.cmake "${patches[@]}"; } | sha256sum | cut -c1-12)
 cache=${QT_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zor-tool}
 prefix=$cache/qt-$upstream-mingw-w64-$digest
 if [ -f "$prefix/.complete" ]; then
@@ -49,9 +73,10 @@ cd "$work"
 if [ ! -d source ]; then
   echo "Fetching Debian's source of qt6-base $version..." >&2
   rm -rf fetch && mkdir fetch
-  (cd fetch && apt-get source --download-only "qt6-base=$version" >/dev/null)
-  dpkg-source --no-check -x fetch/*.dsc source.tmp >/dev/null
-  for p in "$root"/packaging/windows/qt-patches/*.patch; do
+  # (apt's sandbox user cannot write here: quiet its warning about that)
+  (cd fetch && apt-get source --download-only "qt6-base=$version" 2>&1 >/dev/null | grep -v "unsandboxed as root" >&2 || true)
+  dpkg-source --no-check -x fetch/*.dsc source.tmp >/dev/null 2>&1
+  for p in "${patches[@]}"; do
     patch -d source.tmp -p1 --forward <"$p" >/dev/null
   done
   mv source.tmp source
@@ -63,26 +88,12 @@ fi
 launcher=()
 if command -v ccache >/dev/null; then
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  export CCACHE_BASEDIR=$work
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 echo "Building Qt $upstream for Windows (qtbase: Core, Gui, Widgets, Test; once, about 20 minutes)..." >&2
-cmake -S source -B build -G Ninja "${launcher[@]}" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DZOR_QT_BUILD=ON \
-  -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DQT_HOST_PATH=/usr \
-  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DBUILD_SHARED_LIBS=ON \
-  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-  -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_xml=OFF \
-  -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=ON \
-  -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF \
-  -DFEATURE_jpeg=OFF -DFEATURE_icu=OFF -DFEATURE_tabletevent=OFF \
-  -DFEATURE_direct2d=OFF -DFEATURE_sql_sqlite=OFF \
-  -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
-  -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
-  -DFEATURE_freetype=ON >build-configure.log 2>&1 || {
+cmake -S source -B build -G Ninja "${launcher[@]}" "${options[@]}" \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_INSTALL_PREFIX="$prefix" >build-configure.log 2>&1 || {
   tail -n 40 build-configure.log >&2
   exit 1
 }
