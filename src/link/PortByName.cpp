@@ -4,9 +4,12 @@
 
 namespace zor {
 
-PortByName::PortByName(std::unique_ptr<SerialPort> serial, std::unique_ptr<SerialPort> network)
+PortByName::PortByName(std::unique_ptr<SerialPort> serial, std::unique_ptr<SerialPort> network,
+    std::unique_ptr<SerialPort> simulated, std::string simulatedName)
     : serial_(std::move(serial))
     , network_(std::move(network))
+    , simulated_(std::move(simulated))
+    , simulatedName_(std::move(simulatedName))
     , active_(serial_.get())
 {
 }
@@ -20,7 +23,10 @@ void PortByName::use(SerialPort& next)
 
 bool PortByName::open(const std::string& name)
 {
-    use(IsNetworkName(name) ? *network_ : *serial_);
+    if (simulated_ && name == simulatedName_)
+        use(*simulated_);
+    else
+        use(IsNetworkName(name) ? *network_ : *serial_);
     return active_->open(name);
 }
 

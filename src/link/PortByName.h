@@ -1,16 +1,21 @@
 #pragma once
 // The port the link opens, chosen by the form of its name: a network name
 // (link/NetworkName.h) opens a bus over the network, any other name a
-// serial device. Between opens it stays with the backend it used last, so
+// serial device; where a simulated bus is given, its own name opens the
+// simulated line. Between opens it stays with the backend it used last, so
 // that the operations on a closed port and the last error come from it.
 
 #include "link/SerialPort.h"
+
+#include <memory>
+#include <string>
 
 namespace zor {
 
 class PortByName final : public SerialPort {
 public:
-    PortByName(std::unique_ptr<SerialPort> serial, std::unique_ptr<SerialPort> network);
+    PortByName(std::unique_ptr<SerialPort> serial, std::unique_ptr<SerialPort> network,
+        std::unique_ptr<SerialPort> simulated = nullptr, std::string simulatedName = {});
 
     bool open(const std::string& name) override;
     void close() override { active_->close(); }
@@ -41,6 +46,8 @@ private:
 
     std::unique_ptr<SerialPort> serial_;
     std::unique_ptr<SerialPort> network_;
+    std::unique_ptr<SerialPort> simulated_;
+    std::string simulatedName_;
     SerialPort* active_;
 };
 

@@ -169,10 +169,15 @@ void readDevices(const GUID& guid, bool viaInterface, bool presentOnly, std::vec
 
 } // namespace
 
+PortMap ReadPortMap()
+{
+    return PortMapFromValues(readPortMapValues());
+}
+
 PlatformPorts Win32PortProvider::ReadPorts()
 {
     PlatformPorts ports;
-    ports.map = PortMapFromValues(readPortMapValues());
+    ports.map = ReadPortMap();
     for (const GUID& guid : kInterfaceClasses)
         readDevices(guid, true, presentOnly_, ports.devices);
     for (const GUID& guid : kDeviceClasses)

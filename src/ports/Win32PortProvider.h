@@ -22,4 +22,7 @@ private:
     bool presentOnly_;
 };
 
+// The port map alone: cheap enough to read every second.
+PortMap ReadPortMap();
+
 } // namespace zor::ports

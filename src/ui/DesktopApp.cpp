@@ -54,7 +54,7 @@ DesktopApp::DesktopApp(char separator)
     });
 
     form_ = std::make_unique<TFormMain>(
-        TFormMain::Platform { loop_, dialogs_, host_, MakeSerialPort(), MakePortProvider(), separator });
+        TFormMain::Platform { loop_, dialogs_, host_, MakeSerialPort(loop_), MakePortProvider(), separator });
     main_ = std::make_unique<MainWindow>(
         *form_, [](QWidget* parent) { return std::make_unique<PortSettingsDialog>(parent); });
     conc_ = new ConcDialog(form_->FormDlg(), main_.get());

@@ -2,12 +2,14 @@
 // What the desktop program takes from the system it runs on: the serial
 // port backend, the port catalogue, the watch on ports plugged in and out,
 // and the line a simulated bus is reached by. One source file per platform
-// provides these (DesktopPlatformPosix.cpp on Linux), picked by CMake, so
+// provides these (DesktopPlatformPosix.cpp on Linux, DesktopPlatformWin32.cpp
+// on Windows), picked by CMake, so
 // that the rest of the view builds anywhere Qt does.
 
 #include "link/SerialPort.h"
 #include "ports/PortEvent.h"
 #include "ports/PortProvider.h"
+#include "runtime/EventLoop.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +21,8 @@ class SimBus;
 
 namespace zor::ui {
 
-std::unique_ptr<SerialPort> MakeSerialPort();
+// Timed by loop where the platform's simulated bus needs it.
+std::unique_ptr<SerialPort> MakeSerialPort(EventLoop& loop);
 std::unique_ptr<ports::PortProvider> MakePortProvider();
 
 // Reports ports that come and go for as long as it lives.

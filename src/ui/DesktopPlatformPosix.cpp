@@ -59,7 +59,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<SerialPort> MakeSerialPort()
+std::unique_ptr<SerialPort> MakeSerialPort(EventLoop&)
 {
     return std::make_unique<PortByName>(std::make_unique<PosixSerialPort>(), std::make_unique<TcpPort>());
 }
