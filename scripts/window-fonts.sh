@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Prints each font family the windows name in the sources, one a line:
-# QFont("…"), setFamily("…") and font-family in the certificate's markup.
+# Prints each font family the windows and documents name on Linux, one a
+# line: the faces src/ui/Fonts.h names outside its Windows branch.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-grep -rhoE 'QFont [a-z]+\("[^"]+"|QFont\("[^"]+"|setFamily\("[^"]+"|font-family: [^;'"'"']+' src apps \
-  | sed -E 's/^[^"]*"([^"]+)"?$/\1/; s/^font-family: //' | sort -u
+sed -n '/^#else/,/^#endif/p' src/ui/Fonts.h | grep -oE 'Face\[\] = "[^"]+"' | sed -E 's/.*"(.+)"/\1/' | sort -u

@@ -1,4 +1,5 @@
 #include "ui/BusReportPdf.h"
+#include "ui/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -34,7 +35,8 @@ QString HeadHtml(const std::string& head)
 QString BusReportPageHtml(const BusReport& report, size_t page)
 {
     QString html = "<html><head><style>h2 { font-size: 12pt; margin: 0 } td, th { padding: 2px }</style></head>"
-                   "<body style='font-family: DejaVu Sans; font-size: 7pt'>";
+                   "<body style='font-family: "
+        + QString(kDocumentFace) + "; font-size: 7pt'>";
     html += "<h2 align='center'>Отчёт по шине</h2>";
     html += QString("<table width='100%'><tr><td>Шина: %1</td><td align='right'>Дата: %2</td>"
                     "<td align='right'>Лист %3 из %4</td></tr></table>")

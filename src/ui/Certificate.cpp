@@ -1,4 +1,5 @@
 #include "ui/Certificate.h"
+#include "ui/Fonts.h"
 
 #include "journal/JournalRecord.h"
 #include "journal/Operation.h"
@@ -41,7 +42,8 @@ QString CertificateHtml(const journal::JournalRecord& r, const std::optional<std
     // Sized to stay on one A4 page with every value of the detector.
     QString html = "<html><head><style>h2 { font-size: 13pt; margin: 0 } h3 { font-size: 9pt; margin-top: 8px; "
                    "margin-bottom: 2px } td, th { padding: 2px }</style></head>"
-                   "<body style='font-family: DejaVu Sans; font-size: 8pt'>";
+                   "<body style='font-family: "
+        + QString(kDocumentFace) + "; font-size: 8pt'>";
     html += QString("<h2 align='center'>%1</h2>")
                 .arg(IsCalibration(r.kind) ? "Протокол калибровки газоанализатора"
                         : test ? "Протокол проверки газоанализатора газом"

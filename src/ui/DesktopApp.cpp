@@ -1,4 +1,5 @@
 #include "ui/DesktopApp.h"
+#include "ui/Fonts.h"
 
 #include "app/TFormMain.h"
 #include "commands/TFormDlg.h"
@@ -45,8 +46,7 @@ DesktopApp::DesktopApp(char separator)
 {
     InitResources();
     LoadQtTranslation();
-    // The windows are laid out for a small sans-serif face of 8 points.
-    QFont font("DejaVu Sans", 8);
+    QFont font(kUiFace, kUiPoints);
     font.setStyleHint(QFont::SansSerif);
     QApplication::setFont(font);
     SetErrorReporter([this](const std::string& text) {

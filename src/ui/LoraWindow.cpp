@@ -1,4 +1,5 @@
 #include "ui/LoraWindow.h"
+#include "ui/Fonts.h"
 
 #include "commands/TFormLora.h"
 #include "ui/Bind.h"
@@ -135,7 +136,7 @@ QWidget* LoraWindow::keyGroup()
         grid->addWidget(Caption(k.label, group), row, 0);
         auto* edit = new QLineEdit(group);
         edit->setObjectName(k.name);
-        QFont mono("DejaVu Sans Mono");
+        QFont mono(kMonoFace);
         mono.setStyleHint(QFont::Monospace);
         edit->setFont(mono);
         edit->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QString(32, 'D')) + 16);

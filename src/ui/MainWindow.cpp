@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "ui/Fonts.h"
 
 #include "app/TFormMain.h"
 #include "ui/Bind.h"
@@ -145,8 +146,7 @@ QWidget* MainWindow::buttonBar()
         return it == icons.end() ? QIcon() : Icon(it->second);
     };
     // The captions fit the 46 px buttons in the narrow cut of the face.
-    QFont narrow = font();
-    narrow.setFamily("DejaVu Sans Condensed");
+    const QFont narrow = NarrowFont(font());
     auto button = [bar, narrow](const char* name) {
         auto* b = new QToolButton(bar);
         b->setFont(narrow);

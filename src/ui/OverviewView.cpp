@@ -1,4 +1,5 @@
 #include "ui/OverviewView.h"
+#include "ui/Fonts.h"
 
 #include "app/TFormMain.h"
 #include "ui/Bind.h"
@@ -129,8 +130,7 @@ OverviewView::OverviewView(TFormMain& form, QWidget* parent)
     table_->setObjectName("OverviewTable");
     // Ten columns beside the device panel of a field laptop's screen: the
     // narrow cut of the face, as on the button bar.
-    QFont narrow = font();
-    narrow.setFamily("DejaVu Sans Condensed");
+    QFont narrow = NarrowFont(font());
     narrow.setStretch(QFont::Condensed);
     table_->setFont(narrow);
     table_->horizontalHeader()->setFont(narrow);
