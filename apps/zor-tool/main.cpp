@@ -6,6 +6,7 @@
 #include "link/NetworkName.h"
 #include "ui/Bind.h"
 #include "ui/DesktopApp.h"
+#include "ui/DesktopPlatform.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -29,7 +30,8 @@ struct Options {
             + QString::number(zor::kConnectTimeoutMs / 1000) + " с).",
         "PATH" };
     QCommandLineOption demo { "demo",
-        "Запускает встроенную демонстрационную шину с четырьмя приборами на псевдотерминале и выбирает её." };
+        QString("Запускает встроенную демонстрационную шину с четырьмя приборами ") + zor::ui::kSimLineWords
+            + " и выбирает её." };
 
     explicit Options(const QCoreApplication& app)
     {
@@ -60,6 +62,7 @@ bool TextOnly(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (TextOnly(argc, argv)) {
+        zor::ui::AttachTerminal();
         QCoreApplication app(argc, argv);
         Options options(app);
         return 0;

@@ -43,5 +43,11 @@ public:
 };
 // Null with the reason in error where the line cannot be made.
 std::unique_ptr<SimLine> OpenSimLine(SimBus& bus, std::string& error);
+// Where that line is, in words for --help ("на псевдотерминале").
+extern const char* const kSimLineWords;
+
+// Lets --help and --version reach the terminal the program was started
+// from, where the system starts a windowed program without one.
+void AttachTerminal();
 
 } // namespace zor::ui

@@ -74,6 +74,10 @@ std::unique_ptr<PortWatch> WatchPorts(std::function<void(const ports::PortEvent&
     return std::make_unique<UdevWatch>(std::move(onChange));
 }
 
+const char* const kSimLineWords = "на псевдотерминале";
+
+void AttachTerminal() { }
+
 std::unique_ptr<SimLine> OpenSimLine(SimBus& bus, std::string& error)
 {
     auto line = std::make_unique<PtyLine>(bus);

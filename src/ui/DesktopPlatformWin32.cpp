@@ -17,6 +17,8 @@
 
 #include <dbt.h>
 
+#include <cstdio>
+
 namespace zor::ui {
 
 namespace {
@@ -100,6 +102,21 @@ std::unique_ptr<ports::PortProvider> MakePortProvider()
 std::unique_ptr<PortWatch> WatchPorts(std::function<void(const ports::PortEvent&)> onChange)
 {
     return std::make_unique<PortMapWatch>(std::move(onChange));
+}
+
+const char* const kSimLineWords = "в памяти программы";
+
+// Started from a console window, the program writes to it; started with its
+// output taken elsewhere (a pipe, a file), there.
+void AttachTerminal()
+{
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out != nullptr && out != INVALID_HANDLE_VALUE)
+        return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
 }
 
 std::unique_ptr<SimLine> OpenSimLine(SimBus& bus, std::string& error)
