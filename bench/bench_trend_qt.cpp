@@ -11,7 +11,6 @@
 #include "QtBenchMain.h"
 
 #include <QApplication>
-#include <QChartView>
 
 #include <benchmark/benchmark.h>
 
@@ -38,13 +37,12 @@ void BM_TrendAppendAndRedraw(benchmark::State& state)
     for (int64_t n = 0; n < state.range(0); ++n)
         next();
     QApplication::processEvents();
-    // A point, the chart redrawn from the trend, the scene brought up to date
-    // by the loop and painted.
+    // A point, the chart redrawn from the trend and painted.
     for (auto _ : state) {
         next();
         view.refresh();
         QApplication::processEvents();
-        view.chartView()->viewport()->repaint();
+        view.plotView()->repaint();
     }
     state.counters["points"] = static_cast<double>(trend.Of(5)->points.Size());
 }
