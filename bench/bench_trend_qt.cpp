@@ -26,6 +26,7 @@ void BM_TrendAppendAndRedraw(benchmark::State& state)
     view.show();
     QApplication::processEvents();
     zor::TDevice device;
+    device.Serial = 6000101; // the trend is the detector's, by its serial number
     device.Regs[zor::RegLimit1] = 200;
     device.Regs[zor::RegLimit2] = 400;
     uint32_t tick = 0;
@@ -44,7 +45,7 @@ void BM_TrendAppendAndRedraw(benchmark::State& state)
         QApplication::processEvents();
         view.plotView()->repaint();
     }
-    state.counters["points"] = static_cast<double>(trend.Of(5)->points.Size());
+    state.counters["points"] = static_cast<double>(trend.Of(device.Serial)->points.Size());
 }
 BENCHMARK(BM_TrendAppendAndRedraw)->Arg(1000)->Arg(43200)->Iterations(200)->Unit(benchmark::kMillisecond);
 

@@ -216,6 +216,17 @@ void PaintPlot(QPainter& painter, const QRect& rect, const Plot& plot)
         painter.setPen(s.pen);
         painter.setBrush(Qt::NoBrush);
         for (const QList<QPointF>& piece : s.pieces) {
+            // Qt strokes a wide pen's path as one outline, which for a day's
+            // readings zigzagging in every pixel column costs fifty times
+            // more than the segments one by one; opaque, the overlaps of
+            // the segments at their joints do not show.
+            if (!plot.smooth) {
+                QList<QLineF> lines;
+                for (qsizetype i = 1; i < piece.size(); ++i)
+                    lines << QLineF(layout.map(piece[i - 1]), layout.map(piece[i]));
+                painter.drawLines(lines);
+                continue;
+            }
             QPainterPath path;
             for (const QPointF& p : piece) {
                 if (path.elementCount() == 0)
