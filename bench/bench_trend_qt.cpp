@@ -11,7 +11,6 @@
 #include "QtBenchMain.h"
 
 #include <QApplication>
-#include <QChartView>
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +26,7 @@ void BM_TrendAppendAndRedraw(benchmark::State& state)
     view.show();
     QApplication::processEvents();
     zor::TDevice device;
+    device.Serial = 6000101; // the trend is the detector's, by its serial number
     device.Regs[zor::RegLimit1] = 200;
     device.Regs[zor::RegLimit2] = 400;
     uint32_t tick = 0;
@@ -38,15 +38,14 @@ void BM_TrendAppendAndRedraw(benchmark::State& state)
     for (int64_t n = 0; n < state.range(0); ++n)
         next();
     QApplication::processEvents();
-    // A point, the chart redrawn from the trend, the scene brought up to date
-    // by the loop and painted.
+    // A point, the chart redrawn from the trend and painted.
     for (auto _ : state) {
         next();
         view.refresh();
         QApplication::processEvents();
-        view.chartView()->viewport()->repaint();
+        view.plotView()->repaint();
     }
-    state.counters["points"] = static_cast<double>(trend.Of(5)->points.Size());
+    state.counters["points"] = static_cast<double>(trend.Of(device.Serial)->points.Size());
 }
 BENCHMARK(BM_TrendAppendAndRedraw)->Arg(1000)->Arg(43200)->Iterations(200)->Unit(benchmark::kMillisecond);
 

@@ -9,8 +9,14 @@ include(GNUInstallDirs)
 
 install(TARGETS zor-tool zor-sim zor-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/zor-tool.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu entry's icon as drawn, and at the fixed sizes the program carries
+# for a desktop that takes no SVG.
 install(FILES ${CMAKE_SOURCE_DIR}/resources/zor-tool.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size IN LISTS zor_app_icon_sizes)
+  install(FILES ${zor_icon_dir}/zor-tool/${size}.png RENAME zor-tool.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 # Kept from ModemManager, and an FTDI adapter's latency timer at 1 ms.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/60-zor-tool-serial.rules DESTINATION lib/udev/rules.d)
 file(GLOB zor_bus_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.bus)
@@ -75,12 +81,11 @@ set(CPACK_PACKAGE_DESCRIPTION
     "simulates a bus of such detectors on a pseudo-terminal, for trying the\n"
     "tool without hardware.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-# What the libraries do not name: the Qt plugins that draw the window and
-# its icons, and the fonts the windows name (DejaVu Sans and Sans Mono in
-# the core package, DejaVu Sans Condensed in the extra one); without them
-# a bare system draws the toolbar's captions cut. Qt's Russian texts are
-# welcome but not needed.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-dejavu-core, fonts-dejavu-extra")
+# What the libraries do not name: the Qt plugins that draw the window, and
+# the fonts the windows name (DejaVu Sans and Sans Mono in the core package,
+# DejaVu Sans Condensed in the extra one); without them a bare system draws
+# the toolbar's captions cut. Qt's Russian texts are welcome but not needed.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, fonts-dejavu-extra")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -18,7 +18,8 @@ for program in zor-tool zor-sim zor-cli; do
   "$root/usr/bin/$program" --help >/dev/null
   [ -s "$root/usr/share/man/man1/$program.1.gz" ] || { echo "no manual page of $program" >&2; exit 1; }
 done
-for file in applications/zor-tool.desktop icons/hicolor/scalable/apps/zor-tool.svg zor-tool/buses/demo.bus \
+for file in applications/zor-tool.desktop icons/hicolor/scalable/apps/zor-tool.svg \
+            icons/hicolor/48x48/apps/zor-tool.png zor-tool/buses/demo.bus \
             doc/zor-tool/copyright doc/zor-tool/changelog.gz zor-tool/sql/company/001.sql doc/zor-tool/company-journal.md; do
   [ -s "$root/usr/share/$file" ] || { echo "missing /usr/share/$file" >&2; exit 1; }
 done

@@ -7,11 +7,11 @@
 #include "ui/Bind.h"
 #include "ui/DesktopApp.h"
 #include "ui/DesktopPlatform.h"
+#include "ui/Icons.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QIcon>
 
 #include <cstdio>
 #include <cstring>
@@ -69,14 +69,15 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("zor-tool");
-    // The icon of the menu entry, for the task bar and the window.
-    QApplication::setWindowIcon(QIcon(":/zor-tool.svg"));
     QApplication::setDesktopFileName("zor-tool");
     Options options(app);
 
     // Numbers are written with the decimal separator of the user's regional
     // settings.
     zor::ui::DesktopApp tool(zor::ui::SystemSeparator());
+    // The icon of the menu entry, for the task bar and the window (the
+    // resources are there once the tool is).
+    QApplication::setWindowIcon(zor::ui::Icon("zor-tool"));
     // The demonstration bus runs at its own line settings, and keeps a
     // journal of its own run only.
     if (!options.parser.isSet(options.demo)) {

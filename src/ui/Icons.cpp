@@ -1,5 +1,6 @@
 #include "ui/Icons.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPixmap>
 
@@ -10,7 +11,7 @@
 // from the global namespace.
 static void InitZorResources()
 {
-    Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(icons);
 }
 
 namespace zor::ui {
@@ -22,7 +23,13 @@ void InitResources()
 
 QIcon Icon(const std::string& name)
 {
-    return QIcon(QString(":/icons/%1.svg").arg(QString::fromStdString(name)));
+    // Every size the build rendered; QIcon takes the one for the size and
+    // the screen's pixel ratio asked.
+    QIcon icon;
+    const QString folder = QString(":/icons/%1/").arg(QString::fromStdString(name));
+    for (const QString& file : QDir(folder).entryList(QDir::Files))
+        icon.addFile(folder + file);
+    return icon;
 }
 
 QIcon WithDueMark(const QIcon& image)

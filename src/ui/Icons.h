@@ -1,5 +1,6 @@
 #pragma once
-// The tool's own icons, from the resources/icons folder.
+// The tool's own icons: resources/icons/*.svg and resources/zor-tool.svg,
+// rendered to PNG by the build (src/ui/CMakeLists.txt).
 
 #include <QIcon>
 
@@ -10,7 +11,8 @@ namespace zor::ui {
 // Makes the icons of the library reachable; call once before any window.
 void InitResources();
 
-// An icon by its file name without extension ("find", "save" ...).
+// An icon by its file name without extension ("find", "save" ...; the
+// program's own: "zor-tool"); a null icon for a name there is none of.
 QIcon Icon(const std::string& name);
 
 // The device tree's 24 x 24 images: 0 a device just added, 1..4 the model

@@ -6,30 +6,21 @@
 // picture.
 
 #include "journal/TestCurve.h"
+#include "ui/Plot.h"
 
 #include <QImage>
-#include <QWidget>
-
-class QPainter;
 
 namespace zor::ui {
 
-void PaintTestCurve(QPainter& painter, const QRect& area, const journal::TestCurve& curve, char separator);
+Plot TestCurvePlot(const journal::TestCurve& curve, char separator);
 // The drawing as a picture of size, on white.
 QImage TestCurveImage(const journal::TestCurve& curve, QSize size, char separator);
 
-class TestCurveView final : public QWidget {
+class TestCurveView final : public PlotView {
     Q_OBJECT
 public:
     explicit TestCurveView(QWidget* parent);
     void setCurve(const journal::TestCurve& curve, char separator);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    journal::TestCurve curve_;
-    char separator_ = ',';
 };
 
 } // namespace zor::ui

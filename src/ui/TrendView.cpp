@@ -10,19 +10,11 @@
 #include "ui/ErrorReport.h"
 
 #include <QBuffer>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
-#include <QLineSeries>
-#include <QResizeEvent>
-#include <QScatterSeries>
 #include <QToolButton>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -123,41 +115,8 @@ TrendView::TrendView(TrendRecorder& trend, forms::Dialogs& dialogs, QWidget* par
     button("BtTrendPng", "PNG...", "Сохранить график в файл PNG", &TrendView::savePng);
     column->addLayout(row);
 
-    chart_ = new QChart;
-    chart_->setTitle("Нет показаний: тренд строится при автоматическом чтении");
-    chart_->setMargins(QMargins(2, 2, 2, 2));
-    chart_->legend()->setAlignment(Qt::AlignBottom);
-    chart_->setBackgroundRoundness(0);
-    time_ = new QDateTimeAxis;
-    time_->setTickCount(5);
-    value_ = new QValueAxis;
-    value_->setLabelFormat("%g");
-    chart_->addAxis(time_, Qt::AlignBottom);
-    chart_->addAxis(value_, Qt::AlignLeft);
-    for (int i = 0; i < 2; ++i) {
-        limits_[i] = new QLineSeries;
-        limits_[i]->setName(i == 0 ? "Порог 1" : "Порог 2");
-        QPen pen(kLimitColours[i]);
-        pen.setStyle(Qt::DashLine);
-        pen.setWidthF(1.5);
-        limits_[i]->setPen(pen);
-        chart_->addSeries(limits_[i]);
-        limits_[i]->attachAxis(time_);
-        limits_[i]->attachAxis(value_);
-    }
-    singles_ = new QScatterSeries;
-    singles_->setMarkerSize(5);
-    singles_->setColor(kLine);
-    singles_->setBorderColor(kLine);
-    chart_->addSeries(singles_);
-    singles_->attachAxis(time_);
-    singles_->attachAxis(value_);
-    chart_->legend()->markers(singles_).first()->setVisible(false);
-    segment(0)->setName("Концентрация");
-
-    view_ = new QChartView(chart_, this);
+    view_ = new PlotView(this);
     view_->setObjectName("TrendChart");
-    view_->setRenderHint(QPainter::Antialiasing, false);
     view_->setMinimumSize(300, 200);
     column->addWidget(view_, 1);
 
@@ -174,23 +133,6 @@ TrendView::TrendView(TrendRecorder& trend, forms::Dialogs& dialogs, QWidget* par
 TrendView::~TrendView()
 {
     trend_.SetObserver({});
-}
-
-QLineSeries* TrendView::segment(int i)
-{
-    while (segments_.size() <= i) {
-        auto* s = new QLineSeries;
-        QPen pen(kLine);
-        pen.setWidthF(1.5);
-        s->setPen(pen);
-        chart_->addSeries(s);
-        s->attachAxis(time_);
-        s->attachAxis(value_);
-        if (!segments_.isEmpty())
-            chart_->legend()->markers(s).first()->setVisible(false);
-        segments_ << s;
-    }
-    return segments_[i];
 }
 
 void TrendView::setPeriodIndex(int index)
@@ -223,21 +165,32 @@ void TrendView::refresh()
         s.from = s.to - periodMs();
     }
     const double span = static_cast<double>(s.to - s.from);
-    const int columns = std::max(100, static_cast<int>(chart_->plotArea().width()));
+    const int columns = std::max(100, static_cast<int>(view_->plotArea().width()));
     // Thinned only when there are more points than two a column.
     const double msPerColumn = s.last - s.first > static_cast<size_t>(2 * columns) ? span / columns : 0;
 
-    QList<QList<QPointF>> pieces;
-    QList<QPointF> singles;
+    Plot plot;
+    plot.title = QStringList { "Нет показаний: тренд строится при автоматическом чтении" };
+    const int64_t minutes = periodMs() / 60000;
+    const QString format = minutes <= 60 ? "HH:mm:ss" : minutes < 24 * 60 ? "HH:mm" : "dd.MM HH:mm";
+    plot.time.lo = static_cast<double>(s.from);
+    plot.time.hi = static_cast<double>(std::max(s.to, s.from + 1));
+    plot.time.label
+        = [format](double ms) { return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms)).toString(format); };
+    // The marks on round times of the clock on the wall.
+    plot.clockOffsetMs = QDateTime::fromMSecsSinceEpoch(s.from).offsetFromUtc() * 1000.0;
+    plot.separator = locale().decimalPoint().at(0).toLatin1();
+    PlotSeries reading { "Концентрация", QPen(kLine, 1.5), {}, {} };
     double low = 0, high = 1;
+    double limits[2] = { std::nan(""), std::nan("") };
     if (t) {
         Thinner thin(s.from, msPerColumn);
         auto close = [&] {
             QList<QPointF> piece = thin.take();
             if (piece.size() == 1)
-                singles << piece;
+                reading.dots << piece;
             else if (!piece.isEmpty())
-                pieces << piece;
+                reading.pieces << piece;
         };
         for (size_t i = s.first; i < s.last; ++i) {
             const TrendPoint p = t->points.At(i);
@@ -250,35 +203,24 @@ void TrendView::refresh()
             high = std::max(high, static_cast<double>(p.value));
         }
         close();
-        high = std::max({ high, static_cast<double>(t->limit1), static_cast<double>(t->limit2) });
+        limits[0] = t->limit1;
+        limits[1] = t->limit2;
+        high = std::max({ high, limits[0], limits[1] });
         // The title names the detector and the period, also in a saved
         // picture.
-        chart_->setTitle(qs(t->detector + ", " + t->gas + ", " + t->unit + "<br>" + TrendPeriod(*t, s.first, s.last)));
-        value_->setTitleText(qs(t->unit));
+        plot.title
+            = QStringList { qs(t->detector + ", " + t->gas + ", " + t->unit), qs(TrendPeriod(*t, s.first, s.last)) };
+        plot.value.title = qs(t->unit);
     }
-
-    for (int i = 0; i < pieces.size(); ++i)
-        segment(i)->replace(pieces[i]);
-    for (int i = static_cast<int>(pieces.size()); i < segmentsUsed_; ++i)
-        segments_[i]->clear();
-    segmentsUsed_ = static_cast<int>(pieces.size());
-    singles_->replace(singles);
+    plot.value.lo = low;
+    plot.value.hi = high * 1.1;
+    // Named in the legend also before a detector is read.
     for (int i = 0; i < 2; ++i) {
-        if (!t) {
-            limits_[i]->clear();
-            continue;
-        }
-        const double y = i == 0 ? t->limit1 : t->limit2;
-        limits_[i]->replace(QList<QPointF> { { static_cast<double>(s.from), y }, { static_cast<double>(s.to), y } });
+        QPen pen(kLimitColours[i], 1.5, Qt::DashLine);
+        plot.levels.push_back({ limits[i], pen, i == 0 ? "Порог 1" : "Порог 2", {} });
     }
-
-    const int64_t minutes = periodMs() / 60000;
-    // As many time labels as fit side by side.
-    time_->setTickCount(std::clamp(columns / 110, 2, 8));
-    time_->setFormat(minutes <= 60 ? "HH:mm:ss" : minutes < 24 * 60 ? "HH:mm" : "dd.MM HH:mm");
-    time_->setRange(QDateTime::fromMSecsSinceEpoch(s.from), QDateTime::fromMSecsSinceEpoch(std::max(s.to, s.from + 1)));
-    value_->setRange(low, high * 1.1);
-    value_->applyNiceNumbers();
+    plot.series.push_back(std::move(reading));
+    view_->setPlot(std::move(plot));
 }
 
 int64_t TrendView::periodMs() const
@@ -295,24 +237,6 @@ void TrendView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     refresh();
-}
-
-QList<QList<QPointF>> TrendView::lineSegments() const
-{
-    QList<QList<QPointF>> pieces;
-    for (int i = 0; i < segmentsUsed_; ++i)
-        pieces << segments_[i]->points();
-    return pieces;
-}
-
-QList<QPointF> TrendView::singlePoints() const
-{
-    return singles_->points();
-}
-
-QList<QPointF> TrendView::threshold(int which) const
-{
-    return limits_[which]->points();
 }
 
 std::string TrendView::proposedName(const std::string& ext) const

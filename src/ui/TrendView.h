@@ -9,17 +9,11 @@
 // column (the lowest and the highest, so that no peak is lost), and the
 // line breaks at the column of a gap.
 
-#include <QList>
-#include <QPointF>
+#include "ui/Plot.h"
+
 #include <QWidget>
 
-class QChart;
-class QChartView;
 class QComboBox;
-class QDateTimeAxis;
-class QLineSeries;
-class QScatterSeries;
-class QValueAxis;
 
 namespace zor {
 class TrendRecorder;
@@ -44,13 +38,11 @@ public:
     void refresh();
     void setPeriodIndex(int index);
 
-    // What the chart shows: the pieces of the line between gaps (points as
-    // milliseconds since the epoch and concentration), single points among
-    // gaps, and the two threshold lines.
-    QList<QList<QPointF>> lineSegments() const;
-    QList<QPointF> singlePoints() const;
-    QList<QPointF> threshold(int which) const;
-    QChartView* chartView() const { return view_; }
+    // What the chart shows: the shown period (milliseconds since the
+    // epoch), the thresholds as levels, and the concentration as a series,
+    // its pieces between gaps and single points among gaps as dots.
+    const Plot& plot() const { return view_->plot(); }
+    PlotView* plotView() const { return view_; }
     QSize sizeHint() const override;
 
     void saveCsv();
@@ -62,7 +54,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLineSeries* segment(int i);
     // The span shown: [from, to] in ms since the epoch, and the indices of
     // its points.
     struct Shown {
@@ -77,15 +68,8 @@ private:
     TrendRecorder& trend_;
     forms::Dialogs& dialogs_;
     QComboBox* period_;
-    QChart* chart_;
-    QChartView* view_;
-    QDateTimeAxis* time_;
-    QValueAxis* value_;
-    QList<QLineSeries*> segments_;
-    int segmentsUsed_ = 0;
+    PlotView* view_;
     bool refreshDue_ = false;
-    QScatterSeries* singles_;
-    QLineSeries* limits_[2];
 };
 
 } // namespace zor::ui

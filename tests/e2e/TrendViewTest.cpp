@@ -10,15 +10,16 @@
 #include "ui/DesktopApp.h"
 #include "ui/TrendView.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 namespace zor::ui {
 namespace {
@@ -54,7 +55,8 @@ protected:
 
 TEST_F(TrendViewTest, DrawsTheReadingsWithBreaksAtGapsAndTheThresholdsAsLines)
 {
-    EXPECT_TRUE(view.lineSegments().isEmpty());
+    const auto reading = [this] { return view.plot().series.at(0); };
+    EXPECT_TRUE(reading().pieces.isEmpty());
     Read(0, 10);
     Read(2, 12);
     Read(4, 15);
@@ -66,33 +68,88 @@ TEST_F(TrendViewTest, DrawsTheReadingsWithBreaksAtGapsAndTheThresholdsAsLines)
     Settle();
 
     const auto t = [](int second) { return static_cast<double>(kStart + second * 1000); };
-    EXPECT_EQ(view.lineSegments(),
+    EXPECT_EQ(reading().pieces,
         (QList<QList<QPointF>> {
             { { t(0), 1.0 }, { t(2), double { 1.2f } }, { t(4), 1.5 } }, { { t(12), 25.0 }, { t(14), 26.0 } } }));
-    EXPECT_EQ(view.singlePoints(), (QList<QPointF> { { t(8), 3.0 } }));
-    // The thresholds across the shown period, which ends at the newest point
-    // and, shorter than 10 minutes, starts at the first, but spans a minute
-    // at least.
-    EXPECT_EQ(view.threshold(0), (QList<QPointF> { { t(14) - 60000, 20.0 }, { t(14), 20.0 } }));
-    EXPECT_EQ(view.threshold(1), (QList<QPointF> { { t(14) - 60000, 40.0 }, { t(14), 40.0 } }));
+    EXPECT_EQ(reading().dots, (QList<QPointF> { { t(8), 3.0 } }));
+    // The shown period ends at the newest point and, shorter than 10
+    // minutes, starts at the first, but spans a minute at least; the
+    // thresholds across it.
+    EXPECT_EQ(view.plot().time.lo, t(14) - 60000);
+    EXPECT_EQ(view.plot().time.hi, t(14));
+    ASSERT_EQ(view.plot().levels.size(), 2u);
+    EXPECT_EQ(view.plot().levels[0].value, 20.0);
+    EXPECT_EQ(view.plot().levels[1].value, 40.0);
+    // The value axis up to a tenth above the highest threshold or reading.
+    EXPECT_EQ(view.plot().value.lo, 0.0);
+    EXPECT_DOUBLE_EQ(view.plot().value.hi, 44.0);
     for (int i = 0; i < 90; ++i)
         Read(20 + 2 * i, 10);
     Settle();
-    EXPECT_EQ(view.threshold(0).first().x(), t(0)) << "longer than a minute: from the first point";
+    EXPECT_EQ(view.plot().time.lo, t(0)) << "longer than a minute: from the first point";
     // The title names the detector, its gas and unit and the period, also
     // in a saved picture.
-    const QString title = view.chartView()->chart()->title();
-    EXPECT_TRUE(title.startsWith("ZOR-10 № 06000101, адрес 7, " + QString::fromUtf8(Gases[5].Name.data())))
-        << title.toStdString();
-    EXPECT_TRUE(title.contains(", %НКПР<br>")) << title.toStdString();
-    EXPECT_TRUE(title.contains(" — ")) << title.toStdString();
+    const QStringList title = view.plot().title;
+    ASSERT_EQ(title.size(), 2) << title.join('|').toStdString();
+    EXPECT_TRUE(title[0].startsWith("ZOR-10 № 06000101, адрес 7, " + QString::fromUtf8(Gases[5].Name.data())))
+        << title[0].toStdString();
+    EXPECT_TRUE(title[0].endsWith(", %НКПР")) << title[0].toStdString();
+    EXPECT_TRUE(title[1].contains(" — ")) << title[1].toStdString();
 
     // Another detector read: its trend, not the first one's.
     device.Serial = 6000109;
     Read(200, 50, 9);
     Settle();
-    EXPECT_EQ(view.lineSegments(), QList<QList<QPointF>> {});
-    EXPECT_EQ(view.singlePoints(), (QList<QPointF> { { t(200), 5.0 } }));
+    EXPECT_EQ(reading().pieces, QList<QList<QPointF>> {});
+    EXPECT_EQ(reading().dots, (QList<QPointF> { { t(200), 5.0 } }));
+}
+
+// The picture itself: the thresholds dashed in their colours at their
+// heights, the readings between them where they were read and nothing in
+// the columns of the gap.
+TEST_F(TrendViewTest, PaintsTheReadingsAndThresholdsWhereTheyBelong)
+{
+    for (int second = 0; second <= 20; second += 2)
+        Read(second, 100);
+    trend.Missed(device.Serial, 22000);
+    for (int second = 24; second <= 40; second += 2)
+        Read(second, 300);
+    Settle();
+    const QImage image = view.plotView()->grab().toImage();
+    const QRectF area = view.plotView()->plotArea();
+    ASSERT_GT(area.width(), 300);
+    // The row of a colour: the one with most pixels of it.
+    const auto row = [&](const QColor& colour) {
+        int best = -1, most = 0;
+        for (int y = static_cast<int>(area.top()); y <= area.bottom(); ++y) {
+            int n = 0;
+            for (int x = static_cast<int>(area.left()); x <= area.right(); ++x)
+                n += image.pixelColor(x, y) == colour;
+            if (n > most)
+                std::tie(best, most) = std::pair(y, n);
+        }
+        return best;
+    };
+    const QColor line(0, 90, 200), limit1(230, 140, 0), limit2(210, 0, 0);
+    const int y20 = row(limit1), y40 = row(limit2);
+    ASSERT_GT(y20, y40);
+    // Zero at the bottom: 40 twice as high above it as 20.
+    EXPECT_NEAR(area.bottom() - y40, 2 * (area.bottom() - y20), 3);
+    const double perUnit = (y20 - y40) / 20.0;
+    // The last minute, up to the newest reading at the right edge.
+    const auto x = [&](int second) { return area.left() + area.width() * (second + 20) / 60.0; };
+    const auto blueIn = [&](int x0, int x1, double y0, double y1) {
+        int n = 0;
+        for (int y = static_cast<int>(y0); y <= y1; ++y)
+            for (int px = x0; px <= x1; ++px)
+                n += image.pixelColor(px, y) == line;
+        return n;
+    };
+    const double y10 = y20 + 10 * perUnit, y30 = y20 - 10 * perUnit;
+    EXPECT_GT(blueIn(x(2), x(18), y10 - 1, y10 + 1), x(18) - x(2)) << "1.0 from 0 to 20 s";
+    EXPECT_GT(blueIn(x(26), x(38), y30 - 1, y30 + 1), x(38) - x(26)) << "3.0 from 24 to 40 s";
+    EXPECT_EQ(blueIn(x(20) + 2, x(24) - 2, area.top(), area.bottom()), 0) << "the gap";
+    EXPECT_EQ(blueIn(area.left() + 2, x(0) - 2, area.top(), area.bottom()), 0) << "before the first reading";
 }
 
 TEST_F(TrendViewTest, ADayOfPointsIsThinnedToThePixelsKeepingEveryPeakAndGap)
@@ -105,7 +162,7 @@ TEST_F(TrendViewTest, ADayOfPointsIsThinnedToThePixelsKeepingEveryPeakAndGap)
     }
     view.setPeriodIndex(3); // 24 h
     Settle();
-    const QList<QList<QPointF>> pieces = view.lineSegments();
+    const QList<QList<QPointF>> pieces = view.plot().series.at(0).pieces;
     ASSERT_EQ(pieces.size(), 2) << "one break, at the gap";
     qsizetype drawn = 0;
     double highest = 0;
