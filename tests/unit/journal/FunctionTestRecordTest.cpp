@@ -1,3 +1,4 @@
+#include "TempFolder.h"
 #include "journal/CalibrationDue.h"
 #include "journal/JournalRecord.h"
 #include "journal/JournalStore.h"
@@ -8,7 +9,6 @@
 
 #include <clocale>
 #include <filesystem>
-#include <unistd.h>
 
 namespace zor::journal {
 namespace {
@@ -22,8 +22,7 @@ class FunctionTestRecord : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zor-bump-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        dir_ = test::MakeTempFolder("zor-bump");
         store_ = JournalStore::Open(dir_ + "/journal.sqlite", clock_).store;
         ASSERT_TRUE(store_);
     }

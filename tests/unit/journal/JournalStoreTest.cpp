@@ -2,6 +2,7 @@
 #include "journal/WriteProblem.h"
 
 #include "FaultyDisk.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,7 +13,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 namespace zor::journal {
 namespace {
@@ -23,8 +23,7 @@ class JournalStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zor-journal-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        dir_ = test::MakeTempFolder("zor-journal");
         path_ = dir_ + "/journal.sqlite";
     }
     void TearDown() override { fs::remove_all(dir_); }
