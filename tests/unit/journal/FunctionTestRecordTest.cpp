@@ -26,7 +26,12 @@ protected:
         store_ = JournalStore::Open(dir_ + "/journal.sqlite", clock_).store;
         ASSERT_TRUE(store_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    // Closed first: Windows removes no file that is open.
+    void TearDown() override
+    {
+        store_.reset();
+        fs::remove_all(dir_);
+    }
 
     int64_t Add(int32_t serial, Operation op, int64_t unixTime, bool ok = true)
     {
