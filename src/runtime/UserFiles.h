@@ -16,4 +16,8 @@ namespace zor {
 std::string SettingsFilePath();
 std::string JournalFilePath();
 
+// libpq's password file for the company's server, as the technician is told
+// of it: ~/.pgpass; on Windows %APPDATA%\postgresql\pgpass.conf.
+std::string PasswordFileShown();
+
 } // namespace zor

@@ -27,4 +27,9 @@ std::string JournalFilePath()
     return UserFolder("XDG_DATA_HOME", "/.local/share") + "/zor-tool/journal.sqlite";
 }
 
+std::string PasswordFileShown()
+{
+    return "~/.pgpass";
+}
+
 } // namespace zor

@@ -35,4 +35,9 @@ std::string JournalFilePath()
     return KnownFolder(FOLDERID_LocalAppData) + "\\zor-tool\\journal.sqlite";
 }
 
+std::string PasswordFileShown()
+{
+    return "%APPDATA%\\postgresql\\pgpass.conf";
+}
+
 } // namespace zor
