@@ -4,8 +4,9 @@
 #   ui -> app -> config -> commands -> device, link, ports -> forms -> runtime
 #   (config takes only the LoRa record of commands, a header, and the
 #   journal's serial text)
-#   commands -> journal (the service journal: SQLite, no other layer)
-#   company (the company's journal on PostgreSQL) -> journal
+#   commands -> journal (the service journal: SQLite and, for the system's
+#   calendar and folders, runtime only)
+#   company (the company's journal on PostgreSQL) -> journal -> runtime
 #   sim -> link -> runtime
 #   cli (zor-cli's commands) -> app, company; ui -> company
 # Run by CTest (test "layers"); prints every include that points up.
@@ -19,8 +20,8 @@ declare -A allowed=(
   [ports]="ports forms runtime"
   [device]="device forms runtime"
   [sim]="sim link runtime"
-  [journal]="journal"
-  [company]="company journal"
+  [journal]="journal runtime"
+  [company]="company journal runtime"
   [commands]="commands journal device link ports forms runtime"
   [config]="config commands journal device forms runtime"
   [app]="app config commands journal device link ports forms runtime"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test: the unit, integration and
 # offscreen window tests and the checks of layers and formatting; the
-# Debian package, unpacked and run, and lintian over it; the Windows serial
-# backend and port catalogue, cross-built and run under Wine (against
-# zor-sim on a mapped port); and, alongside these, the Qt-free tests once
+# Debian package, unpacked and run, and lintian over it; the Windows build
+# of every Qt-free layer, zor-cli and zor-sim, cross-built and run under
+# Wine (against the Linux programs over loopback TCP and on mapped COM
+# ports); and, alongside these, the Qt-free tests once
 # more under AddressSanitizer and UndefinedBehaviorSanitizer and each fuzz
 # target for a bounded time (scripts/test-sanitizers.sh). Each step is
 # headed "== step" and followed by its time (wall, then CPU: user+system);

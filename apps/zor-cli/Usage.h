@@ -38,9 +38,10 @@ Commands:
 
 Port and line (default: what the window remembers, else 19200 8-Even-1):
   -p, --port NAME
-                  a serial port (/dev/ttyUSB0, /dev/serial/by-id/...), a
-                  Modbus TCP gateway (tcp://HOST:PORT) or a serial device
-                  server carrying RTU frames (rtu-tcp://HOST:PORT)
+                  a serial port (/dev/ttyUSB0, /dev/serial/by-id/...; COM3
+                  on Windows), a Modbus TCP gateway (tcp://HOST:PORT) or a
+                  serial device server carrying RTU frames
+                  (rtu-tcp://HOST:PORT)
   --baud N        line rate in bit/s
   --data-bits N   5 to 8
   --parity P      none, odd, even, mark or space
@@ -76,7 +77,8 @@ journal:
   --serial N      the records of one serial number
   --since DAY     the records from DAY on (YYYY-MM-DD or DD.MM.YYYY)
   --journal FILE  another journal than the window's
-                  (~/.local/share/zor-tool/journal.sqlite)
+                  (~/.local/share/zor-tool/journal.sqlite; on Windows
+                  %LOCALAPPDATA%\zor-tool\journal.sqlite)
   --company       the company's records from its server, whose each is (sender)
 
 company (and journal --company):

@@ -2,24 +2,20 @@
 // pseudo-terminal or behind a TCP port, for trying and learning the tool
 // without a detector.
 
+#include "Host.h"
 #include "sim/PollLoop.h"
-#include "sim/PtyTransport.h"
 #include "sim/SimBus.h"
 #include "sim/SimBusFile.h"
 #include "sim/SimConsole.h"
 #include "sim/TcpTransport.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/signalfd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -64,6 +60,8 @@ a detector answers when the rate set on the port is its own. With --tcp or
 (rtu-tcp://HOST:PORT or tcp://HOST:PORT, e.g. zor-tool --port tcp://127.0.0.1:1502);
 the bus's serial side then runs at 19200 baud 8E1, and only detectors set so
 answer. zor-sim runs until SIGINT or SIGTERM and then exits with status 0.
+On Windows it serves over TCP only (--tcp or --modbus-tcp) and runs until
+Ctrl+C.
 
 While it runs, zor-sim takes commands on its standard input, one a line:
   gas ADDRESS VALUE   test gas of VALUE (register units) at the detector's
@@ -119,24 +117,6 @@ int usageError(const std::string& message)
     return 2;
 }
 
-// Replaces a stale symbolic link, never anything else.
-bool makeLink(const std::string& target, const std::string& path, std::string& error)
-{
-    struct stat st { };
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (!S_ISLNK(st.st_mode)) {
-            error = path + ": exists and is not a symbolic link";
-            return false;
-        }
-        ::unlink(path.c_str());
-    }
-    if (::symlink(target.c_str(), path.c_str()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -190,19 +170,12 @@ int main(int argc, char** argv)
     if (opt.tcpMode && !opt.link.empty())
         return usageError("--link names a pseudo-terminal, which --tcp and --modbus-tcp do not make");
 
-    // Signals arrive as readable data, handled by the loop like the port.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
-    if (signalFd < 0) {
-        std::cerr << "zor-sim: signalfd: " << std::strerror(errno) << "\n";
+    zor::PollLoop loop;
+    std::string error;
+    if (!zor::simhost::QuitOnSignal(loop, error)) {
+        std::cerr << "zor-sim: " << error << "\n";
         return 1;
     }
-
-    zor::PollLoop loop;
     zor::SimBus bus(loop);
     try {
         if (!opt.busFile.empty())
@@ -226,9 +199,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "[%6u.%03u] %s\n", t / 1000, t % 1000, line.c_str());
         });
 
-    std::string error;
     std::unique_ptr<zor::TcpTransport> tcp;
-    std::unique_ptr<zor::PtyTransport> pty;
+    std::shared_ptr<void> pty;
     if (opt.tcpMode) {
         tcp = std::make_unique<zor::TcpTransport>(bus, loop, *opt.tcpMode, deviceServerLine());
         if (!tcp->listen(opt.listenHost, opt.tcpPort, error)) {
@@ -237,39 +209,28 @@ int main(int argc, char** argv)
         }
         std::cout << zor::NetworkName({ *opt.tcpMode, opt.listenHost, tcp->port() }) << std::endl;
     } else {
-        pty = std::make_unique<zor::PtyTransport>(bus);
-        if (!pty->open(error)) {
+        std::string path;
+        pty = zor::simhost::ServeOnPty(bus, loop, opt.link, path, error);
+        if (!pty) {
             std::cerr << "zor-sim: " << error << "\n";
             return 1;
         }
-        if (!opt.link.empty() && !makeLink(pty->slavePath(), opt.link, error)) {
-            std::cerr << "zor-sim: " << error << "\n";
-            return 1;
-        }
-        std::cout << pty->slavePath() << std::endl;
-        loop.watch(pty->fd(), [&pty] { pty->onReadable(); });
+        std::cout << path << std::endl;
     }
-    loop.watch(signalFd, [&loop] { loop.quit(); });
     // Test gas and detectors plugged in on demand, typed or piped in;
     // standard input at its end is no longer watched.
     std::string typed;
-    loop.watch(STDIN_FILENO, [&loop, &bus, &typed] {
-        char chunk[256];
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n <= 0) {
-            loop.unwatch(STDIN_FILENO);
-            return;
-        }
-        typed.append(chunk, static_cast<size_t>(n));
+    zor::simhost::WatchInput(loop, [&bus, &typed](std::string_view chunk) {
+        typed.append(chunk);
         for (size_t end; (end = typed.find('\n')) != std::string::npos; typed.erase(0, end + 1)) {
-            const std::string answer = zor::RunConsoleLine(bus, typed.substr(0, end));
+            std::string line = typed.substr(0, end);
+            if (!line.empty() && line.back() == '\r') // a Windows console's line end
+                line.pop_back();
+            const std::string answer = zor::RunConsoleLine(bus, line);
             if (!answer.empty())
                 std::cout << answer << std::endl;
         }
     });
     loop.run();
-
-    if (!opt.link.empty())
-        ::unlink(opt.link.c_str());
     return 0;
 }

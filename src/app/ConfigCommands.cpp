@@ -1,5 +1,7 @@
 #include "app/ConfigCommands.h"
 
+#include "runtime/Utf8Path.h"
+
 #include "app/FileNames.h"
 #include "app/FileReplace.h"
 #include "config/ConfigText.h"
@@ -20,7 +22,7 @@ using journal::KeptState;
 
 std::string FileText(const std::string& path, bool& ok)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     ok = static_cast<bool>(in) || in.eof();

@@ -1,5 +1,6 @@
 #include "app/TrendCsv.h"
 
+#include "runtime/Calendar.h"
 #include "runtime/NumberFormat.h"
 
 #include <algorithm>
@@ -11,11 +12,7 @@ std::string TimeText(int64_t timeMs, bool utc)
 {
     // Whole seconds, rounded down also before 1970.
     const std::time_t seconds = static_cast<std::time_t>(timeMs >= 0 ? timeMs / 1000 : (timeMs - 999) / 1000);
-    std::tm parts {};
-    if (utc)
-        gmtime_r(&seconds, &parts);
-    else
-        localtime_r(&seconds, &parts);
+    const std::tm parts = CalendarTime(seconds, utc);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
     return text;

@@ -5,11 +5,13 @@
 // the company's records from the server.
 
 #include "cli/Commands.h"
+
 #include "cli/ExitCode.h"
 #include "company/Schema.h"
 #include "company/ServerRecords.h"
 #include "company/Sync.h"
 #include "journal/JournalStore.h"
+#include "runtime/Utf8Path.h"
 
 #include <filesystem>
 
@@ -52,7 +54,7 @@ std::optional<std::vector<journal::JournalRecord>> CompanyRecords(
 {
     const std::string path = options.journalPath.value_or(platform.journalPath);
     std::unique_ptr<journal::JournalStore> store;
-    if (std::filesystem::exists(path))
+    if (std::filesystem::exists(Utf8Path(path)))
         store = journal::JournalStore::Open(path, platform.clock).store;
     company::Server server(Conninfo(options, store.get()), platform.askPassword);
     std::optional<std::vector<journal::JournalRecord>> records;
@@ -69,7 +71,7 @@ int RunCompany(const Options& options, Platform& platform, Output& out, std::ost
     // init needs no journal here; status and sync read the one there is
     // (sync makes none).
     std::unique_ptr<journal::JournalStore> store;
-    if (std::filesystem::exists(path)) {
+    if (std::filesystem::exists(Utf8Path(path))) {
         journal::JournalStore::Opened opened = journal::JournalStore::Open(path, platform.clock);
         if (!opened.message.empty())
             err << "zor-cli: " << opened.message << '\n';

@@ -6,10 +6,12 @@
 // (its address and line settings stay).
 
 #include "app/ConfigCommands.h"
+
 #include "cli/Commands.h"
 #include "cli/ExitCode.h"
 #include "config/ConfigText.h"
 #include "config/PanelValues.h"
+#include "runtime/Utf8Path.h"
 
 #include <algorithm>
 #include <fstream>
@@ -38,7 +40,7 @@ void TellIdentity(const DifferencesView& view, std::ostream& err)
 int Backup(Session& session, const Options& options, Output& out)
 {
     session.Form().ActSaveConfigExecute();
-    std::ifstream in(options.file, std::ios::binary);
+    std::ifstream in(Utf8Path(options.file), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     const config::Parsed saved = config::ParseText(text.str());
@@ -74,7 +76,7 @@ int CompareWith(Session& session, Output& out, std::ostream& err)
 // Whether the file is there and holds a configuration.
 bool ReadsAsConfiguration(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     if (!in)
         return false;
     std::ostringstream text;

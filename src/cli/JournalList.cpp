@@ -3,9 +3,11 @@
 // window exports it.
 
 #include "cli/Commands.h"
+
 #include "cli/ExitCode.h"
 #include "journal/JournalCsv.h"
 #include "journal/JournalStore.h"
+#include "runtime/Utf8Path.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -100,7 +102,7 @@ int RunJournal(const Options& options, Platform& platform, Output& out, std::ost
     }
     const std::string path = options.journalPath.value_or(platform.journalPath);
     // Listing never makes a journal where there is none.
-    if (!std::filesystem::exists(path)) {
+    if (!std::filesystem::exists(Utf8Path(path))) {
         err << "zor-cli: журнала нет: " << path << '\n';
         return kFailed;
     }

@@ -1,7 +1,8 @@
 #include "cli/Remembered.h"
 
+#include "runtime/Utf8Path.h"
+
 #include <cctype>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -82,14 +83,6 @@ std::optional<unsigned long> Unsigned(const std::map<std::string, std::string>& 
     return std::nullopt;
 }
 
-std::string Home(const char* variable, const char* fallback)
-{
-    if (const char* v = std::getenv(variable); v && *v)
-        return v;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + fallback;
-}
-
 } // namespace
 
 std::map<std::string, std::string> ParseIni(const std::string& text)
@@ -137,19 +130,9 @@ Remembered FromIni(const std::map<std::string, std::string>& keys)
     return r;
 }
 
-std::string SettingsPath()
-{
-    return Home("XDG_CONFIG_HOME", "/.config") + "/zor-tool/zor-tool.conf";
-}
-
-std::string JournalPath()
-{
-    return Home("XDG_DATA_HOME", "/.local/share") + "/zor-tool/journal.sqlite";
-}
-
 Remembered ReadRemembered(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     if (!in)
         return {};
     std::ostringstream text;

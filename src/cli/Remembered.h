@@ -1,7 +1,7 @@
 #pragma once
 // What the window remembers that zor-cli starts from: the port and line
 // settings and the technician's name, read from the window's settings file
-// (~/.config/zor-tool/zor-tool.conf, the INI file Qt writes). Read only:
+// (runtime/UserFiles.h: the INI file Qt writes). Read only:
 // zor-cli never changes what the window will start with.
 
 #include "app/LineMemory.h"
@@ -23,10 +23,6 @@ struct Remembered {
 
 Remembered FromIni(const std::map<std::string, std::string>& keys);
 
-// The window's settings file: $XDG_CONFIG_HOME, else $HOME/.config.
-std::string SettingsPath();
-// The window's journal: $XDG_DATA_HOME, else $HOME/.local/share.
-std::string JournalPath();
 // What the file holds; nothing when it is not there.
 Remembered ReadRemembered(const std::string& path);
 

@@ -1,5 +1,7 @@
 #include "company/Server.h"
 
+#include "runtime/UserFiles.h"
+
 #include <libpq-fe.h>
 
 #include <cstring>
@@ -132,11 +134,17 @@ void Server::NoteConnectFailure()
     const char* m = PQerrorMessage(conn_);
     const std::string role = Role();
     if (PQconnectionNeedsPassword(conn_))
-        reason_ = "нужен пароль роли " + role + " (в ~/.pgpass или по запросу программы)";
+        reason_ = "нужен пароль роли " + role + " (в " + PasswordFileShown() + " или по запросу программы)";
     else if (Holds(m, "password authentication failed") || Holds(m, "authentication failed"))
         reason_ = "неверный пароль роли " + role;
     else if (const std::optional<std::string> names = CertificateNames(m))
         reason_ = "защищённое соединение (TLS) не установлено: " + *names;
+    else if (Holds(m, "SSL support is not compiled in"))
+        // The Windows build's libpq has no OpenSSL: sslmode=require and
+        // verify-* cannot be met there.
+        reason_ = "защищённое соединение (TLS) эта сборка программы не поддерживает, а подключение к серверу его "
+                  "требует (sslmode): пусть администратор разрешит подключение без TLS, или подключайтесь из "
+                  "программы для Linux";
     else if (Holds(m, "certificate") || Holds(m, "SSL") || Holds(m, "TLS"))
         reason_ = "защищённое соединение (TLS) не установлено, сертификат сервера не подтверждён: " + FirstLine(m);
     else if (Holds(m, "does not exist") && Holds(m, "database"))

@@ -4,6 +4,8 @@
 
 #include "journal/JournalStore.h"
 
+#include "runtime/Utf8Path.h"
+
 #include "journal/Schema.h"
 #include "journal/Statement.h"
 
@@ -155,7 +157,7 @@ std::string AsideName(const std::string& path, const WallClock& clock)
 bool LogHolds(const std::string& path)
 {
     std::error_code ec;
-    const auto size = std::filesystem::file_size(path + "-wal", ec);
+    const auto size = std::filesystem::file_size(Utf8Path(path + "-wal"), ec);
     return !ec && size > 0;
 }
 
@@ -164,7 +166,7 @@ bool LogHolds(const std::string& path)
 JournalStore::Opened JournalStore::Open(const std::string& path, const WallClock& clock)
 {
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::filesystem::create_directories(Utf8Path(path).parent_path(), ec);
     const auto make = [&path](Attempt& a, const WriteProblem& problem) {
         return std::unique_ptr<JournalStore>(new JournalStore(std::exchange(a.db, nullptr), path, problem));
     };
@@ -195,10 +197,10 @@ JournalStore::Opened JournalStore::Open(const std::string& path, const WallClock
     // Damaged: moved aside whole (with its write-ahead log), never deleted,
     // and a new one started.
     const std::string aside = AsideName(path, clock);
-    std::filesystem::rename(path, aside, ec);
+    std::filesystem::rename(Utf8Path(path), Utf8Path(aside), ec);
     const bool moved = !ec;
     for (const char* part : { "-wal", "-shm" })
-        std::filesystem::rename(path + part, aside + part, ec);
+        std::filesystem::rename(Utf8Path(path + part), Utf8Path(aside + part), ec);
     Attempt renewed = Try(path, Way::Shared);
     if (renewed.found == Found::Writable) {
         return { make(renewed, {}),

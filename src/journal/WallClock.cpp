@@ -1,5 +1,7 @@
 #include "journal/WallClock.h"
 
+#include "runtime/Calendar.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -47,9 +49,7 @@ int DaysIn(int y, int m)
 WallTime SystemClock::now() const
 {
     const std::time_t t = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&t, &local);
-    return { static_cast<int64_t>(t), static_cast<int>(local.tm_gmtoff / 60) };
+    return { static_cast<int64_t>(t), UtcOffsetMinutes(t) };
 }
 
 Date LocalDate(WallTime t)

@@ -3,7 +3,8 @@
 // did not open: the device node behind a name, the group that owns it, who
 // the tool runs as, and, from /proc, which programs run and which one holds
 // a device. The /proc root is a parameter so that tests can lay out one of
-// their own.
+// their own. On Windows (PortFactsWin32.cpp) only the user and an FTDI
+// adapter's latency timer are known; the rest is empty or false.
 
 #include <optional>
 #include <string>

@@ -1,17 +1,11 @@
 #include "link/TcpPort.h"
 
+#include "link/TcpSocket.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <map>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace zor {
 
@@ -22,37 +16,15 @@ namespace {
 constexpr int kMaxSocketBlockMs = 10;
 // More than this waiting for the socket means the far end takes nothing.
 constexpr size_t kMostQueued = 8192;
-// A far end gone without a word (a gateway switched off, a cable cut) is
-// noticed within seconds: the connection is probed after 5 s of silence,
-// every 2 s, three times, and data not acknowledged in 5 s ends it.
-constexpr int kKeepIdleS = 5;
-constexpr int kKeepIntervalS = 2;
-constexpr int kKeepProbes = 3;
-constexpr unsigned kUserTimeoutMs = 5000;
 
 // The address each bus name was last found at. Reopening a lost bus uses it
 // without asking the name server again, which would block the window every
 // second while the network is away; a connect to it that fails drops it, so
 // that the next try asks again.
-struct Resolved {
-    sockaddr_storage address {};
-    socklen_t size = 0;
-    int family = 0;
-};
-std::map<std::string, Resolved>& ResolvedNames()
+std::map<std::string, tcp::Address>& ResolvedNames()
 {
-    static std::map<std::string, Resolved> names;
+    static std::map<std::string, tcp::Address> names;
     return names;
-}
-
-void KeepWatching(int fd)
-{
-    const int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepIdleS, sizeof kKeepIdleS);
-    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepIntervalS, sizeof kKeepIntervalS);
-    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepProbes, sizeof kKeepProbes);
-    setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUserTimeoutMs, sizeof kUserTimeoutMs);
 }
 
 } // namespace
@@ -95,44 +67,25 @@ bool TcpPort::open(const std::string& name)
     const std::string key = address->host + "|" + std::to_string(address->port);
     auto known = ResolvedNames().find(key);
     if (known == ResolvedNames().end()) {
-        addrinfo hints {};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICSERV;
-        addrinfo* found = nullptr;
-        const std::string service = std::to_string(address->port);
-        if (getaddrinfo(address->host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+        tcp::Address resolved;
+        if (!tcp::Resolve(address->host, address->port, resolved))
             return fail(PortError::HostUnknown);
-        Resolved resolved;
-        resolved.size = std::min<socklen_t>(found->ai_addrlen, sizeof resolved.address);
-        std::memcpy(&resolved.address, found->ai_addr, resolved.size);
-        resolved.family = found->ai_family;
-        freeaddrinfo(found);
         known = ResolvedNames().insert_or_assign(key, resolved).first;
     }
-    const Resolved target = known->second;
-    const int fd = ::socket(target.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return fail(PortErrorFromErrno(errno));
-    // A request is one small segment; it must not wait for the one before
-    // to be acknowledged.
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    KeepWatching(fd);
-    const int done = ::connect(fd, reinterpret_cast<const sockaddr*>(&target.address), target.size);
-    const int err = errno;
-    if (done != 0 && err != EINPROGRESS) {
-        ::close(fd);
+    bool pending = false;
+    PortError error = PortError::None;
+    const tcp::Socket socket = tcp::Connect(known->second, pending, error);
+    if (socket == tcp::kNoSocket) {
         ResolvedNames().erase(key);
-        return fail(ConnectErrorFromErrno(err));
+        return fail(error);
     }
-    fd_ = fd;
-    connecting_ = done != 0;
+    socket_ = socket;
+    connecting_ = pending;
     deadlineMs_ = clock_() + kConnectTimeoutMs;
     if (settle(kMaxSocketBlockMs) == Connect::Failed) {
         close();
         ResolvedNames().erase(key);
-        return fail(ConnectErrorFromErrno(connectError_));
+        return fail(connectError_);
     }
     mbap_.reset();
     if (address->mode == NetworkMode::ModbusTcp)
@@ -147,17 +100,14 @@ TcpPort::Connect TcpPort::settle(int waitMs)
 {
     if (!connecting_)
         return Connect::Up;
-    pollfd p { fd_, POLLOUT, 0 };
-    if (::poll(&p, 1, waitMs) == 1) {
-        socklen_t size = sizeof connectError_;
-        if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &connectError_, &size) != 0)
-            connectError_ = errno;
-        connecting_ = connectError_ != 0;
+    if (tcp::WaitFor(socket_, false, waitMs)) {
+        connectError_ = tcp::ConnectOutcome(socket_);
+        connecting_ = connectError_ != PortError::None;
         return connecting_ ? Connect::Failed : Connect::Up;
     }
     if (clock_() < deadlineMs_)
         return Connect::Pending;
-    connectError_ = ETIMEDOUT;
+    connectError_ = PortError::TimedOut;
     return Connect::Failed;
 }
 
@@ -165,7 +115,7 @@ void TcpPort::close()
 {
     if (!isOpen())
         return;
-    ::close(fd_);
+    tcp::CloseSocket(socket_);
     detach();
 }
 
@@ -176,7 +126,7 @@ bool TcpPort::attach(intptr_t)
 
 void TcpPort::detach()
 {
-    fd_ = -1;
+    socket_ = tcp::kNoSocket;
     connecting_ = false;
     in_.clear();
     out_.clear();
@@ -203,22 +153,20 @@ bool TcpPort::pump()
         break;
     }
     while (!out_.empty()) {
-        const ssize_t sent = ::send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && (errno == EAGAIN || errno == EINTR))
+        const long sent = tcp::SendSome(socket_, out_.data(), out_.size());
+        if (sent == 0)
             break;
-        if (sent <= 0)
+        if (sent == tcp::kSocketGone)
             return lost();
         out_.erase(out_.begin(), out_.begin() + sent);
     }
     uint8_t buf[1024];
     for (;;) {
-        const ssize_t got = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && errno == EAGAIN)
+        const long got = tcp::ReceiveSome(socket_, buf, sizeof buf);
+        if (got == 0)
             return true;
-        // Closed by the far end (0), reset or failed.
-        if (got <= 0)
+        // Closed by the far end, reset or failed.
+        if (got == tcp::kSocketGone)
             return lost();
         if (mbap_)
             mbap_->fromServer(buf, static_cast<size_t>(got), in_);
@@ -299,23 +247,22 @@ bool TcpPort::setRts(bool)
     return isOpen() || fail(PortError::Io);
 }
 
-void TcpPort::wait(short events, uint32_t ms)
+void TcpPort::wait(bool readable, uint32_t ms)
 {
     if (!isOpen())
         return;
-    pollfd p { fd_, events, 0 };
-    ::poll(&p, 1, static_cast<int>(std::min<uint32_t>(ms, kMaxSocketBlockMs)));
+    tcp::WaitFor(socket_, readable, static_cast<int>(std::min<uint32_t>(ms, kMaxSocketBlockMs)));
 }
 
 void TcpPort::waitWritable(uint32_t ms)
 {
-    wait(POLLOUT, ms);
+    wait(false, ms);
 }
 
 void TcpPort::waitReadable(uint32_t ms)
 {
     if (in_.empty())
-        wait(POLLIN, ms);
+        wait(true, ms);
 }
 
 } // namespace zor

@@ -36,11 +36,11 @@ public:
     // name is a network name (link/NetworkName.h).
     bool open(const std::string& name) override;
     void close() override;
-    bool isOpen() const override { return fd_ >= 0; }
+    bool isOpen() const override { return socket_ != -1; }
     // A network bus is opened by its name only.
     bool attach(intptr_t handle) override;
     void detach() override;
-    intptr_t handle() const override { return fd_; }
+    intptr_t handle() const override { return socket_; }
 
     bool applySettings(const LineSettings& s) override;
     bool setQueueSizes(uint32_t in, uint32_t out) override;
@@ -71,11 +71,12 @@ private:
     bool pump();
     bool lost();
     bool fail(PortError error);
-    void wait(short events, uint32_t ms);
+    void wait(bool readable, uint32_t ms);
 
-    int fd_ = -1;
+    // A tcp::Socket (link/TcpSocket.h); -1 when closed.
+    intptr_t socket_ = -1;
     bool connecting_ = false;
-    int connectError_ = 0;
+    PortError connectError_ = PortError::None;
     Clock clock_;
     uint64_t deadlineMs_ = 0;
     // Set for a Modbus TCP gateway.

@@ -115,6 +115,9 @@ PortError PortErrorFromWin32(DWORD err)
     case ERROR_DEV_NOT_EXIST:
     case ERROR_BAD_UNIT:
     case ERROR_NOT_READY:
+    // An adapter pulled out as the port was being opened.
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_DEVICE_NOT_CONNECTED:
         return PortError::NotFound;
     // A serial port has no owner rights of its own: a refused open is
     // another program holding it.

@@ -1,8 +1,6 @@
 #include "sim/PollLoop.h"
 
 #include <algorithm>
-#include <poll.h>
-#include <vector>
 
 namespace zor {
 
@@ -43,19 +41,14 @@ void PollLoop::processEvents()
         const uint64_t now = nowMs();
         waitMs = *due <= now ? 0 : static_cast<int>(std::min<uint64_t>(*due - now, kMaxWaitMs));
     }
-    std::vector<pollfd> fds;
+    std::vector<int> fds;
     for (const auto& [fd, handler] : watches_)
-        fds.push_back({ fd, POLLIN, 0 });
-    const int ready = ::poll(fds.data(), fds.size(), waitMs);
-    if (ready > 0) {
-        for (const pollfd& p : fds) {
-            if (p.revents == 0)
-                continue;
-            // Looked up again: an earlier handler may have dropped it.
-            if (auto it = watches_.find(p.fd); it != watches_.end()) {
-                auto handler = it->second;
-                handler();
-            }
+        fds.push_back(fd);
+    for (const int fd : WaitReadable(fds, waitMs)) {
+        // Looked up again: an earlier handler may have dropped it.
+        if (auto it = watches_.find(fd); it != watches_.end()) {
+            auto handler = it->second;
+            handler();
         }
     }
     runDue();

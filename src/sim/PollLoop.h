@@ -1,6 +1,7 @@
 #pragma once
-// A real-time event loop without Qt, for zor-sim: the steady clock, timers,
-// deferred calls and file descriptors watched with poll(). One thread.
+// A real-time event loop without Qt, for zor-sim and zor-cli: the steady
+// clock, timers, deferred calls and descriptors watched with poll() (on
+// Windows, sockets only, with WSAPoll). One thread.
 
 #include "runtime/ScheduledLoop.h"
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace zor {
 
@@ -33,6 +35,10 @@ public:
 
     static constexpr int kMaxWaitMs = 50;
 
+    // The descriptors of fds that turned readable, hung up or failed within
+    // waitMs (sim/PollWaitPosix.cpp, sim/PollWaitWin32.cpp).
+    static std::vector<int> WaitReadable(const std::vector<int>& fds, int waitMs);
+
 protected:
     uint64_t nowMs() const override;
 
@@ -43,5 +49,13 @@ private:
     std::map<int, std::function<void()>> watches_;
     bool quit_ = false;
 };
+
+// A socket handle (link/TcpSocket.h) as the loop watches it: a descriptor
+// on POSIX systems; a Winsock SOCKET on Windows, whose handle values are
+// 32-bit significant.
+inline int Watched(intptr_t socket)
+{
+    return static_cast<int>(socket);
+}
 
 } // namespace zor

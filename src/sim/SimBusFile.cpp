@@ -1,5 +1,7 @@
 #include "sim/SimBusFile.h"
 
+#include "runtime/Utf8Path.h"
+
 #include "sim/DemoBus.h"
 
 #include <charconv>
@@ -318,7 +320,7 @@ void loadBusText(SimBus& bus, std::string_view text, const std::string& name)
 
 void loadBusFile(SimBus& bus, const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(Utf8Path(path), std::ios::binary);
     if (!file)
         throw SimBusFileError(path + ": cannot be read");
     std::ostringstream text;

@@ -3,14 +3,7 @@
 #include "link/MbapCodec.h"
 #include "link/TVSModbusRTU.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "link/TcpSocket.h"
 
 namespace zor {
 
@@ -26,62 +19,39 @@ TcpTransport::~TcpTransport()
 {
     bus_.setOutput(nullptr);
     drop();
-    if (listener_ >= 0) {
-        loop_.unwatch(listener_);
-        ::close(listener_);
+    if (listener_ != tcp::kNoSocket) {
+        loop_.unwatch(Watched(listener_));
+        tcp::CloseSocket(listener_);
     }
 }
 
 bool TcpTransport::listen(const std::string& host, uint16_t port, std::string& error)
 {
-    addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (const int err = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); err != 0 || !found) {
-        error = host + ": " + gai_strerror(err);
+    listener_ = tcp::Listen(host, port, port_, error);
+    if (listener_ == tcp::kNoSocket)
         return false;
-    }
-    listener_ = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    const bool bound = listener_ >= 0 && setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0
-        && ::bind(listener_, found->ai_addr, found->ai_addrlen) == 0 && ::listen(listener_, 4) == 0;
-    freeaddrinfo(found);
-    if (!bound) {
-        error = host + ":" + service + ": " + std::strerror(errno);
-        return false;
-    }
-    sockaddr_storage at {};
-    socklen_t size = sizeof at;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size);
-    port_ = ntohs(at.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&at)->sin6_port
-                                           : reinterpret_cast<sockaddr_in*>(&at)->sin_port);
-    loop_.watch(listener_, [this] { accept(); });
+    loop_.watch(Watched(listener_), [this] { accept(); });
     bus_.setOutput([this](const uint8_t* data, size_t n, const LineSettings&) { fromBus(data, n); });
     return true;
 }
 
 void TcpTransport::accept()
 {
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0)
+    const tcp::Socket s = tcp::Accept(listener_);
+    if (s == tcp::kNoSocket)
         return;
     drop();
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    client_ = fd;
-    loop_.watch(client_, [this] { onReadable(); });
+    client_ = s;
+    loop_.watch(Watched(client_), [this] { onReadable(); });
 }
 
 void TcpTransport::drop()
 {
-    if (client_ >= 0) {
-        loop_.unwatch(client_);
-        ::close(client_);
+    if (client_ != tcp::kNoSocket) {
+        loop_.unwatch(Watched(client_));
+        tcp::CloseSocket(client_);
     }
-    client_ = -1;
+    client_ = tcp::kNoSocket;
     requests_.clear();
     answer_.clear();
     pending_.reset();
@@ -91,10 +61,10 @@ void TcpTransport::onReadable()
 {
     uint8_t buf[512];
     for (;;) {
-        const ssize_t n = ::recv(client_, buf, sizeof buf, MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        const long n = tcp::ReceiveSome(client_, buf, sizeof buf);
+        if (n == 0)
             return;
-        if (n <= 0) {
+        if (n == tcp::kSocketGone) {
             drop();
             return;
         }
@@ -104,7 +74,7 @@ void TcpTransport::onReadable()
         }
         requests_.insert(requests_.end(), buf, buf + n);
         takeRequests();
-        if (client_ < 0)
+        if (client_ == tcp::kNoSocket)
             return;
     }
 }
@@ -153,8 +123,8 @@ void TcpTransport::fromBus(const uint8_t* data, size_t n)
 
 void TcpTransport::send(const uint8_t* data, size_t n)
 {
-    while (client_ >= 0 && n > 0) {
-        const ssize_t done = ::send(client_, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (client_ != tcp::kNoSocket && n > 0) {
+        const long done = tcp::SendSome(client_, data, n);
         if (done <= 0)
             return; // nobody takes it: the answer is lost, as on a line
         data += done;

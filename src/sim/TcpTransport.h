@@ -47,8 +47,9 @@ private:
     PollLoop& loop_;
     NetworkMode mode_;
     HeardLine heard_;
-    int listener_ = -1;
-    int client_ = -1;
+    // tcp::Socket handles (link/TcpSocket.h).
+    intptr_t listener_ = -1;
+    intptr_t client_ = -1;
     uint16_t port_ = 0;
     // Modbus TCP: the stream from the master, the answer being put together
     // from the bus, and the request it answers.

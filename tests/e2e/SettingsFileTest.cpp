@@ -6,6 +6,7 @@
 #include "ui/SettingsFile.h"
 #include "ConfigFolder.h"
 #include "cli/Remembered.h"
+#include "runtime/UserFiles.h"
 #include "ui/JournalSettingsStore.h"
 #include "ui/LineMemoryStore.h"
 #include "ui/WindowPlaceStore.h"
@@ -31,7 +32,7 @@ TEST(SettingsFile, WhatTheWindowKeepsIsWhatZorCliReads)
     StoreJournalSettings(journal);
     StoreWindowPlace(QByteArray("place"));
 
-    const cli::Remembered read = cli::ReadRemembered(cli::SettingsPath());
+    const cli::Remembered read = cli::ReadRemembered(SettingsFilePath());
     ASSERT_TRUE(read.line);
     EXPECT_EQ(read.line->port, line.port);
     EXPECT_EQ(read.line->baud, 9600u);
@@ -64,7 +65,7 @@ TEST(SettingsFile, AnEarlierVersionsFilesAreTakenOverOnceAndRemoved)
     EXPECT_EQ(LoadJournalSettings().technician, "Сидоров");
     EXPECT_EQ(LoadWindowPlace(), QByteArray("new"));
     EXPECT_FALSE(QFile::exists(earlier));
-    EXPECT_EQ(cli::ReadRemembered(cli::SettingsPath()).technician, "Сидоров");
+    EXPECT_EQ(cli::ReadRemembered(SettingsFilePath()).technician, "Сидоров");
 }
 
 // An earlier file the tool cannot read (made by another user, its rights

@@ -175,6 +175,7 @@ TEST_F(DispatchTest, LogFileIsWindows1251WithCrLfAndReplacesTheOldFile)
     const std::string bytes { std::istreambuf_iterator<char>(in), {} };
     EXPECT_EQ(bytes, ToWindows1251(form->Log.Text()));
     EXPECT_TRUE(bytes.ends_with("\xCF\xEE\xE8\xF1\xEA \xEE\xEA\xEE\xED\xF7\xE5\xED\r\n")); // "Поиск окончен"
+    in.close(); // Windows removes no file that is open
     std::filesystem::remove_all(dir);
 }
 

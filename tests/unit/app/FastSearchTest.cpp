@@ -4,6 +4,7 @@
 
 #include "AppFixture.h"
 
+#include "OnWindows.h"
 #include "app/SearchPlan.h"
 #include "sim/SimDetector.h"
 
@@ -270,6 +271,8 @@ TEST(FastProbe, TheDefaultStepFollowsTheAdaptersLatencyTimer)
 // shows it.
 TEST_F(FastSearchTest, TheOptionsWindowIsToldTheAdaptersLatencyTimer)
 {
+    if (kOnWindows)
+        GTEST_SKIP() << "Windows keeps the latency timer in the FTDI driver's registry keys, not in /sys";
     struct Edit final : SearchOptionsDialog {
         std::optional<int> latency;
         bool edit(SearchPlan&, const LineSettings&, std::optional<int> latencyMs) override

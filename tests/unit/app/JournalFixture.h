@@ -5,6 +5,7 @@
 
 #include "AppFixture.h"
 
+#include "TempFolder.h"
 #include "journal/JournalStore.h"
 
 #include <filesystem>
@@ -18,8 +19,7 @@ class JournalFixture : public AppFixture {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zor-app-journal-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        dir_ = test::MakeTempFolder("zor-app-journal");
         store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
         ASSERT_TRUE(store);
     }

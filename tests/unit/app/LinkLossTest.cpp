@@ -4,6 +4,7 @@
 
 #include "AppFixture.h"
 
+#include "OnWindows.h"
 #include "link/PortOpenError.h"
 #include "sim/SimDetector.h"
 
@@ -438,6 +439,8 @@ class Spoilers : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (kOnWindows)
+            GTEST_SKIP() << "brltty and ModemManager are Linux's, found in /proc";
         proc = std::filesystem::temp_directory_path() / ("zor-spoilers-" + std::to_string(::getpid()));
         std::filesystem::remove_all(proc);
         std::filesystem::create_directories(proc);

@@ -87,6 +87,7 @@ TEST(LogStore, AFileSavedFromManyBlocksHoldsTheWholeText)
     std::ifstream in(path, std::ios::binary);
     const std::string bytes { std::istreambuf_iterator<char>(in), {} };
     EXPECT_EQ(bytes, ToWindows1251(log.Text()));
+    in.close(); // Windows removes no file that is open
     std::filesystem::remove(path);
 }
 

@@ -101,6 +101,7 @@ TEST_F(LoraTest, TheLogNamesTheKeyRegistersAndMasksTheirWords)
     form->ActSaveToFileExecute();
     std::ifstream in(path, std::ios::binary);
     const std::string saved { std::istreambuf_iterator<char>(in), {} };
+    in.close(); // Windows removes no file that is open
     std::filesystem::remove(path);
     ASSERT_FALSE(saved.empty());
     // The keys as the window shows them, word by word: none of their words

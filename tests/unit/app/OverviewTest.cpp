@@ -56,8 +56,8 @@ protected:
     struct SilentRun {
         RowMark mark7;
         RowMark mark5;
-        long turns3;
-        long turns5;
+        std::ptrdiff_t turns3;
+        std::ptrdiff_t turns5;
     };
     // Detector 3 read automatically with the overview running; detector 7
     // falls silent after 20 s; then what 20 s more brought.

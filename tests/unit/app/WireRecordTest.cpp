@@ -13,6 +13,7 @@
 #include "AppFixture.h"
 #include "WireRecords.h"
 
+#include "TempFolder.h"
 #include "journal/JournalStore.h"
 #include "journal/WallClock.h"
 #include "sim/SimDetector.h"
@@ -243,8 +244,7 @@ const WireScenario kScenarios[] = {
         } },
     { "JournalReadBackAfterAWrite",
         [](WireRun& r) {
-            char tmpl[] = "/tmp/zor-wire-journal-XXXXXX";
-            const fs::path dir = mkdtemp(tmpl);
+            const fs::path dir = test::MakeTempFolder("zor-wire-journal");
             journal::FixedClock clock { { 1'796'986'800, 60 } };
             {
                 std::unique_ptr<journal::JournalStore> store

@@ -9,6 +9,7 @@
 #include "unit/app/AppFixture.h"
 
 #include "FaultyDisk.h"
+#include "TempFolder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,11 +25,7 @@ using test::Frame;
 
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/zor-cli-test-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-    }
+    void SetUp() override { dir_ = test::MakeTempFolder("zor-cli-test"); }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
     // Runs zor-cli with args (the port is the wire's), in virtual time.

@@ -1,3 +1,4 @@
+#include "TempFolder.h"
 #include "journal/CalibrationDue.h"
 #include "journal/JournalRecord.h"
 #include "journal/JournalStore.h"
@@ -8,7 +9,6 @@
 
 #include <clocale>
 #include <filesystem>
-#include <unistd.h>
 
 namespace zor::journal {
 namespace {
@@ -22,12 +22,16 @@ class FunctionTestRecord : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zor-bump-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        dir_ = test::MakeTempFolder("zor-bump");
         store_ = JournalStore::Open(dir_ + "/journal.sqlite", clock_).store;
         ASSERT_TRUE(store_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    // Closed first: Windows removes no file that is open.
+    void TearDown() override
+    {
+        store_.reset();
+        fs::remove_all(dir_);
+    }
 
     int64_t Add(int32_t serial, Operation op, int64_t unixTime, bool ok = true)
     {

@@ -2,6 +2,7 @@
 #include "journal/WriteProblem.h"
 
 #include "FaultyDisk.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,7 +13,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 namespace zor::journal {
 namespace {
@@ -23,8 +23,7 @@ class JournalStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/zor-journal-XXXXXX";
-        dir_ = mkdtemp(tmpl);
+        dir_ = test::MakeTempFolder("zor-journal");
         path_ = dir_ + "/journal.sqlite";
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -338,15 +337,23 @@ TEST_F(JournalStoreTest, EachRowHasItsOwnIdAndAnOlderFileGetsThemAtTheUpgrade)
 TEST_F(JournalStoreTest, TheFolderIsTriedWithoutTouchingAFileAlreadyThere)
 {
     const std::string other = dir_ + "/other.txt";
+    const std::string probe = dir_ + "/.zor-journal-probe";
     std::ofstream(other) << "kept";
-    fs::create_symlink(other, dir_ + "/.zor-journal-probe");
+    // Where no link can be made (Windows without the right to), a file of
+    // that name stands for it.
+    std::error_code noLinks;
+    fs::create_symlink(other, probe, noLinks);
+    if (noLinks)
+        std::ofstream(probe) << "kept";
     const WriteProblem why = ProblemOf(SQLITE_CANTOPEN, 0, path_, "unable to open database file", true);
     EXPECT_EQ(why.brief, "файл журнала не открывается");
-    std::ifstream in(other);
-    std::string text;
-    in >> text;
-    EXPECT_EQ(text, "kept");
-    EXPECT_TRUE(fs::is_symlink(dir_ + "/.zor-journal-probe"));
+    for (const std::string& file : { other, probe }) {
+        std::ifstream in(file);
+        std::string text;
+        in >> text;
+        EXPECT_EQ(text, "kept") << file;
+    }
+    EXPECT_EQ(fs::is_symlink(probe), !noLinks);
 }
 
 // A healthy journal on a disk that is full or may not be written stays where
