@@ -4,6 +4,7 @@
 #include "app/TFormMain.h"
 #include "commands/TFormDlg.h"
 #include "commands/TFormLora.h"
+#include "runtime/UserFiles.h"
 #include "sim/SimBus.h"
 #include "sim/SimBusFile.h"
 #include "sim/SimConsole.h"
@@ -32,7 +33,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QLocale>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -184,8 +184,7 @@ void DesktopApp::Show()
 
 std::string DesktopApp::DefaultJournalPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString()
-        + "/zor-tool/journal.sqlite";
+    return JournalFilePath();
 }
 
 void DesktopApp::OpenJournal(const std::string& path, bool remember)

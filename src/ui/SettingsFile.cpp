@@ -1,9 +1,10 @@
 #include "ui/SettingsFile.h"
 
+#include "runtime/UserFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace zor::ui {
 
@@ -40,7 +41,7 @@ void TakeOverEarlierFiles(QSettings& settings)
 
 QString SettingsPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/zor-tool/zor-tool.conf";
+    return QString::fromStdString(SettingsFilePath());
 }
 
 QSettings SettingsFile()
