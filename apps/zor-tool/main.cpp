@@ -37,8 +37,14 @@ struct Options {
     {
         parser.setApplicationDescription(
             "Сервисная программа для газоанализаторов ZOR-10..ZOR-13 на шине RS-485 (Modbus RTU).");
-        parser.addHelpOption();
+        const QCommandLineOption help = parser.addHelpOption();
         parser.addOptions({ version, port, demo });
+        // Printed here rather than by the parser, which on Windows shows a
+        // message box when it finds no console, as under a script.
+        if (parser.parse(app.arguments()) && parser.isSet(help)) {
+            std::fputs(parser.helpText().toUtf8().constData(), stdout);
+            std::exit(0);
+        }
         parser.process(app);
         if (parser.isSet(version)) {
             std::printf("%s\n", zor::ui::MainWindow::Caption);

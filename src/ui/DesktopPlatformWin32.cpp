@@ -106,17 +106,17 @@ std::unique_ptr<PortWatch> WatchPorts(std::function<void(const ports::PortEvent&
 
 const char* const kSimLineWords = "в памяти программы";
 
-// Started from a console window, the program writes to it; started with its
-// output taken elsewhere (a pipe, a file), there.
+// Started from a console window, the program writes to it, in UTF-8 as the
+// console is told; started with its output taken elsewhere (a pipe, a
+// file), there.
 void AttachTerminal()
 {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (out != nullptr && out != INVALID_HANDLE_VALUE)
-        return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS))
-        return;
-    std::freopen("CONOUT$", "w", stdout);
-    std::freopen("CONOUT$", "w", stderr);
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+    SetConsoleOutputCP(CP_UTF8);
 }
 
 std::unique_ptr<SimLine> OpenSimLine(SimBus& bus, std::string& error)
