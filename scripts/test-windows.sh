@@ -47,9 +47,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "-- Wine's prefix (once)"
   time { wineboot -i >/dev/null 2>&1; wineserver -w; }
 fi
-# One Wine server for every step after this: starting it is most of a short
-# program's time under Wine.
+# One Wine server for every step after this, its services started by one
+# program first: starting them is most of a short program's time under
+# Wine, and programs started together as the first ones can hang for good
+# (ctest's fixture wine_start does the same).
 wineserver -p 60 2>/dev/null || true
+wine cmd /c exit
 
 echo "-- the unit tests"
 time ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 120 -j "$(nproc)"

@@ -1,6 +1,7 @@
 #pragma once
 // zor-cli's commands on the platform they are given: the program's own
-// (the poll loop, the termios and network ports, udev, the system clock)
+// (the poll loop, the system's serial and network ports and its port
+// catalogue, the system clock: apps/zor-cli/Native.h)
 // or a test's (virtual time, an in-memory wire).
 
 #include "cli/Options.h"
