@@ -22,17 +22,22 @@ SIM=${SIM:-build/apps/zor-sim/zor-sim}
 CLI=${CLI:-build/apps/zor-cli/zor-cli}
 PORT=COM9
 CLI_PORT=COM8
+WINDOW_PORT=COM7
 TIMEFORMAT="   (%1R s)"
 
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   echo "skipped: no mingw-w64 compiler (x86_64-w64-mingw32-g++-posix); run scripts/setup.sh"
   exit 0
 fi
-echo "-- the Windows dependencies (built once)"
-time scripts/build-deps-windows.sh >/dev/null
+echo "-- the Windows dependencies and Qt (built once; Qt the first time about 2,100 CPU-seconds)"
+time {
+  scripts/build-deps-windows.sh >/dev/null
+  qt=$(scripts/build-qt-windows.sh | tail -n 1)
+}
 echo "-- the build"
-time BUILD_DIR=$BUILD_DIR BUILD_TARGETS="unit_tests test_wine_bus zor-cli zor-sim" scripts/build.sh \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DZOR_WERROR=ON -DZOR_UNITY=ON
+time BUILD_DIR=$BUILD_DIR BUILD_TARGETS="unit_tests test_wine_bus test_wine_window zor-cli zor-sim zor-tool" \
+  scripts/build.sh -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DZOR_WERROR=ON -DZOR_UNITY=ON \
+  -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 
 if ! command -v wine >/dev/null; then
   echo "skipped: no wine in PATH; the Windows tests were built but not run"
@@ -45,7 +50,14 @@ WINEPATH=$(cat "$BUILD_DIR/wine-path")
 export WINEPATH
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "-- Wine's prefix (once)"
-  time { wineboot -i >/dev/null 2>&1; wineserver -w; }
+  time {
+    wineboot -i >/dev/null 2>&1
+    # Wine has none of Windows's faces: the window's are drawn in the
+    # Linux faces of the same widths, so that its pictures show what a
+    # technician sees.
+    scripts/wine-fonts.sh
+    wineserver -w
+  }
 fi
 # One Wine server for every step after this, its services started by one
 # program first: starting them is most of a short program's time under
@@ -61,7 +73,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "$PORT" "$CLI_PORT"; do
+  for p in "$PORT" "$CLI_PORT" "$WINDOW_PORT"; do
     wine reg delete 'HKLM\Software\Wine\Ports' /v "$p" /f >/dev/null 2>&1 || true
   done
   wineserver -k 2>/dev/null || true
@@ -142,16 +154,21 @@ echo "-- COM ports mapped to the Linux zor-sim's pseudo-terminals"
 # is opened by one program only: COM8 by zor-cli.exe, COM9 by the bus test.
 "$SIM" </dev/null >"$work/cli-sim.out" 2>"$work/cli-sim.err" &
 pids+=($!)
+"$SIM" </dev/null >"$work/window-sim.out" 2>"$work/window-sim.err" &
+pids+=($!)
 "$SIM" </dev/null >"$work/sim.out" 2>"$work/sim.err" &
 sim_pid=$!
 pids+=("$sim_pid")
 cli_pty=$(first_line "$work/cli-sim.out")
+window_pty=$(first_line "$work/window-sim.out")
 pty=$(first_line "$work/sim.out")
-[ -n "$cli_pty" ] && [ -n "$pty" ] || fail "zor-sim did not start" "$work/cli-sim.err" "$work/sim.err"
+[ -n "$cli_pty" ] && [ -n "$window_pty" ] && [ -n "$pty" ] \
+  || fail "zor-sim did not start" "$work/cli-sim.err" "$work/window-sim.err" "$work/sim.err"
 # Wine reads its port map when its server starts: map the ports, then start
 # the server anew.
 wine reg add 'HKLM\Software\Wine\Ports' /v "$CLI_PORT" /d "$cli_pty" /f >/dev/null 2>&1
 wine reg add 'HKLM\Software\Wine\Ports' /v "$PORT" /d "$pty" /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\Wine\Ports' /v "$WINDOW_PORT" /d "$window_pty" /f >/dev/null 2>&1
 wineserver -k 2>/dev/null || true
 wineserver -w
 wineserver -p 60 2>/dev/null || true
@@ -165,6 +182,17 @@ time {
   [ "$(found "$work/scan")" -eq 4 ] || fail "zor-cli.exe scan $CLI_PORT: not the demo bus's 4 detectors" "$work/scan"
 }
 
+echo "-- the window (Qt's Windows platform, on a virtual display): the demo bus, its journal and a certificate; zor-sim's bus on $WINDOW_PORT"
+time {
+  pdf=$work/certificate.pdf
+  ZOR_WINE_PORT=$WINDOW_PORT ZOR_WINE_PDF="$(winepath -w "$pdf")" xvfb-run -a -s "-screen 0 1366x768x24" \
+    wine "$BUILD_DIR/test_wine_window.exe" >"$work/window" 2>&1 || fail "the window under Wine" "$work/window"
+  grep -q "PASSED.* 2 tests" "$work/window" || fail "the window under Wine: not every test ran" "$work/window"
+  pdftotext "$pdf" - >"$work/certificate.txt" 2>&1 || fail "the certificate is no PDF" "$work/certificate.txt"
+  grep -q "Протокол обслуживания газоанализатора" "$work/certificate.txt" \
+    && grep -q "Иванов И.И." "$work/certificate.txt" || fail "the certificate's text" "$work/certificate.txt"
+}
+
 # The bus test asks for the hang-up by making this file; zor-sim is stopped
 # then, which closes the pseudo-terminal's far end.
 (
@@ -173,3 +201,13 @@ time {
 ) &
 pids+=($!)
 time ZOR_WINE_PORT=$PORT ZOR_WINE_HANGUP="$(winepath -w "$work/hangup")" wine "$BUILD_DIR/test_wine_bus.exe"
+
+echo "-- the setup program: installed silently for the user alone into a new Wine prefix, started, uninstalled"
+time {
+  deps=$(scripts/build-deps-windows.sh | tail -n 1)
+  BUILD_DIR=$BUILD_DIR QT_WIN=$qt DEPS_WIN=$deps scripts/package-windows.sh >"$work/package" 2>&1 \
+    || fail "scripts/package-windows.sh" "$work/package"
+  setup=$(grep -- '-setup\.exe$' "$work/package")
+  version=$(sed -nE 's/^project\(zor_tool VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+  scripts/test-windows-setup.sh "$setup" "$version" "$work/fresh" >"$work/setup" 2>&1 || fail "the setup program" "$work/setup"
+}

@@ -98,16 +98,19 @@ void MemoryLine::transmit(
 void MemoryLine::masterSend(const uint8_t* data, size_t n)
 {
     transmit(toSlave_, toSlaveBusyNs_, data, n, master);
-    // The far end hears each byte at its own time.
+    if (n == 0)
+        return;
+    // The far end hears the bytes of a write together when its last one
+    // has arrived: its end is on time, and a timer that fires late (as a
+    // desktop's does under load) cannot open a gap inside the frame that
+    // the far end would take for the frame's end.
     const uint64_t now = nowNs();
+    const uint64_t delayMs = (toSlave_.back().doneNs - now + kNsPerMs - 1) / kNsPerMs;
     std::weak_ptr<MemoryLine> self = weak_from_this();
-    for (auto it = toSlave_.end() - static_cast<std::ptrdiff_t>(n); it != toSlave_.end(); ++it) {
-        const uint64_t delayMs = (it->doneNs - now + kNsPerMs - 1) / kNsPerMs;
-        loop_.callLater(static_cast<uint32_t>(delayMs), [self] {
-            if (auto line = self.lock())
-                line->settle();
-        });
-    }
+    loop_.callLater(static_cast<uint32_t>(delayMs), [self] {
+        if (auto line = self.lock())
+            line->settle();
+    });
 }
 
 void MemoryLine::dropOutput()

@@ -4,8 +4,9 @@
 // has fully arrived, the master's input queue and its line settings. Time is
 // the event loop's tick clock, unwrapped, in nanoseconds so that the bits of
 // a character add up exactly. Bytes for the master are settled into its input
-// queue whenever the master end looks at it; bytes for the far end are handed
-// over at their arrival time by deferred calls.
+// queue whenever the master end looks at it; the bytes of one write for the
+// far end are handed over together, by a deferred call, when the last of
+// them has arrived.
 
 #include "link/SerialPort.h"
 #include "runtime/EventLoop.h"

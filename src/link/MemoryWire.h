@@ -25,9 +25,10 @@ public:
     std::unique_ptr<SerialPort> masterPort();
 
     // The far end, where simulated detectors listen. It is always open.
-    // Every byte that arrives there is handed to the receiver at its arrival
-    // time, together with the master's line settings at the moment it was
-    // sent (so the listener can tell whether it understands them).
+    // The bytes of one write of the master's are handed to the receiver, one
+    // by one, when the last of them has arrived, each together with the
+    // master's line settings at the moment it was sent (so the listener can
+    // tell whether it understands them).
     using Receiver = std::function<void(uint8_t byte, const LineSettings& sentWith)>;
     void setSlaveReceiver(Receiver receiver);
     // Sends bytes from the far end with the given line settings; they arrive

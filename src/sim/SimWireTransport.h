@@ -8,8 +8,8 @@
 //   SimWireTransport transport(bus, wire);
 //   TVSModbusRTU modbus(loop, wire.masterPort());
 //
-// Each byte reaches the detectors at its arrival time with the master's
-// line settings; answers go back with the detector's own.
+// A request reaches the detectors when its last byte has arrived, with the
+// master's line settings; answers go back with the detector's own.
 
 #include "link/MemoryWire.h"
 #include "sim/SimBus.h"
