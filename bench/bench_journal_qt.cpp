@@ -29,7 +29,8 @@ void BM_JournalWindowOpen(benchmark::State& state)
     zor::VirtualLoop loop;
     zor::ui::QtDialogs dialogs;
     zor::ui::QtWindowHost host;
-    zor::TFormMain::Platform platform { loop, dialogs, host, zor::ui::MakeSerialPort(loop), zor::ui::MakePortProvider() };
+    zor::TFormMain::Platform platform { loop, dialogs, host, zor::ui::MakeSerialPort(loop),
+        zor::ui::MakePortProvider() };
     platform.journal = opened.store.get();
     platform.clock = &clock;
     zor::TFormMain form(std::move(platform));
