@@ -31,27 +31,29 @@ cp "$QT_WIN/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 cp /usr/share/qt6/translations/qtbase_ru.qm "$stage/translations/"
 cp sim/*.bus "$stage/buses/"
 cp sql/company/*.sql "$stage/sql/company/"
+# The debugging information stays on the build machine.
+find "$stage" -iname '*.exe' -exec x86_64-w64-mingw32-strip --strip-debug {} +
 # Qt's folders beside the program, wherever it is installed.
 printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' >"$stage/qt.conf"
 
 # The DLLs the folder's files load, taken from Qt, the dependencies and the
 # compiler's runtime until nothing is missing; what Windows has is left.
 windows_dll() {
-  grep -qixE "(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|winmm|ws2_32|setupapi|\
-imm32|uxtheme|dwmapi|version|netapi32|userenv|mpr|msvcrt|secur32|crypt32|wldap32|shlwapi|dwrite|d2d1|d3d11|dxgi|\
-shcore|wtsapi32|authz|rpcrt4|bcrypt|ntdll|iphlpapi|winspool\.drv|api-ms-win-.*)(\.dll)?" <<<"$1"
+  grep -qixE "(kernel32|kernelbase|ntdll|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|winmm|\
+ws2_32|setupapi|cfgmgr32|imm32|uxtheme|dwmapi|version|netapi32|userenv|mpr|msvcrt|secur32|crypt32|ncrypt|wldap32|\
+shlwapi|dwrite|d2d1|d3d9|d3d11|d3d12|dxgi|opengl32|usp10|shcore|wtsapi32|authz|rpcrt4|bcrypt|iphlpapi|dnsapi|\
+normaliz|powrprof|propsys|winhttp|winspool\.drv|api-ms-win-.*)(\.dll)?" <<<"$1"
 }
 while :; do
   added=0
   while read -r dll; do
-    [ -e "$stage/$dll" ] && continue
+    # Windows's file names are of any case.
+    [ -n "$(find "$stage" -maxdepth 1 -iname "$dll")" ] && continue
     windows_dll "$dll" && continue
     found=
     for dir in "$QT_WIN/bin" ${DEPS_WIN:+"$DEPS_WIN/bin"} "${runtime[@]}"; do
-      if [ -e "$dir/$dll" ]; then
-        found=$dir/$dll
-        break
-      fi
+      found=$(find "$dir" -maxdepth 1 -iname "$dll" | head -n 1)
+      [ -n "$found" ] && break
     done
     [ -n "$found" ] || { echo "a file of the Windows package loads $dll, which is nowhere to be found" >&2; exit 1; }
     cp "$found" "$stage/"
