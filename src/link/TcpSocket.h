@@ -52,8 +52,9 @@ long ReceiveSome(Socket s, uint8_t* data, size_t n);
 void CloseSocket(Socket s);
 
 // A non-blocking socket listening on host:port (port 0: one the system
-// picks), the port it got in bound; kNoSocket with the reason in error.
-Socket Listen(const std::string& host, uint16_t port, uint16_t& bound, std::string& error);
+// picks) with a queue of backlog connections, the port it got in bound;
+// kNoSocket with the reason in error.
+Socket Listen(const std::string& host, uint16_t port, uint16_t& bound, std::string& error, int backlog = 4);
 // The connection waiting on a listening socket, non-blocking, sending each
 // small answer at once; kNoSocket when none waits.
 Socket Accept(Socket listener);

@@ -119,7 +119,7 @@ void CloseSocket(Socket s)
     ::close(static_cast<int>(s));
 }
 
-Socket Listen(const std::string& host, uint16_t port, uint16_t& bound, std::string& error)
+Socket Listen(const std::string& host, uint16_t port, uint16_t& bound, std::string& error, int backlog)
 {
     addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
@@ -134,7 +134,7 @@ Socket Listen(const std::string& host, uint16_t port, uint16_t& bound, std::stri
     const int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int on = 1;
     const bool listening = fd >= 0 && setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0
-        && ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, 4) == 0;
+        && ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, backlog) == 0;
     freeaddrinfo(found);
     if (!listening) {
         error = host + ":" + service + ": " + std::strerror(errno);

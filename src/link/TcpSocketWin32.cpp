@@ -135,7 +135,7 @@ void CloseSocket(Socket s)
     closesocket(Handle(s));
 }
 
-Socket Listen(const std::string& host, uint16_t port, uint16_t& bound, std::string& error)
+Socket Listen(const std::string& host, uint16_t port, uint16_t& bound, std::string& error, int backlog)
 {
     win32::StartWinsock();
     addrinfo hints {};
@@ -156,7 +156,7 @@ Socket Listen(const std::string& host, uint16_t port, uint16_t& bound, std::stri
     const bool listening = s != INVALID_SOCKET
         && setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on) == 0
         && ioctlsocket(s, FIONBIO, &nonBlocking) == 0
-        && ::bind(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 && ::listen(s, 4) == 0;
+        && ::bind(s, found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 && ::listen(s, backlog) == 0;
     freeaddrinfo(found);
     if (!listening) {
         error = host + ":" + service + ": " + win32::SystemErrorText(static_cast<unsigned long>(WSAGetLastError()));
