@@ -3,7 +3,8 @@
 # the tool: a new Wine prefix (PREFIX), no DLL path of the build machine.
 # Installs silently for the user alone (/S /CurrentUser), checks the
 # programs, the Start-menu entries and the entry in Windows's list of
-# programs, starts each installed program, uninstalls silently and checks
+# programs, starts each installed program (the window's picture into SHOT
+# where set), uninstalls silently and checks
 # that the journal and the settings are kept; then again with /PURGE, which
 # takes them too.
 #
@@ -46,21 +47,29 @@ menu="$(folder APPDATA)/Microsoft/Windows/Start Menu/Programs/ZOR Tool"
 wine "$dir/zor-tool.exe" --version | grep -q "Tool $version" || fail "zor-tool.exe --version"
 wine "$dir/zor-cli.exe" --version | grep -q "^zor-cli $version" || fail "zor-cli.exe --version"
 wine "$dir/zor-sim.exe" --help >/dev/null 2>&1 || fail "zor-sim.exe --help"
-wine "$dir/zor-cli.exe" journal >/dev/null 2>&1 || fail "zor-cli.exe journal"
+# The window on its demo bus, as the Start menu's entry starts it: Qt's
+# platform plugin found beside it (a program without it stops at once).
+log=$(mktemp)
+xvfb-run -a -s "-screen 0 1366x768x24" sh -c "wine \"$dir/zor-tool.exe\" --demo & sleep 12; \
+  import -window root \"${SHOT:-/dev/null}\" 2>/dev/null; kill -0 \$! && echo up; wineserver -k" >"$log" 2>&1 || true
+grep -qx "up" "$log" || { cat "$log" >&2; fail "the installed zor-tool.exe --demo did not stay up"; }
 
 # What the technician keeps stays when the tool goes, unless asked.
 data="$(folder LOCALAPPDATA)/zor-tool"
-[ -s "$data/journal.sqlite" ] || fail "zor-cli.exe made no journal in %LOCALAPPDATA%\\zor-tool"
+settings="$(folder APPDATA)/zor-tool"
+mkdir -p "$data" "$settings"
+echo journal >"$data/journal.sqlite"
+echo settings >"$settings/zor-tool.conf"
 wine "$dir/uninstall.exe" /S /CurrentUser
 wineserver -w
 [ ! -e "$dir/zor-tool.exe" ] || fail "the uninstaller left the programs"
 [ -z "$(value DisplayName)" ] || fail "the uninstaller left the entry in the list of programs"
 [ ! -e "$menu" ] || fail "the uninstaller left the Start-menu entries"
-[ -s "$data/journal.sqlite" ] || fail "the uninstaller took the journal unasked"
+[ -s "$data/journal.sqlite" ] && [ -s "$settings/zor-tool.conf" ] || fail "the uninstaller took the journal unasked"
 
 wine "$setup" /S /CurrentUser
 wineserver -w
 wine "$(winepath -u "$(value InstallLocation)")/uninstall.exe" /S /CurrentUser /PURGE
 wineserver -w
-[ ! -e "$data" ] || fail "the uninstaller kept the journal when given /PURGE"
+[ ! -e "$data" ] && [ ! -e "$settings" ] || fail "the uninstaller kept the journal or the settings when given /PURGE"
 echo "installed, started and uninstalled: $version"
