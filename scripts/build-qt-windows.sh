@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
 # Builds the Qt for Windows that the Windows programs link: the very Qt
 # version the Linux build uses, from Debian's own source of qt6-base
-# (apt-get source; a deb-src entry for the system's suites is added where
-# none is), cross-built with Debian's mingw-w64 (posix threads) and the
-# host's Qt tools (QT_HOST_PATH=/usr). qtbase alone, with only what the
+# (apt-get source, through scripts/lib/deb-src.sh), cross-built with
+# Debian's mingw-w64 (posix threads) and the host's Qt tools
+# (QT_HOST_PATH=/usr). qtbase alone, with only what the
 # tool needs: Core, Gui, Widgets, Test and the Windows platform plugin
 # (DirectWrite fonts through Direct2D; the Direct2D platform plugin, OpenGL,
 # networking, SQL, printing and the system's image and text libraries left
 # out: Qt's own copies of zlib, libpng, FreeType, HarfBuzz and PCRE2 serve).
 #
 # It is installed into a cache folder outside every build folder, named by
-# the version and by a digest of this script and its patches, so that
-# `scripts/test.sh --fresh` does not build it again and a second run costs
-# nothing; it prints that folder on its last line. The first build takes
-# about 2,100 CPU-seconds (18-20 minutes on an idle 2-core machine).
+# the version and by a digest of the build's options, the toolchain and the
+# patches, so that `scripts/test.sh --fresh` (or a clone elsewhere) does not
+# build it again and a second run costs nothing; it prints that folder on
+# its last line. The first build takes about 2,100 to 3,000 CPU-seconds:
+# 20 minutes on an idle 2-core machine, 80 beside other builds.
 #
 # QT_WIN_CACHE overrides the cache's parent folder
 # (default ${XDG_CACHE_HOME:-~/.cache}/zor-tool).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+. scripts/lib/deb-src.sh
 
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 upstream=${version%%-*}
@@ -53,34 +55,17 @@ if [ -f "$prefix/.complete" ]; then
   exit 0
 fi
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
-# The source of the system's own qt6-base: a deb-src entry beside the
-# system's deb one, same archive and suites.
-if ! apt-get source --print-uris "qt6-base=$version" >/dev/null 2>&1; then
-  src_list=/etc/apt/sources.list.d/zor-tool-deb-src.sources
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $SUDO tee "$src_list" >/dev/null
-  else
-    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' | $SUDO tee "${src_list%.sources}.list" >/dev/null
-  fi
-  $SUDO apt-get update -qq
-fi
-
 work=$cache/qt-build-$digest
 mkdir -p "$work"
 cd "$work"
 if [ ! -d source ]; then
   echo "Fetching Debian's source of qt6-base $version..." >&2
-  rm -rf fetch && mkdir fetch
-  # (apt's sandbox user cannot write here: quiet its warning about that)
-  (cd fetch && apt-get source --download-only "qt6-base=$version" 2>&1 >/dev/null | grep -v "unsandboxed as root" >&2 || true)
-  dpkg-source --no-check -x fetch/*.dsc source.tmp >/dev/null 2>&1
+  rm -rf unpacked
+  deb_src_unpack qt6-base "$version" unpacked
   for p in "${patches[@]}"; do
-    patch -d source.tmp -p1 --forward <"$p" >/dev/null
+    patch -d unpacked -p1 --forward <"$p" >/dev/null
   done
-  mv source.tmp source
-  rm -rf fetch
+  mv unpacked source
 fi
 
 # Qt's precompiled headers defeat a compiler cache unless it is told to
