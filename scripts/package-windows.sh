@@ -44,7 +44,23 @@ ws2_32|setupapi|cfgmgr32|imm32|uxtheme|dwmapi|version|netapi32|userenv|mpr|msvcr
 shlwapi|dwrite|d2d1|d3d9|d3d11|d3d12|dxgi|opengl32|usp10|shcore|wtsapi32|authz|rpcrt4|bcrypt|iphlpapi|dnsapi|\
 normaliz|powrprof|propsys|winhttp|winspool\.drv|api-ms-win-.*)(\.dll)?" <<<"$1"
 }
+# The DLLs each file imports, read first so that a failing objdump stops
+# the step; a program or DLL that names none is no PE file objdump read.
+imports() {
+  local file names
+  while IFS= read -r -d '' file; do
+    names=$(x86_64-w64-mingw32-objdump -p "$file" | sed -nE 's/^\s*DLL Name: (.*)$/\1/p')
+    [ -n "$names" ] || { echo "objdump found no imports in $file" >&2; return 1; }
+    echo "$names"
+  done < <(find "$stage" \( -iname '*.exe' -o -iname '*.dll' \) -print0)
+}
 while :; do
+  names=$(imports | sort -u)
+  # Nothing may name a DLL by a path of the build machine.
+  if grep -E '[/\\]' <<<"$names"; then
+    echo "a file of the Windows package names a DLL by a path" >&2
+    exit 1
+  fi
   added=0
   while read -r dll; do
     # Windows's file names are of any case.
@@ -58,16 +74,9 @@ while :; do
     [ -n "$found" ] || { echo "a file of the Windows package loads $dll, which is nowhere to be found" >&2; exit 1; }
     cp "$found" "$stage/"
     added=1
-  done < <(find "$stage" -iname '*.exe' -o -iname '*.dll' | xargs x86_64-w64-mingw32-objdump -p \
-    | sed -nE 's/^\s*DLL Name: (.*)$/\1/p' | sort -u)
+  done <<<"$names"
   [ "$added" = 1 ] || break
 done
-# Nothing may name a DLL by a path of the build machine.
-if find "$stage" -iname '*.exe' -o -iname '*.dll' | xargs x86_64-w64-mingw32-objdump -p \
-  | sed -nE 's/^\s*DLL Name: (.*)$/\1/p' | grep -E '[/\\]'; then
-  echo "a file of the Windows package names a DLL by a path" >&2
-  exit 1
-fi
 
 zip_name=zor-tool-$version-windows
 rm -rf "${out:?}/$zip_name"

@@ -71,6 +71,8 @@ void MemoryLine::settle()
     while (!toSlave_.empty() && toSlave_.front().doneNs <= now) {
         const InFlight f = toSlave_.front();
         toSlave_.pop_front();
+        // The tick of its arrival, which a late timer's delivery has passed.
+        arrivalTick_ = lastTick_ - static_cast<uint32_t>(elapsedMs_ - f.doneNs / kNsPerMs);
         if (receiver)
             receiver(f.byte, f.sentWith);
     }
@@ -98,19 +100,16 @@ void MemoryLine::transmit(
 void MemoryLine::masterSend(const uint8_t* data, size_t n)
 {
     transmit(toSlave_, toSlaveBusyNs_, data, n, master);
-    if (n == 0)
-        return;
-    // The far end hears the bytes of a write together when its last one
-    // has arrived: its end is on time, and a timer that fires late (as a
-    // desktop's does under load) cannot open a gap inside the frame that
-    // the far end would take for the frame's end.
+    // The far end hears each byte at its own time.
     const uint64_t now = nowNs();
-    const uint64_t delayMs = (toSlave_.back().doneNs - now + kNsPerMs - 1) / kNsPerMs;
     std::weak_ptr<MemoryLine> self = weak_from_this();
-    loop_.callLater(static_cast<uint32_t>(delayMs), [self] {
-        if (auto line = self.lock())
-            line->settle();
-    });
+    for (auto it = toSlave_.end() - static_cast<std::ptrdiff_t>(n); it != toSlave_.end(); ++it) {
+        const uint64_t delayMs = (it->doneNs - now + kNsPerMs - 1) / kNsPerMs;
+        loop_.callLater(static_cast<uint32_t>(delayMs), [self] {
+            if (auto line = self.lock())
+                line->settle();
+        });
+    }
 }
 
 void MemoryLine::dropOutput()

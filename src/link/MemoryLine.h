@@ -4,9 +4,9 @@
 // has fully arrived, the master's input queue and its line settings. Time is
 // the event loop's tick clock, unwrapped, in nanoseconds so that the bits of
 // a character add up exactly. Bytes for the master are settled into its input
-// queue whenever the master end looks at it; the bytes of one write for the
-// far end are handed over together, by a deferred call, when the last of
-// them has arrived.
+// queue whenever the master end looks at it; bytes for the far end are handed
+// over at their arrival time by deferred calls, or later where a timer fires
+// late, with the tick they arrived at.
 
 #include "link/SerialPort.h"
 #include "runtime/EventLoop.h"
@@ -68,6 +68,8 @@ public:
 
     // Far end.
     Receiver receiver;
+    // The tick at which the byte being handed to the receiver arrived.
+    uint32_t arrivalTick() const { return arrivalTick_; }
     void slaveSend(const uint8_t* data, size_t n, const LineSettings& settings);
 
 private:
@@ -85,6 +87,7 @@ private:
     EventLoop& loop_;
     std::string name_;
     uint32_t lastTick_;
+    uint32_t arrivalTick_ = 0;
     uint64_t elapsedMs_ = 0;
     std::deque<InFlight> toSlave_;
     std::deque<InFlight> toMaster_;

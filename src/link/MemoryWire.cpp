@@ -25,6 +25,11 @@ std::unique_ptr<SerialPort> MemoryWire::masterPort()
     return std::make_unique<MemoryPort>(s_);
 }
 
+uint32_t MemoryWire::arrivalTick() const
+{
+    return s_->arrivalTick();
+}
+
 void MemoryWire::setSlaveReceiver(Receiver receiver)
 {
     s_->receiver = std::move(receiver);

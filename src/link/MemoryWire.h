@@ -25,12 +25,14 @@ public:
     std::unique_ptr<SerialPort> masterPort();
 
     // The far end, where simulated detectors listen. It is always open.
-    // The bytes of one write of the master's are handed to the receiver, one
-    // by one, when the last of them has arrived, each together with the
+    // Every byte that arrives there is handed to the receiver at its arrival
+    // time (later, where the loop's timer fires late), together with the
     // master's line settings at the moment it was sent (so the listener can
-    // tell whether it understands them).
+    // tell whether it understands them); arrivalTick() tells the tick it
+    // arrived at, for a listener that times the gaps between bytes.
     using Receiver = std::function<void(uint8_t byte, const LineSettings& sentWith)>;
     void setSlaveReceiver(Receiver receiver);
+    uint32_t arrivalTick() const;
     // Sends bytes from the far end with the given line settings; they arrive
     // at the master end one after another with wire timing, garbled when the
     // master's settings differ.

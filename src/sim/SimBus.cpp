@@ -89,11 +89,11 @@ SimDetector& SimBus::detector(uint8_t address)
     throw std::out_of_range("no simulated detector at address " + std::to_string(address));
 }
 
-void SimBus::receive(const uint8_t* data, size_t n, const HeardLine& heard)
+void SimBus::receive(const uint8_t* data, size_t n, const HeardLine& heard, std::optional<uint32_t> arrivedMs)
 {
     if (echo_ && output_)
         output_(data, n, heard.settings);
-    const uint32_t now = loop_.tickCount();
+    const uint32_t now = arrivedMs.value_or(loop_.tickCount());
     for (auto& s : stations_) {
         if (!s->detector->understands(heard)) {
             // Garbled for this detector: whatever it had begun is lost.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,9 @@ public:
     void setCollisions(bool on) { collisions_ = on; }
 
     // Bytes heard on the line now, sent with the given settings.
-    void receive(const uint8_t* data, size_t n, const HeardLine& heard);
+    // arrivedMs: the loop's tick the bytes arrived at, where a transport
+    // knows it; otherwise they arrive now.
+    void receive(const uint8_t* data, size_t n, const HeardLine& heard, std::optional<uint32_t> arrivedMs = {});
 
     EventLoop& loop() { return loop_; }
 

@@ -8,8 +8,10 @@
 //   SimWireTransport transport(bus, wire);
 //   TVSModbusRTU modbus(loop, wire.masterPort());
 //
-// A request reaches the detectors when its last byte has arrived, with the
-// master's line settings; answers go back with the detector's own.
+// Each byte reaches the detectors at its arrival time with the master's
+// line settings, timed by the tick it arrived at (so that a timer firing
+// late, as a desktop's does under load, cannot open a gap inside a frame);
+// answers go back with the detector's own.
 
 #include "link/MemoryWire.h"
 #include "sim/SimBus.h"

@@ -25,9 +25,11 @@ namespace {
 
 // Windows has no pseudo-terminal: the simulated bus is on an in-memory
 // wire with a serial line's timing, in the window's own event loop, opened
-// by this name. It lives as long as the program.
+// by this name. It lives as long as the program, or until a window of
+// another loop makes its own (the tests make one window after another).
 const char kSimPortName[] = "DEMO";
 std::unique_ptr<MemoryWire> simWire;
+const EventLoop* simWireLoop = nullptr;
 
 // The port map read again every second and on every device notification:
 // Windows tells top-level windows of COM ports that come and go
@@ -88,8 +90,10 @@ private:
 
 std::unique_ptr<SerialPort> MakeSerialPort(EventLoop& loop)
 {
-    if (!simWire)
+    if (!simWire || simWireLoop != &loop) {
         simWire = std::make_unique<MemoryWire>(loop, kSimPortName);
+        simWireLoop = &loop;
+    }
     return std::make_unique<PortByName>(
         std::make_unique<Win32SerialPort>(), std::make_unique<TcpPort>(), simWire->masterPort(), kSimPortName);
 }

@@ -207,5 +207,37 @@ TEST(SimEchoOnWire, TheEchoArrivesAsTheRequestGoesOutAndTheAnswerAfterIt)
     }
 }
 
+// A desktop's timer that fires late hands the last bytes of a request over
+// well after they arrived: the detectors time the gap by when each byte
+// arrived, so the request is not split (it was, and went unanswered, on
+// Windows's demo bus under load).
+TEST(SimLateTimer, ARequestHandedOverLateIsStillOneFrame)
+{
+    for (const uint64_t stallMs : { 0, 20, 200 }) {
+        SCOPED_TRACE(stallMs);
+        VirtualLoop loop;
+        MemoryWire wire(loop);
+        SimBus bus(loop);
+        bus.add(SimModel::Zor11, 5).line(9600);
+        SimWireTransport transport(bus, wire);
+        TVSCOM com(loop, wire.masterPort());
+        com.SetBaudRateValue(9600);
+        com.SetParity(TParity::pEven);
+        com.SetPollingDelay(5);
+        std::vector<uint8_t> got;
+        com.SetOnReceiveData(
+            [&](TVSCOM&, const uint8_t* data, uint16_t size) { got.insert(got.end(), data, data + size); });
+        ASSERT_TRUE(com.Open());
+        const std::vector<uint8_t> request = bytesOf(withCrc("05 03 00 0E 00 01"));
+        com.SendBuffer(request.data(), static_cast<uint16_t>(request.size()));
+        // Half the request's 8 characters of 1.15 ms are handed over on
+        // time; then the loop stalls, its timers running late.
+        loop.advance(4);
+        loop.setNow(loop.now() + stallMs);
+        loop.advance(300);
+        EXPECT_EQ(hexOf(got), withCrc("05 03 02 06 10"));
+    }
+}
+
 } // namespace
 } // namespace zor::test
