@@ -1,11 +1,11 @@
-// The window as a technician uses it on Windows, run under Wine with Qt's
-// Windows platform, in real time: the demo bus the program carries (on its
+// The window as a technician uses it on Windows, run under Wine (offscreen,
+// as the Linux window tests), in real time: the demo bus the program carries (on its
 // in-memory line) found, read and written, the write recorded in the
 // journal and its certificate written as a PDF; zor-sim's bus on a COM port
 // that Wine maps to its pseudo-terminal found and read through the Win32
 // backend. scripts/test-windows.sh starts zor-sim, maps the port and names
-// it in ZOR_WINE_PORT, and reads the certificate back (ZOR_WINE_PDF) with
-// pdftotext; without them those parts are skipped and say why.
+// it in ZOR_WINE_PORT, and checks the certificate (ZOR_WINE_PDF) is a PDF of
+// one page; without them those parts are skipped and say why.
 
 #include "e2e/ToolFixture.h"
 
@@ -72,7 +72,7 @@ TEST_F(DemoBus, FoundReadWrittenRecordedAndCertified)
     EXPECT_TRUE(file.read(5).startsWith("%PDF-"));
     EXPECT_GT(file.size(), 2000);
     if (!kept)
-        GTEST_SKIP() << "the certificate's text is read back by scripts/test-windows.sh (ZOR_WINE_PDF)";
+        GTEST_SKIP() << "the certificate is checked by scripts/test-windows.sh (ZOR_WINE_PDF)";
 }
 
 // zor-sim's demo bus on the mapped COM port, at its default line settings.
@@ -108,7 +108,9 @@ TEST(ComPortBus, FoundAndReadThroughTheWin32Backend)
         << form.Log.Text();
     // ZOR-12 of the demo bus: hydrogen sulphide over 200 ppm.
     EXPECT_NE(form.Panel.EditURV.text().find("200"), std::string::npos) << form.Panel.EditURV.text();
-    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    // At most the hint that the ZOR-12's firmware asks for a newer tool.
+    for (const std::string& text : boxes.texts)
+        EXPECT_EQ(text.rfind("Используйте ZOR Tool", 0), 0u) << text;
 }
 
 } // namespace
