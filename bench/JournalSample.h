@@ -2,7 +2,7 @@
 // A journal file holding n records, made quickly: one record through the
 // journal, then copied in bulk by SQL inside one transaction (the journal
 // itself writes one record per transaction, synchronously, which would take
-// minutes for 100,000). The records name 1,000 detectors.
+// minutes for 100,000). The records name 1,000 detectors unless told.
 
 #include "journal/JournalStore.h"
 
@@ -42,7 +42,7 @@ inline journal::JournalRecord SampleRecord(int n)
 }
 
 // A fresh folder with journal.sqlite of n records; its path.
-inline std::string MakeJournal(int64_t n)
+inline std::string MakeJournal(int64_t n, int detectors = 1000)
 {
     char tmpl[] = "/tmp/zor-bench-journal-XXXXXX";
     const std::string path = std::string(mkdtemp(tmpl)) + "/journal.sqlite";
@@ -60,9 +60,11 @@ inline std::string MakeJournal(int64_t n)
     const std::string copy = "INSERT INTO records (unix_time, local_text, technician, site, model, serial, firmware, "
                              "address, gas, unit, range_text, operation, kind, success, result, stopped_at, details, "
                              "readings, search) SELECT unix_time + 60 * id, local_text, technician, site, model, "
-                             "7000000 + (id + (SELECT MAX(id) FROM records)) % 1000, firmware, address, gas, unit, "
-                             "range_text, operation, kind, success, result, stopped_at, details, readings, search "
-                             "FROM records LIMIT ";
+                             "7000000 + (id + (SELECT MAX(id) FROM records)) % "
+        + std::to_string(detectors)
+        + ", firmware, address, gas, unit, "
+          "range_text, operation, kind, success, result, stopped_at, details, readings, search "
+          "FROM records LIMIT ";
     for (int64_t have = 1; have < n; have *= 2)
         sqlite3_exec(db, (copy + std::to_string(std::min(have, n - have))).c_str(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

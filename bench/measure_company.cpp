@@ -1,7 +1,8 @@
 // The company's journal at scale, against the real server the script
 // scripts/measure-company.sh starts (its connection strings in argv): the
 // push of 10,000 records, and the company's due list over 1,000,000 records
-// at 5,000 detectors; beside each, the same work in the laptop's journal.
+// at 5,000 detectors; beside each, the same work in the laptop's journal
+// (and the time it takes to open a journal of that size).
 //   measure_company ADMIN_CONNINFO TECHNICIAN_CONNINFO
 
 #include "JournalSample.h"
@@ -9,6 +10,8 @@
 #include "company/ServerRecords.h"
 #include "company/Sync.h"
 #include "journal/CalibrationDue.h"
+
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -106,14 +109,63 @@ int main(int argc, char** argv)
     });
     std::printf("company server: the same from the records themselves in %.1f ms\n", raw);
 
-    // The laptop's journal with as many records and detectors.
-    const std::string big = bench::MakeJournal(kRecords);
+    // The laptop's journal with as many records and detectors: every fourth
+    // a span, every fourth a function test (one in ten of those failed), the
+    // rest parameter writes; as a program before its indexes of the newest
+    // records left it.
+    const std::string big = bench::MakeJournal(kRecords, kDetectors);
     {
-        auto store = journal::JournalStore::Open(big, clock).store;
-        const double localDue = BestMs(3, [&] { listed = journal::DueList(*store, { 1'765'450'000, 60 }, 6).size(); });
-        std::printf("local journal: due list of %zu detectors over %lld records in %.1f ms\n", listed,
-            static_cast<long long>(store->Count()), localDue);
+        sqlite3* db = nullptr;
+        sqlite3_open(big.c_str(), &db);
+        sqlite3_exec(db,
+            "UPDATE records SET kind = CASE id % 4 WHEN 0 THEN 4 WHEN 1 THEN 10 ELSE 1 END, success = id % 40 <> 1; "
+            "DROP INDEX IF EXISTS records_newest",
+            nullptr, nullptr, nullptr);
+        sqlite3_close(db);
     }
+    const auto open = [&] { return journal::JournalStore::Open(big, clock).store; };
+    std::unique_ptr<journal::JournalStore> store;
+    const double upgrade = Seconds([&] { store = open(); });
+    store.reset();
+    double reopen = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        store.reset();
+        reopen = std::min(reopen, Seconds([&] { store = open(); }) * 1000);
+    }
+    std::printf("local journal: %lld records opened in %.2f s the first time (the file brought up to date), "
+                "%.1f ms after\n",
+        static_cast<long long>(store->Count()), upgrade, reopen);
+    const journal::WallTime now { 1'765'450'000, 60 };
+    const double localDue = BestMs(3, [&] { listed = journal::DueList(*store, now, 6).size(); });
+    std::printf("local journal: due list of %zu detectors (of %d) over %lld records in %.1f ms\n", listed, kDetectors,
+        static_cast<long long>(store->Count()), localDue);
+    const double testDue = BestMs(3, [&] { listed = journal::TestDueList(*store, now, 4).size(); });
+    std::printf("local journal: function tests due: %zu detectors in %.1f ms\n", listed, testDue);
+    store.reset();
+
+    // The same laptop taking all of the company's records back: as many
+    // again, a colleague's, of the same detectors.
+    const double pulled = Seconds([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(big.c_str(), &db);
+        sqlite3_exec(db,
+            "INSERT INTO company_records (uid, seq, sender, received, unix_time, local_text, technician, site, model, "
+            "serial, firmware, address, gas, unit, range_text, operation, kind, success, result, stopped_at, details, "
+            "readings, search, finished, confirmed) SELECT lower(hex(randomblob(16))), id, 'petrov', "
+            "'2025-12-11 10:00:00', unix_time + 30, local_text, technician, site, model, serial, firmware, address, "
+            "gas, unit, range_text, operation, kind, 1 - success, result, stopped_at, details, readings, search, 1, "
+            "'' FROM records",
+            nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    });
+    store = open();
+    std::printf("local journal: %d of the company's records kept beside them in %.1f s\n", kRecords, pulled);
+    const double withCompany = BestMs(3, [&] { listed = journal::DueList(*store, now, 6).size(); });
+    std::printf("local journal with the company's: due list of %zu detectors in %.1f ms\n", listed, withCompany);
+    const double testWithCompany = BestMs(3, [&] { listed = journal::TestDueList(*store, now, 4).size(); });
+    std::printf(
+        "local journal with the company's: function tests due: %zu detectors in %.1f ms\n", listed, testWithCompany);
+    store.reset();
     std::filesystem::remove_all(std::filesystem::path(big).parent_path());
     std::filesystem::remove_all(dir);
     return 0;

@@ -76,6 +76,12 @@ restore (and every command that writes):
 journal:
   --serial N      the records of one serial number
   --since DAY     the records from DAY on (YYYY-MM-DD or DD.MM.YYYY)
+  --site TEXT     the records whose site holds TEXT, in any case (as the
+                  window's filter "Объект" finds them)
+  --technician TEXT
+                  the records whose technician's name holds TEXT, in any
+                  case; with --company also those sent by a role whose name
+                  holds it (as the window's filter "Техник")
   --journal FILE  another journal than the window's
                   (~/.local/share/zor-tool/journal.sqlite; on Windows
                   %LOCALAPPDATA%\zor-tool\journal.sqlite)

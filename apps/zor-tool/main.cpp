@@ -3,6 +3,7 @@
 // options name a port the platform does not list or start the built-in
 // demonstration bus.
 
+#include "company/Detached.h"
 #include "link/NetworkName.h"
 #include "ui/Bind.h"
 #include "ui/DesktopApp.h"
@@ -63,16 +64,9 @@ bool TextOnly(int argc, char** argv)
     return false;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The window's program, to its end; its status.
+int RunWindow(int argc, char** argv)
 {
-    if (TextOnly(argc, argv)) {
-        zor::ui::AttachTerminal();
-        QCoreApplication app(argc, argv);
-        Options options(app);
-        return 0;
-    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("zor-tool");
     QApplication::setDesktopFileName("zor-tool");
@@ -103,4 +97,19 @@ int main(int argc, char** argv)
     }
     tool.Show();
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (TextOnly(argc, argv)) {
+        zor::ui::AttachTerminal();
+        QCoreApplication app(argc, argv);
+        Options options(app);
+        return 0;
+    }
+    // The window and everything it keeps are gone here; a sync with the
+    // company's server the window did not wait for may not be.
+    return zor::company::EndProgram(RunWindow(argc, argv));
 }

@@ -19,19 +19,20 @@ namespace {
 constexpr const char* kNone = "—";
 
 // The newest record of a kind for a serial number, successful or not, the
-// laptop's own or a colleague's the company's journal brought.
+// laptop's own or a colleague's the company's journal brought; a correction
+// repeats an older one under a later id, and is none.
 std::optional<journal::JournalRecord> NewestOfKind(const journal::JournalStore& store, int32_t serial, int kind)
 {
     journal::Filter filter;
     filter.serial = serial;
     std::optional<journal::JournalRecord> newest;
     for (int64_t id : store.Find(filter))
-        if (auto r = store.Get(id); r && r->kind == kind) {
+        if (auto r = store.Get(id); r && r->kind == kind && r->corrects.empty()) {
             newest = std::move(r);
             break;
         }
     for (journal::JournalRecord& r : store.Colleagues(filter))
-        if (r.kind == kind) {
+        if (r.kind == kind && r.corrects.empty()) {
             if (!newest || r.unixTime > newest->unixTime)
                 newest = std::move(r);
             break;

@@ -362,10 +362,28 @@ int64_t ServiceJournal::RecordTest(uint8_t address, const TDevice& device, const
     r.id = store_->Append(r);
     if (r.id != 0)
         store_->SetCurve(r.id, curve);
+    // A test cut off is over as it is written: it reads as interrupted and
+    // goes to the company now, not after the next start.
+    if (r.id != 0 && !r.finished)
+        store_->MarkOver(r.id);
     Notify();
     if (OnRecord)
         OnRecord(r.id, r);
     return r.id;
+}
+
+int64_t ServiceJournal::Correct(
+    const journal::JournalRecord& current, const journal::Corrected& fields, const std::string& reason)
+{
+    if (!store_ || !clock_)
+        return 0;
+    journal::JournalRecord c = journal::Correction(
+        current, fields, reason, NowText() + (Settings.technician.empty() ? "" : ", " + Settings.technician));
+    c.id = store_->Append(c);
+    Notify();
+    if (OnRecord)
+        OnRecord(c.id, c);
+    return c.id;
 }
 
 std::vector<journal::Present> ServiceJournal::Present() const

@@ -17,6 +17,7 @@
 #include "device/DevicePanel.h"
 #include "device/DeviceTable.h"
 #include "journal/CalibrationDue.h"
+#include "journal/Correction.h"
 #include "journal/JournalStore.h"
 #include "journal/KeptConfig.h"
 #include "journal/WallClock.h"
@@ -137,6 +138,11 @@ public:
     };
     int64_t RecordTest(uint8_t address, const TDevice& device, const TestOutcome& outcome,
         std::vector<journal::Detail> details, const std::string& curve);
+    // Corrects a record (current: as it reads now, the original or its
+    // newest correction) by a new record naming the original, made now by
+    // the technician set (journal/Correction.h); its id, 0 when it was not
+    // written (the store says why).
+    int64_t Correct(const journal::JournalRecord& current, const journal::Corrected& fields, const std::string& reason);
     // What a detector found by a search is to be marked with: its
     // calibration overdue, or none recorded, and its function test overdue;
     // empty otherwise or without a journal.

@@ -1,6 +1,6 @@
 // zor-cli journal: the service journal's records, oldest first, those of
-// one serial number and from one day on when asked; CSV as the "Журнал"
-// window exports it.
+// one serial number, site or technician and from one day on when asked (as
+// the "Журнал" window's filter finds them); CSV as the window exports it.
 
 #include "cli/Commands.h"
 
@@ -50,6 +50,12 @@ Record JournalRecordFields(const journal::JournalRecord& r, bool whole)
     record.insert(record.begin() + 2, { "unix_time", r.unixTime });
     if (!r.sender.empty())
         record.push_back({ "received_utc", r.received });
+    // A correction names the record it corrects by that record's uid, which
+    // the laptop's own records give here too.
+    else if (!r.uid.empty())
+        record.insert(record.begin() + 1, { "uid", r.uid });
+    if (!r.corrects.empty())
+        record.push_back({ "corrects", r.corrects });
     for (auto field : Record { { "firmware", r.firmware }, { "gas", r.gas }, { "unit", r.unit }, { "range", r.range },
              { "kind", r.kind }, { "stopped_at", r.stoppedAt }, { "confirmed", r.confirmed }, { "details", Details(r) },
              { "values", Values(r) } })
@@ -89,6 +95,10 @@ int RunJournal(const Options& options, Platform& platform, Output& out, std::ost
         err << "zor-cli: --since: нужен день в виде ГГГГ-ММ-ДД или ДД.ММ.ГГГГ, а не «" << *options.since << "»\n";
         return kUsage;
     }
+    journal::Filter filter;
+    filter.serial = options.serial;
+    filter.site = options.site.value_or("");
+    filter.technician = options.technician.value_or("");
     std::vector<journal::JournalRecord> records;
     if (options.company) {
         int status = kDone;
@@ -96,7 +106,7 @@ int RunJournal(const Options& options, Platform& platform, Output& out, std::ost
         if (!all)
             return status;
         for (journal::JournalRecord& r : *all)
-            if (!since || r.when.substr(0, 10) >= *since)
+            if ((!since || r.when.substr(0, 10) >= *since) && journal::Matches(filter, r))
                 records.push_back(std::move(r));
         return List(records, options, out);
     }
@@ -111,8 +121,6 @@ int RunJournal(const Options& options, Platform& platform, Output& out, std::ost
         err << "zor-cli: " << opened.message << '\n';
     if (!opened.store)
         return kFailed;
-    journal::Filter filter;
-    filter.serial = options.serial;
     std::vector<int64_t> ids = opened.store->Find(filter);
     for (auto id = ids.rbegin(); id != ids.rend(); ++id)
         if (std::optional<journal::JournalRecord> r = opened.store->Get(*id))

@@ -102,6 +102,7 @@ const std::map<std::string, Spec>& Specs()
                     o.serial = static_cast<int32_t>(Number("--serial", v, 0, 99999999));
                 } } },
         { "--since", { true, [](Options& o, const std::string& v) { o.since = v; } } },
+        { "--site", { true, [](Options& o, const std::string& v) { o.site = v; } } },
         { "--journal", { true, [](Options& o, const std::string& v) { o.journalPath = v; } } },
         { "--log", { false, [](Options& o, const std::string&) { o.log = true; } } },
         { "--company", { false, [](Options& o, const std::string&) { o.company = true; } } },
@@ -135,7 +136,9 @@ const std::map<std::string, std::vector<std::string>>& CommandOptions()
         { "backup", { "--address" } },
         { "compare", { "--address" } },
         { "restore", { "--address", "--yes", "--technician", "--journal" } },
-        { "journal", { "--serial", "--since", "--journal", "--json", "--csv", "--company", "--server" } },
+        { "journal",
+            { "--serial", "--since", "--site", "--technician", "--journal", "--json", "--csv", "--company",
+                "--server" } },
         { "company", { "--journal", "--server", "--json" } },
     };
     static std::map<std::string, std::vector<std::string>> all;

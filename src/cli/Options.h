@@ -43,12 +43,13 @@ struct Options {
     std::optional<uint8_t> address;
     std::optional<uint32_t> watchSeconds;
     std::string file;
-    // writes
+    // writes: the name recorded; journal: a part of the names listed
     bool yes = false;
     std::optional<std::string> technician;
     // journal
     std::optional<int32_t> serial;
     std::optional<std::string> since; // as given: YYYY-MM-DD or DD.MM.YYYY
+    std::optional<std::string> site; // a part of the sites listed
     std::optional<std::string> journalPath;
     // journal --company: the company's records from its server
     bool company = false;

@@ -1,6 +1,7 @@
 #include "company/Schema.h"
 
 #include "company/ServerSchema001.h"
+#include "company/ServerSchema002.h"
 
 #include <iterator>
 #include <string_view>
@@ -11,7 +12,7 @@ namespace {
 
 // The schema's versions, in order: each file the package ships under
 // sql/company, applied once.
-constexpr std::string_view kVersions[] { kServerSchema001 };
+constexpr std::string_view kVersions[] { kServerSchema001, kServerSchema002 };
 
 } // namespace
 

@@ -8,13 +8,13 @@ namespace zor::company {
 
 namespace {
 
-constexpr int kRecordParams = 22;
+constexpr int kRecordParams = 23;
 
 // The columns a record is read back with, in ReadRow's order.
 constexpr const char* kReadColumns
     = "seq, uid::text, sender, to_char(received AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), unix_time, local_text, "
       "technician, site, model, serial, firmware, address, gas, unit, range_text, operation, kind, success, "
-      "result, stopped_at, details, readings, finished, confirmed";
+      "result, stopped_at, details, readings, finished, confirmed, corrects::text";
 
 std::string Bool(bool b)
 {
@@ -52,6 +52,7 @@ journal::JournalRecord ReadRow(const Result& q, int i)
     journal::DecodeInto(r, Text(q, i, 20), Text(q, i, 21));
     r.finished = Text(q, i, 22) == "t";
     r.confirmed = Text(q, i, 23);
+    r.corrects = Text(q, i, 24);
     return r;
 }
 
@@ -108,7 +109,7 @@ std::vector<std::optional<std::string>> RecordParams(const journal::JournalRecor
     return { r.uid, hash, std::to_string(r.unixTime), r.when, r.technician, r.site, r.model, std::to_string(r.serial),
         r.firmware, std::to_string(r.address), r.gas, r.unit, r.range, r.operation, std::to_string(r.kind),
         Bool(r.success), r.result, r.stoppedAt, journal::EncodedDetails(r), journal::EncodedReadings(r),
-        Bool(r.finished), r.confirmed };
+        Bool(r.finished), r.confirmed, r.corrects.empty() ? std::nullopt : std::optional<std::string>(r.corrects) };
 }
 
 std::string InsertRecords(int n)
@@ -117,10 +118,10 @@ std::string InsertRecords(int n)
     // them whatever is sent.
     std::string sql = "INSERT INTO zor.records (uid, content_hash, unix_time, local_text, technician, site, model, "
                       "serial, firmware, address, gas, unit, range_text, operation, kind, success, result, "
-                      "stopped_at, details, readings, finished, confirmed, sender, received) VALUES ";
+                      "stopped_at, details, readings, finished, confirmed, corrects, sender, received) VALUES ";
     static const char* const types[kRecordParams] { "uuid", "text", "bigint", "text", "text", "text", "text", "integer",
         "text", "integer", "text", "text", "text", "text", "integer", "boolean", "text", "text", "text", "text",
-        "boolean", "text" };
+        "boolean", "text", "uuid" };
     for (int i = 0; i < n; ++i) {
         sql += i ? ", (" : "(";
         for (int k = 0; k < kRecordParams; ++k)

@@ -51,8 +51,9 @@ std::vector<Due> DueList(const JournalStore& store, WallTime now, int intervalMo
 // company's server).
 std::vector<Due> DueList(const std::vector<LastSpan>& spans, WallTime now, int intervalMonths,
     const std::vector<Present>& present = {}, int soonDays = 30);
-// The detectors whose newest function test failed, and those whose last
-// function test passed is overdue or due within soonDays, soonest first.
+// The detectors whose newest function test failed (here, or a colleague's
+// the company's journal brought), and those whose last function test passed
+// is overdue or due within soonDays, soonest first.
 // One never tested is not listed: the function test is the site's to
 // introduce.
 std::vector<Due> TestDueList(const JournalStore& store, WallTime now, int intervalMonths, int soonDays = 30);

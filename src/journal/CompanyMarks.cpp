@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace zor::journal {
 
 namespace {
@@ -21,9 +23,16 @@ std::vector<JournalRecord> JournalStore::Unsent(int limit, int64_t hold) const
     std::vector<JournalRecord> out;
     if (!sync_)
         return out;
-    Statement q(db_,
-        "SELECT id FROM records WHERE sent_hash IS NULL AND (finished = 1 OR left_open = 1) AND id != ?2 "
-        "ORDER BY id LIMIT ?1");
+    // A correction goes once the server holds the record it corrects (its
+    // reference must find it there): after it, in a later batch.
+    const std::string sql = std::string("SELECT id FROM records r WHERE sent_hash IS NULL AND (finished = 1 OR "
+                                        "left_open = 1) AND id != ?2")
+        + (corrections_ ? " AND (corrects IS NULL OR EXISTS (SELECT 1 FROM records o WHERE o.uid = r.corrects AND "
+                          "o.sent_hash IS NOT NULL) OR EXISTS (SELECT 1 FROM company_records c WHERE c.uid = "
+                          "r.corrects))"
+                        : "")
+        + " ORDER BY id LIMIT ?1";
+    Statement q(db_, sql.c_str());
     q.bind(1, int64_t { limit }).bind(2, hold);
     while (q.step() == SQLITE_ROW)
         if (std::optional<JournalRecord> r = Get(q.integer(0)))
@@ -52,8 +61,48 @@ bool JournalStore::MarkLeftOpen()
 {
     if (ReadOnly() || !sync_)
         return false;
-    Statement q(db_, "UPDATE records SET left_open = 1 WHERE finished = 0 AND left_open = 0");
-    return Wrote(q.step() == SQLITE_DONE);
+    // A record of a run still going on (another window on this file) is
+    // left as it is; one whose run is over (or of a program that named
+    // none) was interrupted. One finished meanwhile stays finished.
+    std::vector<int64_t> over;
+    {
+        Statement q(db_,
+            runs_ ? "SELECT id, writer FROM records WHERE finished = 0 AND left_open = 0"
+                  : "SELECT id, '' FROM records WHERE finished = 0 AND left_open = 0");
+        while (q.step() == SQLITE_ROW)
+            if (!RunLock::Running(path_, q.text(1)))
+                over.push_back(q.integer(0));
+    }
+    return LeaveOpen(over);
+}
+
+bool JournalStore::MarkOver(int64_t id)
+{
+    if (ReadOnly() || !sync_)
+        return false;
+    return LeaveOpen({ id });
+}
+
+bool JournalStore::LeaveOpen(const std::vector<int64_t>& ids)
+{
+    if (ids.empty())
+        return true;
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Wrote(false);
+    for (int64_t id : ids) {
+        Statement q(db_,
+            runs_ ? "UPDATE records SET left_open = 1, writer = NULL WHERE id = ?1 AND finished = 0"
+                  : "UPDATE records SET left_open = 1 WHERE id = ?1 AND finished = 0");
+        q.bind(1, id);
+        if (q.step() != SQLITE_DONE)
+            return Wrote(false);
+    }
+    return Wrote(sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK);
+}
+
+bool JournalStore::BeingWritten(const JournalRecord& r) const
+{
+    return !r.finished && !r.writer.empty() && RunLock::Running(path_, r.writer);
 }
 
 JournalStore::SyncCounts JournalStore::Counts() const
@@ -173,13 +222,17 @@ int64_t JournalStore::KeepCompany(
     // The server never changes a row it holds: one kept here stays as it is.
     int64_t kept = 0;
     for (const auto& [seq, r] : records) {
-        Statement q(db_,
-            "INSERT OR IGNORE INTO company_records (uid, seq, sender, received, unix_time, local_text, technician, "
-            "site, model, serial, firmware, address, gas, unit, range_text, operation, kind, success, result, "
-            "stopped_at, details, readings, search, finished, confirmed) VALUES (?1, ?2, ?3, ?25, ?4, ?5, ?6, ?7, ?8, "
-            "?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24)");
+        const std::string sql
+            = std::string("INSERT OR IGNORE INTO company_records (uid, seq, sender, received, unix_time, local_text, "
+                          "technician, site, model, serial, firmware, address, gas, unit, range_text, operation, "
+                          "kind, success, result, stopped_at, details, readings, search, finished, confirmed")
+            + (corrections_ ? ", corrects" : "")
+            + ") VALUES (?1, ?2, ?3, ?25, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, "
+              "?20, ?21, ?22, ?23, ?24"
+            + (corrections_ ? ", NULLIF(?26, ''))" : ")");
+        Statement q(db_, sql.c_str());
         q.bind(1, r.uid).bind(2, seq).bind(3, r.sender);
-        BindRecord(q, 4, r).bind(25, r.received);
+        BindRecord(q, 4, r).bind(25, r.received).bind(26, r.corrects);
         if (q.step() != SQLITE_DONE)
             return Wrote(false) ? 0 : -1;
         kept += sqlite3_changes(db_);
@@ -231,28 +284,74 @@ std::vector<std::string> JournalStore::OwnSites() const
     return out;
 }
 
-std::vector<JournalRecord> JournalStore::Colleagues(const Filter& filter) const
+namespace {
+
+// The company's records kept here on a condition (its values bound by
+// bind), in an order; corrections: the file has their column.
+std::vector<JournalRecord> CompanyRows(sqlite3* db, bool corrections, const std::string& where,
+    const std::function<void(Statement&)>& bind, const char* order)
 {
     std::vector<JournalRecord> out;
-    if (!sync_)
-        return out;
-    // The laptop's own records come back from the server too: they are
-    // shown once, as its own.
-    const std::string where = FilterWhere(filter, true);
-    const std::string sql = std::string("SELECT ") + kRecordColumns
-        + ", finished, confirmed, uid, sender, received FROM company_records c WHERE NOT EXISTS "
-          "(SELECT 1 FROM records r WHERE r.uid = c.uid)"
-        + (where.empty() ? "" : " AND " + where) + " ORDER BY unix_time DESC, seq DESC";
-    Statement q(db_, sql.c_str());
-    BindFilter(q, filter);
+    const std::string sql = std::string("SELECT ") + kRecordColumns + ", finished, confirmed, uid, sender, received, "
+        + (corrections ? "corrects" : "''") + " FROM company_records c WHERE " + where + " ORDER BY " + order;
+    Statement q(db, sql.c_str());
+    bind(q);
     while (q.step() == SQLITE_ROW) {
         JournalRecord r = ReadRecord(q);
         r.uid = q.text(20);
         r.sender = q.text(21);
         r.received = q.text(22);
+        r.corrects = q.text(23);
         out.push_back(std::move(r));
     }
     return out;
+}
+
+} // namespace
+
+std::vector<JournalRecord> JournalStore::Colleagues(const Filter& filter) const
+{
+    if (!sync_)
+        return {};
+    // The laptop's own records come back from the server too: they are
+    // shown once, as its own.
+    const std::string where = FilterWhere(filter, true);
+    return CompanyRows(
+        db_, corrections_,
+        "NOT EXISTS (SELECT 1 FROM records r WHERE r.uid = c.uid)" + (where.empty() ? "" : " AND " + where),
+        [&filter](Statement& q) { BindFilter(q, filter); }, "unix_time DESC, seq DESC");
+}
+
+std::optional<JournalRecord> JournalStore::ByUid(const std::string& uid) const
+{
+    if (!sync_ || uid.empty())
+        return std::nullopt;
+    Statement own(db_, "SELECT id FROM records WHERE uid = ?1");
+    own.bind(1, uid);
+    if (own.step() == SQLITE_ROW)
+        return Get(own.integer(0));
+    std::vector<JournalRecord> theirs = CompanyRows(
+        db_, corrections_, "uid = ?1", [&uid](Statement& q) { q.bind(1, uid); }, "seq");
+    if (theirs.empty())
+        return std::nullopt;
+    return std::move(theirs.front());
+}
+
+std::optional<JournalRecord> JournalStore::NewestCorrection(const std::string& uid) const
+{
+    if (!corrections_ || uid.empty())
+        return std::nullopt;
+    // The server's order holds the laptop's own once they came back; one
+    // not yet there is newer than any that is.
+    Statement q(db_,
+        "SELECT uid FROM (SELECT r.uid AS uid, COALESCE(c.seq, 9223372036854775807) AS k, r.id AS n FROM records r "
+        "LEFT JOIN company_records c ON c.uid = r.uid WHERE r.corrects = ?1 UNION ALL SELECT c.uid, c.seq, 0 FROM "
+        "company_records c WHERE c.corrects = ?1 AND NOT EXISTS (SELECT 1 FROM records r WHERE r.uid = c.uid)) "
+        "ORDER BY k DESC, n DESC LIMIT 1");
+    q.bind(1, uid);
+    if (q.step() != SQLITE_ROW)
+        return std::nullopt;
+    return ByUid(q.text(0));
 }
 
 } // namespace zor::journal

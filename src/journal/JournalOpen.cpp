@@ -59,7 +59,10 @@ bool Upgraded(sqlite3* db)
     };
     add(kProgressColumns);
     add(kSyncColumns);
+    add(kRunColumns);
     ok = ok && Run(db, kSyncSchema);
+    add(kCorrectionColumns);
+    ok = ok && Run(db, kCorrectionSchema);
     if (ok && Run(db, "COMMIT"))
         return true;
     Run(db, "ROLLBACK");

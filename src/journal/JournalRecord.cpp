@@ -91,6 +91,10 @@ std::string ContentHash(const JournalRecord& r)
     h << static_cast<int64_t>(r.readings.size());
     for (const Reading& x : r.readings)
         h << x.name << x.found << x.left << x.target;
+    // Only a correction names another: the hash of every other record is
+    // what it was before corrections were.
+    if (!r.corrects.empty())
+        h << r.corrects;
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h.value()));
     return buf;

@@ -60,6 +60,9 @@ struct JournalRecord {
     // The record's id everywhere (this laptop, the company's server), given
     // when it is made.
     std::string uid {};
+    // The uid of the record this one corrects (journal/Correction.h); empty
+    // for any other record.
+    std::string corrects {};
     // The content hash the company's server acknowledged; empty: not sent.
     std::string sentHash {};
     // Whose record it is on the company's server (the database role that
@@ -68,6 +71,9 @@ struct JournalRecord {
     // When the server took it, as the server's clock tells (UTC); empty
     // for a record not seen on the server.
     std::string received {};
+    // The run writing it while it is unfinished (RunLock's name); empty
+    // for a finished one, and once its run was found over. Not sent.
+    std::string writer {};
 };
 
 // The content of a record as a short text (16 hex digits) that changes

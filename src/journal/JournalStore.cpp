@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace zor::journal {
 
 namespace {
@@ -57,16 +59,14 @@ std::vector<std::vector<std::string>> DecodeRows(const std::string& text)
     return rows;
 }
 
-// Folds a text as FoldCase does, for matching a column in any case.
-void FoldFunction(sqlite3_context* context, int, sqlite3_value** values)
+// Contains as an SQL function: zor_contains(column, part); a NULL column
+// holds nothing.
+void ContainsFunction(sqlite3_context* context, int, sqlite3_value** values)
 {
     const unsigned char* text = sqlite3_value_text(values[0]);
-    if (!text) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const std::string folded = FoldCase(reinterpret_cast<const char*>(text));
-    sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+    const unsigned char* part = sqlite3_value_text(values[1]);
+    sqlite3_result_int(
+        context, text && part && Contains(reinterpret_cast<const char*>(text), reinterpret_cast<const char*>(part)));
 }
 
 } // namespace
@@ -79,11 +79,11 @@ std::string FilterWhere(const Filter& filter, bool company)
     if (filter.serial)
         add("serial = ?1");
     if (!filter.text.empty())
-        add("search LIKE ?2");
+        add("zor_contains(search, ?2)");
     if (!filter.site.empty())
-        add("zor_fold(site) LIKE ?3");
+        add("zor_contains(site, ?3)");
     if (!filter.technician.empty())
-        add(company ? "(zor_fold(technician) LIKE ?4 OR zor_fold(sender) LIKE ?4)" : "zor_fold(technician) LIKE ?4");
+        add(company ? "(zor_contains(technician, ?4) OR zor_contains(sender, ?4))" : "zor_contains(technician, ?4)");
     return where;
 }
 
@@ -95,7 +95,18 @@ void BindFilter(Statement& q, const Filter& filter)
         { 4, &filter.technician } };
     for (const auto& [index, part] : parts)
         if (!part->empty())
-            q.bind(index, "%" + FoldCase(*part) + "%");
+            q.bind(index, *part);
+}
+
+bool Matches(const Filter& filter, const JournalRecord& r)
+{
+    // A colleague's record is also found by the role that sent it; the
+    // laptop's own have none.
+    return (!filter.serial || r.serial == *filter.serial)
+        && (filter.text.empty() || Contains(SearchText(r), filter.text))
+        && (filter.site.empty() || Contains(r.site, filter.site))
+        && (filter.technician.empty() || Contains(r.technician, filter.technician)
+            || Contains(r.sender, filter.technician));
 }
 
 std::string SearchText(const JournalRecord& r)
@@ -133,15 +144,22 @@ std::string FoldCase(const std::string& text)
     return out;
 }
 
+bool Contains(const std::string& text, const std::string& part)
+{
+    return FoldCase(text).find(FoldCase(part)) != std::string::npos;
+}
+
 JournalStore::JournalStore(sqlite3* db, std::string path, WriteProblem problem)
     : db_(db)
     , path_(std::move(path))
     , problem_(std::move(problem))
 {
-    sqlite3_create_function_v2(
-        db_, "zor_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "zor_contains", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, ContainsFunction,
+        nullptr, nullptr, nullptr);
     progress_ = HasColumns(db_, kProgressColumns);
     sync_ = HasColumns(db_, kSyncColumns);
+    runs_ = HasColumns(db_, kRunColumns);
+    corrections_ = HasColumns(db_, kCorrectionColumns);
 }
 
 JournalStore::~JournalStore()
@@ -174,11 +192,20 @@ bool JournalStore::Store(const char* sql, const JournalRecord& r)
         error_ = "attempt to write a readonly database";
         return false;
     }
+    // An unfinished record names the run writing it, made when the first
+    // one is written; a finished one names none.
+    if (!r.finished && runs_ && !run_)
+        run_ = std::make_unique<RunLock>(path_);
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
         return Wrote(false);
     Statement q(db_, sql);
     // An insert has no ?22: SQLite refuses that bind, and the row gets a new id.
     BindRecord(q, 1, r).bind(22, r.id);
+    if (runs_)
+        q.bind(23, r.finished || !run_ ? std::string() : run_->Name());
+    // Only an insert names the record it corrects.
+    if (corrections_)
+        q.bind(24, r.corrects);
     if (q.step() != SQLITE_DONE)
         return Wrote(false);
     if (sqlite3_changes(db_) != 1) {
@@ -191,21 +218,26 @@ bool JournalStore::Store(const char* sql, const JournalRecord& r)
 
 int64_t JournalStore::Append(const JournalRecord& r)
 {
-    const bool ok = Store(
-        "INSERT INTO records (unix_time, local_text, technician, site, model, serial, firmware, address, gas, unit, "
-        "range_text, operation, kind, success, result, stopped_at, details, readings, search, finished, confirmed) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)",
-        r);
-    return ok ? sqlite3_last_insert_rowid(db_) : 0;
+    // A file not yet upgraded (its disk was full at the open) has no writer.
+    const std::string sql
+        = std::string("INSERT INTO records (unix_time, local_text, technician, site, model, serial, firmware, "
+                      "address, gas, unit, range_text, operation, kind, success, result, stopped_at, details, "
+                      "readings, search, finished, confirmed")
+        + (runs_ ? ", writer" : "") + (corrections_ ? ", corrects" : "")
+        + ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21"
+        + (runs_ ? ", NULLIF(?23, '')" : "") + (corrections_ ? ", NULLIF(?24, '')" : "") + ")";
+    return Store(sql.c_str(), r) ? sqlite3_last_insert_rowid(db_) : 0;
 }
 
 bool JournalStore::Update(const JournalRecord& r)
 {
-    return Store("UPDATE records SET unix_time = ?1, local_text = ?2, technician = ?3, site = ?4, model = ?5, "
-                 "serial = ?6, firmware = ?7, address = ?8, gas = ?9, unit = ?10, range_text = ?11, operation = ?12, "
-                 "kind = ?13, success = ?14, result = ?15, stopped_at = ?16, details = ?17, readings = ?18, "
-                 "search = ?19, finished = ?20, confirmed = ?21 WHERE id = ?22",
-        r);
+    const std::string sql
+        = std::string("UPDATE records SET unix_time = ?1, local_text = ?2, technician = ?3, site = ?4, model = ?5, "
+                      "serial = ?6, firmware = ?7, address = ?8, gas = ?9, unit = ?10, range_text = ?11, "
+                      "operation = ?12, kind = ?13, success = ?14, result = ?15, stopped_at = ?16, details = ?17, "
+                      "readings = ?18, search = ?19, finished = ?20, confirmed = ?21")
+        + (runs_ ? ", writer = NULLIF(?23, '')" : "") + " WHERE id = ?22";
+    return Store(sql.c_str(), r);
 }
 
 bool JournalStore::Probe()
@@ -220,7 +252,7 @@ std::optional<JournalRecord> JournalStore::Get(int64_t id) const
     // An older journal read as it is: every record in it was finished.
     const std::string sql = std::string("SELECT ") + kRecordColumns + ", "
         + (progress_ ? "finished, confirmed" : "1, ''") + (sync_ ? ", uid, sent_hash" : ", '', ''")
-        + " FROM records WHERE id = ?1";
+        + (runs_ ? ", writer" : ", ''") + (corrections_ ? ", corrects" : ", ''") + " FROM records WHERE id = ?1";
     Statement q(db_, sql.c_str());
     q.bind(1, id);
     if (q.step() != SQLITE_ROW)
@@ -229,6 +261,8 @@ std::optional<JournalRecord> JournalStore::Get(int64_t id) const
     r.id = id;
     r.uid = q.text(20);
     r.sentHash = q.text(21);
+    r.writer = q.text(22);
+    r.corrects = q.text(23);
     return r;
 }
 
@@ -394,58 +428,127 @@ bool JournalStore::FillSite(int32_t serial, const std::string& site)
     return Wrote(q.step() == SQLITE_DONE);
 }
 
+namespace {
+
+// The time of the newest successful record of a kind of a detector, the
+// laptop's (along records_serial, in the order they were made) and among
+// the company's kept here (company_records_checks holds it whole), for the
+// serial and kind given as SQL. A correction of the laptop's repeats an
+// older record under a later id: it is none (corrections: the file has
+// their column; the company's keep their time).
+std::string OwnSuccess(const std::string& serial, const std::string& kind, bool corrections)
+{
+    return "(SELECT unix_time FROM records WHERE serial = " + serial + " AND kind = " + kind + " AND success = 1"
+        + (corrections ? " AND corrects IS NULL" : "") + " ORDER BY id DESC LIMIT 1)";
+}
+
+// The time of the newest finished check of a kind and outcome among the
+// company's records kept here. A colleague's correction is no check (the
+// server takes any row that names a record: one that claims another
+// outcome must not clear a failure); the laptop's own records the server
+// sent back are counted as the laptop's, in the order they were made (with
+// the clock set back, the newer of two has the earlier time).
+std::string CompanyCheck(const std::string& serial, const std::string& kind, const char* success, bool corrections)
+{
+    return "(SELECT unix_time FROM company_records c WHERE serial = " + serial + " AND kind = " + kind
+        + " AND success = " + success + " AND finished = 1" + (corrections ? " AND corrects IS NULL" : "")
+        + " AND NOT EXISTS (SELECT 1 FROM records r WHERE r.uid = c.uid) ORDER BY unix_time DESC LIMIT 1)";
+}
+
+// The later of two times, either of which may be missing.
+std::optional<int64_t> Later(const Statement& q, int a, int b)
+{
+    if (q.null(a))
+        return q.null(b) ? std::nullopt : std::optional<int64_t>(q.integer(b));
+    return q.null(b) ? q.integer(a) : std::max(q.integer(a), q.integer(b));
+}
+
+} // namespace
+
 std::optional<int64_t> JournalStore::LastSuccess(int32_t serial, int kind) const
 {
     // The laptop's newest, or a colleague's later one the company's
     // journal brought.
-    Statement q(db_,
-        sync_ ? "SELECT COALESCE(MAX(a, b), a, b) FROM (SELECT (SELECT unix_time FROM records WHERE serial = ?1 AND "
-                "kind = ?2 AND success = 1 ORDER BY id DESC LIMIT 1) a, (SELECT MAX(unix_time) FROM "
-                "company_records WHERE serial = ?1 AND kind = ?2 AND success = 1 AND finished = 1) b)"
-              : "SELECT unix_time FROM records WHERE serial = ?1 AND kind = ?2 AND success = 1 ORDER BY id DESC "
-                "LIMIT 1");
+    const std::string sql = "SELECT " + OwnSuccess("?1", "?2", corrections_) + ", "
+        + (sync_ ? CompanyCheck("?1", "?2", "1", corrections_) : std::string("NULL"));
+    Statement q(db_, sql.c_str());
     q.bind(1, int64_t { serial }).bind(2, int64_t { kind });
-    if (q.step() == SQLITE_ROW && !q.null(0))
-        return q.integer(0);
-    return std::nullopt;
+    return q.step() == SQLITE_ROW ? Later(q, 0, 1) : std::nullopt;
 }
 
 std::optional<int64_t> JournalStore::LastFailure(int32_t serial, int kind) const
 {
-    Statement q(db_,
-        "SELECT unix_time, success FROM records WHERE serial = ?1 AND kind = ?2 AND finished = 1 ORDER BY id DESC "
-        "LIMIT 1");
-    q.bind(1, int64_t { serial }).bind(2, int64_t { kind });
-    if (q.step() == SQLITE_ROW && q.integer(1) == 0)
-        return q.integer(0);
+    // The laptop's newest check of the kind is the later of its newest
+    // failure and its newest success (each one step along records_serial:
+    // a detector never checked costs nothing); the company's, of theirs by
+    // time. The newest of all counts: a colleague's failure after the last
+    // check here counts here, a check passed here later clears it.
+    struct Check {
+        int64_t time;
+        bool passed;
+        int rank; // at the same time: the laptop's own, then a failure
+    };
+    std::optional<Check> newest;
+    const auto take = [&newest](const Check& c) {
+        if (!newest || c.time > newest->time || (c.time == newest->time && c.rank > newest->rank))
+            newest = c;
+    };
+    // A correction repeats an older check under a later id: it is none.
+    const auto own = [this](const char* success) {
+        return std::string("(SELECT id FROM records WHERE serial = ?1 AND kind = ?2 AND success = ") + success
+            + " AND finished = 1" + (corrections_ ? " AND corrects IS NULL" : "") + " ORDER BY id DESC LIMIT 1)";
+    };
+    const std::string sql = "SELECT unix_time, success FROM records WHERE id = MAX(COALESCE(" + own("0")
+        + ", 0), COALESCE(" + own("1") + ", 0))";
+    Statement here(db_, sql.c_str());
+    here.bind(1, int64_t { serial }).bind(2, int64_t { kind });
+    if (here.step() == SQLITE_ROW)
+        take({ here.integer(0), here.integer(1) != 0, 2 });
+    if (sync_) {
+        const std::string company = "SELECT " + CompanyCheck("?1", "?2", "0", corrections_) + ", "
+            + CompanyCheck("?1", "?2", "1", corrections_);
+        Statement q(db_, company.c_str());
+        q.bind(1, int64_t { serial }).bind(2, int64_t { kind });
+        if (q.step() == SQLITE_ROW) {
+            if (!q.null(0))
+                take({ q.integer(0), false, 1 });
+            if (!q.null(1))
+                take({ q.integer(1), true, 0 });
+        }
+    }
+    if (newest && !newest->passed)
+        return newest->time;
     return std::nullopt;
 }
 
 std::vector<LastSpan> JournalStore::LastOfKind(int kind) const
 {
-    // The newest record of each serial names its model; the newest
-    // successful one of the kind gives the time; the company's records
-    // kept here count as the laptop's own.
-    Statement q(db_,
-        sync_ ? "SELECT s.serial, COALESCE((SELECT model FROM records WHERE serial = s.serial ORDER BY id DESC LIMIT "
-                "1), (SELECT model FROM company_records WHERE serial = s.serial ORDER BY unix_time DESC LIMIT 1)), "
-                "COALESCE(MAX(a, b), a, b) FROM (SELECT t.serial, (SELECT unix_time FROM records WHERE serial = "
-                "t.serial AND kind = ?1 AND success = 1 ORDER BY id DESC LIMIT 1) a, (SELECT MAX(unix_time) FROM "
-                "company_records WHERE serial = t.serial AND kind = ?1 AND success = 1 AND finished = 1) b FROM "
-                "(SELECT serial FROM records UNION SELECT serial FROM company_records) t) s ORDER BY s.serial"
-              : "SELECT s.serial, (SELECT model FROM records WHERE serial = s.serial ORDER BY id DESC LIMIT 1), "
-                "(SELECT unix_time FROM records WHERE serial = s.serial AND kind = ?1 AND success = 1 ORDER BY id "
-                "DESC LIMIT 1) FROM (SELECT DISTINCT serial FROM records) s ORDER BY s.serial");
+    // Each serial number once, found by a step from one to the next along
+    // an index rather than by reading every record; the laptop's and the
+    // company's kept here alike. The newest record of each names its model
+    // (the laptop's before a colleague's), the newest successful one of the
+    // kind gives the time.
+    const auto serials = [](const char* table) {
+        return std::string(table) + "_serials(serial) AS (SELECT MIN(serial) FROM " + table
+            + " UNION ALL SELECT (SELECT MIN(serial) FROM " + table + " WHERE serial > s.serial) FROM " + table
+            + "_serials s WHERE s.serial IS NOT NULL)";
+    };
+    const std::string sql = "WITH RECURSIVE " + serials("records")
+        + (sync_ ? ", " + serials("company_records") : std::string())
+        + ", every(serial) AS (SELECT serial FROM records_serials WHERE serial IS NOT NULL"
+        + (sync_ ? " UNION SELECT serial FROM company_records_serials WHERE serial IS NOT NULL" : "")
+        + ") SELECT e.serial, "
+        + (sync_ ? "COALESCE((SELECT model FROM records WHERE serial = e.serial ORDER BY id DESC LIMIT 1), (SELECT "
+                   "model FROM company_records WHERE serial = e.serial ORDER BY unix_time DESC LIMIT 1))"
+                 : "(SELECT model FROM records WHERE serial = e.serial ORDER BY id DESC LIMIT 1)")
+        + ", " + OwnSuccess("e.serial", "?1", corrections_) + ", "
+        + (sync_ ? CompanyCheck("e.serial", "?1", "1", corrections_) : std::string("NULL"))
+        + " FROM every e ORDER BY e.serial";
+    Statement q(db_, sql.c_str());
     q.bind(1, int64_t { kind });
     std::vector<LastSpan> out;
-    while (q.step() == SQLITE_ROW) {
-        LastSpan s;
-        s.serial = static_cast<int32_t>(q.integer(0));
-        s.model = q.text(1);
-        if (!q.null(2))
-            s.unixTime = q.integer(2);
-        out.push_back(std::move(s));
-    }
+    while (q.step() == SQLITE_ROW)
+        out.push_back({ static_cast<int32_t>(q.integer(0)), q.text(1), Later(q, 2, 3) });
     return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include "journal/JournalRecord.h"
 #include "journal/KeptConfig.h"
+#include "journal/RunLock.h"
 #include "journal/WallClock.h"
 #include "journal/WriteProblem.h"
 
@@ -91,8 +92,9 @@ public:
     // The time of the newest successful record of a kind for a serial
     // number; none when there is none.
     std::optional<int64_t> LastSuccess(int32_t serial, int kind) const;
-    // The time of the newest finished record of a kind for a serial number
-    // when it failed; none when it passed or there is none.
+    // The time of the newest finished record of a kind for a serial number,
+    // a colleague's from the company's journal included, when it failed;
+    // none when it passed or there is none.
     std::optional<int64_t> LastFailure(int32_t serial, int kind) const;
     // Every serial number the journal holds, with its newest successful
     // record of the given kind.
@@ -126,9 +128,17 @@ public:
     // Notes what the server holds for each uid (its content hash), in one
     // transaction; false when the write failed.
     bool MarkSent(const std::vector<std::pair<std::string, std::string>>& held);
-    // Every unfinished record becomes one left open: a program starting
-    // knows no operation of its own is running.
+    // Every unfinished record whose run is over becomes one left open: a
+    // program starting knows no operation of its own is running, and asks
+    // of another's (another window on the same file) whether it still runs.
     bool MarkLeftOpen();
+    // One unfinished record known over as it is written (a function test
+    // cut off): left open at once, so that it reads and is sent as
+    // interrupted without waiting for the next start.
+    bool MarkOver(int64_t id);
+    // Whether an unfinished record is still being written, by this store's
+    // run or by another program's that still runs.
+    bool BeingWritten(const JournalRecord& record) const;
     struct SyncCounts {
         int64_t unsent = 0; // records, configurations and curves waiting
         int64_t sent = 0;
@@ -177,6 +187,15 @@ public:
     // newest first (by the laptop's time), filtered as Find filters.
     std::vector<JournalRecord> Colleagues(const Filter& filter) const;
 
+    // Corrections (journal/Correction.h). The record of a uid, the
+    // laptop's own or one of the company's kept here; none when neither
+    // holds it.
+    std::optional<JournalRecord> ByUid(const std::string& uid) const;
+    // The newest correction of the record of a uid, the laptop's or a
+    // colleague's (in the server's order where it has them, the laptop's
+    // not yet sent after); none when it was never corrected.
+    std::optional<JournalRecord> NewestCorrection(const std::string& uid) const;
+
     const std::string& LastError() const { return error_; }
     const std::string& Path() const { return path_; }
 
@@ -191,6 +210,8 @@ private:
     // Binds the record's fields as ?1..?21 and runs the statement in a
     // transaction of its own.
     bool Store(const char* sql, const JournalRecord& r);
+    // Leaves the unfinished records of ids open, their run let go of them.
+    bool LeaveOpen(const std::vector<int64_t>& ids);
 
     sqlite3* db_;
     std::string path_;
@@ -201,10 +222,23 @@ private:
     bool progress_ = true;
     // The columns of the company's journal are there.
     bool sync_ = true;
+    // The column naming an unfinished record's run is there.
+    bool runs_ = true;
+    // The columns naming the record a correction corrects are there.
+    bool corrections_ = true;
+    // This store's run, made when it first writes an unfinished record.
+    std::unique_ptr<RunLock> run_;
 };
 
 // Lower case of the Latin and Cyrillic letters of a UTF-8 text, the rest as
 // it is: the text filter finds "ПОРОГ" in "Порог".
 std::string FoldCase(const std::string& text);
+// Whether text holds part, in any case, every character of part as it is
+// (no wildcards): the one rule of every part of a filter, in the journal's
+// queries (as zor_contains) and over records read elsewhere (Matches).
+bool Contains(const std::string& text, const std::string& part);
+// Whether a record is one a filter lets through: the same rule as Find and
+// Colleagues, for the company's records read from its server.
+bool Matches(const Filter& filter, const JournalRecord& record);
 
 } // namespace zor::journal

@@ -6,7 +6,14 @@
 // writing), 4 since the journal is sent to the company's server (each
 // record, configuration and curve given a unique id when it is made, those
 // of older files theirs at the upgrade; the content hash the server
-// acknowledged; the company's records kept for showing offline). Setting
+// acknowledged; the company's records kept for showing offline), 5 since
+// an unfinished record names the run writing it (RunLock) and a
+// correction the record it corrects (journal/Correction.h). The indexes of
+// each detector's newest records (records_newest: its records in the order
+// they were made; company_records_newest: by the laptops' time;
+// company_records_checks: the newest success or failure of each kind) let
+// the due list read a few rows per detector; an older file gets them when
+// it is opened for writing. Setting
 // the version is also the smallest write there is, the one that finds
 // whether the file can be written.
 
@@ -29,6 +36,7 @@ CREATE TABLE IF NOT EXISTS records (
   details TEXT, readings TEXT, search TEXT,
   finished INTEGER NOT NULL DEFAULT 1, confirmed TEXT);
 CREATE INDEX IF NOT EXISTS records_serial ON records(serial, kind, success);
+CREATE INDEX IF NOT EXISTS records_newest ON records(serial);
 CREATE TABLE IF NOT EXISTS sites (serial INTEGER PRIMARY KEY, site TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS test_curves (record INTEGER PRIMARY KEY, points TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS configurations (
@@ -68,6 +76,25 @@ constexpr AddedColumn kSyncColumns[] {
     { "test_curves", "sent", "ALTER TABLE test_curves ADD COLUMN sent INTEGER NOT NULL DEFAULT 0" },
 };
 
+// The run writing an unfinished record (version 5): a start of the program
+// marks left open only the records of runs that are over, not those of
+// another program at work on the same file.
+constexpr AddedColumn kRunColumns[] {
+    { "records", "writer", "ALTER TABLE records ADD COLUMN writer TEXT" },
+};
+
+// The record a correction corrects, by its uid (version 5), in the
+// laptop's records and in the company's kept here; added once the
+// company's table is there (a new file makes it with the column), and
+// indexed for the few rows that have one.
+constexpr AddedColumn kCorrectionColumns[] {
+    { "records", "corrects", "ALTER TABLE records ADD COLUMN corrects TEXT" },
+    { "company_records", "corrects", "ALTER TABLE company_records ADD COLUMN corrects TEXT" },
+};
+constexpr const char* kCorrectionSchema
+    = "CREATE INDEX IF NOT EXISTS records_corrects ON records(corrects) WHERE corrects IS NOT NULL;"
+      "CREATE INDEX IF NOT EXISTS company_records_corrects ON company_records(corrects) WHERE corrects IS NOT NULL;";
+
 // A random (version 4) UUID as SQLite makes one, evaluated anew per row.
 #define ZOR_SQL_UUID                                                                                                   \
     "lower(hex(randomblob(4)) || '-' || hex(randomblob(2)) || '-4' || substr(hex(randomblob(2)), 2) || '-' || "        \
@@ -101,8 +128,10 @@ CREATE TABLE IF NOT EXISTS company_records (
   operation TEXT NOT NULL, kind INTEGER NOT NULL,
   success INTEGER NOT NULL, result TEXT, stopped_at TEXT,
   details TEXT, readings TEXT, search TEXT,
-  finished INTEGER NOT NULL, confirmed TEXT);
+  finished INTEGER NOT NULL, confirmed TEXT, corrects TEXT);
 CREATE INDEX IF NOT EXISTS company_records_serial ON company_records(serial, kind, success);
+CREATE INDEX IF NOT EXISTS company_records_newest ON company_records(serial, unix_time);
+CREATE INDEX IF NOT EXISTS company_records_checks ON company_records(serial, kind, success, finished, unix_time);
 CREATE TABLE IF NOT EXISTS company_configurations (
   uid TEXT PRIMARY KEY, seq INTEGER NOT NULL, sender TEXT NOT NULL, serial INTEGER NOT NULL,
   unix_time INTEGER NOT NULL, local_text TEXT NOT NULL, state INTEGER NOT NULL, text TEXT NOT NULL);
@@ -129,9 +158,10 @@ template <size_t N> bool HasColumns(sqlite3* db, const AddedColumn (&columns)[N]
 // Whether the tables have every column of this version.
 inline bool HasEveryColumn(sqlite3* db)
 {
-    return HasColumns(db, kProgressColumns) && HasColumns(db, kSyncColumns);
+    return HasColumns(db, kProgressColumns) && HasColumns(db, kSyncColumns) && HasColumns(db, kRunColumns)
+        && HasColumns(db, kCorrectionColumns);
 }
 
-constexpr const char* kSchemaVersion = "PRAGMA user_version = 4";
+constexpr const char* kSchemaVersion = "PRAGMA user_version = 5";
 
 } // namespace zor::journal

@@ -1,5 +1,6 @@
 #include "ui/CompanyDialog.h"
 
+#include "company/Detached.h"
 #include "company/Schema.h"
 #include "company/Server.h"
 #include "ui/DialogButtons.h"
@@ -14,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <iterator>
-#include <thread>
 
 namespace zor::ui {
 
@@ -131,7 +131,7 @@ void CompanyDialog::TestConnection(std::optional<std::string> password)
     }
     test_->setEnabled(false);
     outcome_->setText("Соединение...");
-    std::thread([this, replies = replies_, conninfo, password] {
+    company::RunDetached([this, replies = replies_, conninfo, password] {
         company::Server server(conninfo, [&password](const std::string&) { return password; });
         QString text;
         bool needs = false;
@@ -150,7 +150,7 @@ void CompanyDialog::TestConnection(std::optional<std::string> password)
         const QString role = QString::fromStdString(server.Role());
         const bool ok = server.Connected();
         replies->Post([this, text, ok, needs, role] { Tell(text, ok, needs, role); });
-    }).detach();
+    });
 }
 
 void CompanyDialog::Tell(const QString& text, bool ok, bool needsPassword, const QString& role)

@@ -1,8 +1,7 @@
 #include "ui/CompanySync.h"
 
+#include "company/Detached.h"
 #include "journal/JournalStore.h"
-
-#include <thread>
 
 namespace zor::ui {
 
@@ -61,11 +60,11 @@ void CompanySync::Start()
         return;
     }
     running_ = true;
-    std::thread([this, replies = replies_, path, conninfo, hold = hold_()] {
+    company::RunDetached([this, replies = replies_, path, conninfo, hold = hold_()] {
         const QString word = QString::fromStdString(SyncOnce(path, conninfo, hold));
         // Told on the window's thread; dropped if this is gone by then.
         replies->Post([this, word] { Finished(word); });
-    }).detach();
+    });
 }
 
 void CompanySync::Finished(const QString& word)

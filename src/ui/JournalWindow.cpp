@@ -8,7 +8,9 @@
 #include "journal/Operation.h"
 #include "ui/Bind.h"
 #include "ui/Certificate.h"
+#include "ui/CorrectionDialog.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -33,6 +36,7 @@ namespace {
 
 const char* const kColumns[] { "Дата и время", "Зав. номер", "Модель", "Объект", "Операция", "Итог", "Предприятие" };
 constexpr int kColumnCount = 7;
+constexpr int kOperationColumn = 4;
 constexpr int kCompanyColumn = 6;
 
 // Where the record stands in the company's journal: a colleague's (whose),
@@ -52,6 +56,26 @@ QString Outcome(const journal::JournalRecord& r, bool running)
 {
     return running && !r.finished ? QString("не завершено") : qs(journal::OutcomeText(r));
 }
+
+// A record as a correction names it: by its number here, or by whose it is.
+QString RecordName(const journal::JournalRecord& r)
+{
+    return r.sender.empty() ? "№" + QString::number(r.id) : qs(r.sender);
+}
+
+class ElideMiddle final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+        // One line: a wrapped text would show its first line only.
+        option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+};
 
 QColor OutcomeColour(const journal::JournalRecord& r, bool running)
 {
@@ -94,6 +118,7 @@ void JournalListModel::setFilter(const journal::Filter& filter)
         }
     }
     cache_.clear();
+    notes_.clear();
     endResetModel();
 }
 
@@ -107,6 +132,7 @@ void JournalListModel::reread()
 {
     beginResetModel();
     cache_.clear();
+    notes_.clear();
     endResetModel();
 }
 
@@ -124,6 +150,27 @@ const journal::JournalRecord& JournalListModel::recordAt(int row) const
     return it->second;
 }
 
+bool JournalListModel::running(const journal::JournalRecord& r) const
+{
+    return (r.id != 0 && r.id == openRecord_()) || store_.BeingWritten(r);
+}
+
+QString JournalListModel::correctionNote(const journal::JournalRecord& r) const
+{
+    if (r.uid.empty())
+        return {};
+    if (const auto it = notes_.find(r.uid); it != notes_.end())
+        return it->second;
+    QString note;
+    if (!r.corrects.empty()) {
+        const auto original = store_.ByUid(r.corrects);
+        note = "исправление записи" + (original ? " " + RecordName(*original) : QString());
+    } else if (const auto correction = store_.NewestCorrection(r.uid)) {
+        note = "исправлена записью " + RecordName(*correction);
+    }
+    return notes_.emplace(r.uid, note).first->second;
+}
+
 int JournalListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(ids_.size());
@@ -136,10 +183,14 @@ int JournalListModel::columnCount(const QModelIndex& parent) const
 
 QVariant JournalListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ForegroundRole))
+    if (!index.isValid())
+        return {};
+    if (role == Qt::ToolTipRole && index.column() == kOperationColumn)
+        return data(index, Qt::DisplayRole);
+    if (role != Qt::DisplayRole && role != Qt::ForegroundRole)
         return {};
     const journal::JournalRecord& r = recordAt(index.row());
-    const bool running = r.id != 0 && r.id == openRecord_();
+    const bool running = this->running(r);
     if (role == Qt::ForegroundRole && index.column() == kCompanyColumn)
         return !r.sentHash.empty() && journal::ContentHash(r) != r.sentHash ? QVariant(QColor(Qt::darkRed))
             : r.sender.empty()                                              ? QVariant()
@@ -157,8 +208,11 @@ QVariant JournalListModel::data(const QModelIndex& index, int role) const
         return qs(r.model);
     case 3:
         return qs(r.site);
-    case 4:
-        return qs(r.operation);
+    case kOperationColumn: {
+        // A record corrected, or a correction, says so after its operation.
+        const QString note = correctionNote(r);
+        return note.isEmpty() ? qs(r.operation) : qs(r.operation) + " — " + note;
+    }
     case kCompanyColumn:
         return CompanyState(r);
     default:
@@ -244,6 +298,10 @@ JournalWindow::JournalWindow(
         list_->setColumnWidth(c, fm.horizontalAdvance(QString::fromUtf8(widest[c])) + 16);
     list_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     list_->setColumnHidden(kCompanyColumn, !company);
+    // A narrow operation column keeps its start and the number of the
+    // record a correction names ("Запись па…записью №12"); the whole text
+    // in its tooltip.
+    list_->setItemDelegateForColumn(kOperationColumn, new ElideMiddle(list_));
 
     header_ = new QLabel(this);
     header_->setObjectName("RecordHeader");
@@ -284,11 +342,19 @@ JournalWindow::JournalWindow(
     certificate_->setObjectName("BtCertificate");
     csv_ = new QPushButton("Экспорт CSV...", this);
     csv_->setObjectName("BtCsv");
+    // Also in the list's context menu.
+    correct_ = new QPushButton("Исправить запись...", this);
+    correct_->setObjectName("BtCorrect");
+    correctAction_ = new QAction("Исправить запись...", this);
+    correctAction_->setObjectName("ActCorrect");
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    list_->addAction(correctAction_);
     auto* close = new QPushButton("Закрыть", this);
     close->setObjectName("BtClose");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(certificate_);
     buttons->addWidget(csv_);
+    buttons->addWidget(correct_);
     buttons->addStretch(1);
     buttons->addWidget(close);
 
@@ -322,6 +388,8 @@ JournalWindow::JournalWindow(
     connect(siteButton_, &QPushButton::clicked, this, [this] { saveSite(); });
     connect(certificate_, &QPushButton::clicked, this, [this] { exportCertificate(); });
     connect(csv_, &QPushButton::clicked, this, [this] { exportCsv(); });
+    connect(correct_, &QPushButton::clicked, this, [this] { correctRecord(); });
+    connect(correctAction_, &QAction::triggered, this, [this] { correctRecord(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     if (model_->rowCount() > 0)
@@ -373,6 +441,11 @@ void JournalWindow::showRecord()
     csv_->setEnabled(!rows.empty());
     site_->setEnabled(rows.size() == 1);
     siteButton_->setEnabled(rows.size() == 1);
+    // A record whose operation is over, in a journal that takes records.
+    const bool correctable = rows.size() == 1 && model_->recordAt(rows[0]).finished
+        && !model_->recordAt(rows[0]).uid.empty() && !journal_.Store()->ReadOnly();
+    correct_->setEnabled(correctable);
+    correctAction_->setEnabled(correctable);
     if (rows.size() != 1) {
         header_->setText(rows.empty() ? "Записей: " + QString::number(model_->rowCount())
                                       : "Выбрано записей: " + QString::number(rows.size()));
@@ -380,7 +453,7 @@ void JournalWindow::showRecord()
         return;
     }
     const journal::JournalRecord& r = model_->recordAt(rows[0]);
-    const bool running = r.id != 0 && r.id == journal_.OpenRecord();
+    const bool running = model_->running(r);
     const QColor colour = OutcomeColour(r, running);
     const QString outcome = colour.isValid()
         ? QString("<font color='%1'>%2</font>").arg(colour.name(), Outcome(r, running))
@@ -389,6 +462,8 @@ void JournalWindow::showRecord()
                        .arg(qs(r.operation).toHtmlEscaped(), outcome, qs(r.model), qs(journal::SerialText(r.serial)),
                            qs(r.firmware), QString::number(r.address), qs(r.gas).toHtmlEscaped(),
                            qs(r.unit).toHtmlEscaped(), shown(r.range));
+    if (const QString note = model_->correctionNote(r); !note.isEmpty())
+        text += " (" + note.toHtmlEscaped() + ")";
     text += "<br>" + qs(r.when) + (r.technician.empty() ? QString() : ", " + qs(r.technician).toHtmlEscaped());
     text += "<br>" + (running ? QString("Операция выполняется") : shown(journal::ResultText(r)).toHtmlEscaped());
     if (!r.success && !r.stoppedAt.empty())
@@ -485,7 +560,7 @@ void JournalWindow::exportCertificate()
     const std::vector<int> rows = selectedRows();
     if (rows.size() != 1)
         return;
-    const journal::JournalRecord r = model_->recordAt(rows[0]);
+    const journal::JournalRecord r = certified(model_->recordAt(rows[0]));
     // Named for the record: its operation, detector and day.
     const auto path = dialogs_.saveFileName("Документ PDF (*.pdf)|*.pdf|Все файлы (*.*)|*.*", "pdf",
         ProposedFileName({ "Протокол", r.operation, r.model, journal::SerialText(r.serial), r.site },
@@ -504,6 +579,51 @@ void JournalWindow::exportCertificate()
     if (!WriteCertificate(r, due, qs(*path), curve ? &*curve : nullptr))
         dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Error, "Не удалось записать файл " + *path,
             forms::MessageButtons::Ok);
+}
+
+journal::JournalRecord JournalWindow::certified(const journal::JournalRecord& r) const
+{
+    const journal::JournalStore& store = *journal_.Store();
+    const std::string uid = journal::OriginalUid(r);
+    const auto newest = store.NewestCorrection(uid);
+    if (!newest)
+        return r;
+    const journal::JournalRecord original = r.corrects.empty() ? r : store.ByUid(uid).value_or(r);
+    journal::JournalRecord out = journal::ReadsAs(original, *newest);
+    out.id = r.corrects.empty() ? r.id : original.id;
+    out.details.push_back({ "Запись исправлена", "записью " + RecordName(*newest).toStdString() });
+    return out;
+}
+
+void JournalWindow::correctRecord()
+{
+    const std::vector<int> rows = selectedRows();
+    if (rows.size() != 1)
+        return;
+    const journal::JournalRecord r = model_->recordAt(rows[0]);
+    const journal::JournalStore& store = *journal_.Store();
+    // The original, and the record as it reads now (its newest correction).
+    const std::string uid = journal::OriginalUid(r);
+    const journal::JournalRecord original = r.corrects.empty() ? r : store.ByUid(uid).value_or(r);
+    const std::optional<journal::JournalRecord> newest = store.NewestCorrection(uid);
+    const journal::JournalRecord current = newest ? journal::ReadsAs(original, *newest) : original;
+    CorrectionDialog dialog(
+        QString("Запись %1: %2, %3").arg(RecordName(original), qs(original.operation), qs(original.when)),
+        journal::CorrectedOf(current), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const int64_t id = journal_.Correct(current, dialog.Fields(), dialog.Reason());
+    if (id == 0) {
+        const std::string why = journal_.NotRecording().text;
+        dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Error,
+            "Исправление не записано: " + (why.empty() ? store.LastError() : why), forms::MessageButtons::Ok);
+        return;
+    }
+    // The list read again, the correction chosen.
+    applyFilter();
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (model_->idAt(row) == id)
+            list_->selectRow(row);
 }
 
 void JournalWindow::exportCsv()

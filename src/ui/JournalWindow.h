@@ -3,7 +3,9 @@
 // filtered by text, serial number, site or technician, an interrupted one
 // told as such, a colleague's from the company's journal merged in by time;
 // the chosen record's values as found, as to be written and as left side by
-// side, the changed ones marked; the technician's name
+// side, the changed ones marked; a record corrected by a new one that names
+// it (who did the work, the site, a note), each told as such; the
+// technician's name
 // and the calibration interval; the detectors due for calibration within 30
 // days; a record as a PDF certificate and any selection as CSV.
 
@@ -17,6 +19,7 @@
 #include <map>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -31,7 +34,8 @@ namespace zor::ui {
 
 // The journal's records as table rows, read from the store as they are shown.
 // openRecord: the id of the record of the operation running now, which is not
-// finished yet rather than interrupted.
+// finished yet rather than interrupted (as is one another program on the same
+// journal is writing).
 class JournalListModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -45,6 +49,14 @@ public:
     void reread();
     int64_t idAt(int row) const { return ids_[static_cast<size_t>(row)]; }
     const journal::JournalRecord& recordAt(int row) const;
+    // Whether a record's operation is running now: this window's, or that
+    // of another program on the same journal; an unfinished record of
+    // neither was interrupted.
+    bool running(const journal::JournalRecord& record) const;
+    // How a record stands to corrections: "исправлена записью №12",
+    // "исправление записи №7" (by a colleague's: "исправлена записью
+    // petrov"); empty for one neither corrected nor a correction.
+    QString correctionNote(const journal::JournalRecord& record) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -60,6 +72,8 @@ private:
     std::vector<journal::JournalRecord> colleagues_;
     // The records shown so far; a few screens of them.
     mutable std::map<int64_t, journal::JournalRecord> cache_;
+    // The corrections' notes of the records shown so far, by uid.
+    mutable std::map<std::string, QString> notes_;
 };
 
 class JournalWindow final : public QDialog {
@@ -79,6 +93,11 @@ private:
     void showDue();
     void saveSite();
     void exportCertificate();
+    // Corrects the chosen record ("Исправить запись...").
+    void correctRecord();
+    // The record as its certificate shows it: as its newest correction
+    // reads, under its own number, saying by which record.
+    journal::JournalRecord certified(const journal::JournalRecord& record) const;
     void exportCsv();
     std::vector<int> selectedRows() const;
 
@@ -104,6 +123,8 @@ private:
     QListWidget* due_;
     QPushButton* certificate_;
     QPushButton* csv_;
+    QPushButton* correct_;
+    QAction* correctAction_;
 };
 
 } // namespace zor::ui

@@ -6,6 +6,7 @@
 #include "company/Schema.h"
 #include "company/ServerRecords.h"
 #include "company/Sync.h"
+#include "journal/Correction.h"
 #include "journal/JournalStore.h"
 
 #include "CutProxy.h"
@@ -421,9 +422,51 @@ TEST_F(CompanySyncTest, AnUnfinishedRecordGoesOnlyOnceALaterStartMarksItLeftOpen
     ASSERT_NE(ivanov->Append(running), 0);
     ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
     EXPECT_EQ(ServerCount(), 0);
+    // The program ends in the middle of the operation, and starts again.
+    ivanov.reset();
+    ivanov = Home("ivanov");
     ASSERT_TRUE(ivanov->MarkLeftOpen());
     ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
     EXPECT_EQ(ServerCount("NOT finished"), 1);
+}
+
+// A correction is sent like any record, after the record it names (the
+// server's reference must find it), and reaches the colleagues, where the
+// original reads as corrected; a colleague's later correction is the
+// newest everywhere.
+TEST_F(CompanySyncTest, ACorrectionGoesAfterItsOriginalAndReachesTheColleagues)
+{
+    auto ivanov = Home("ivanov");
+    auto petrov = Home("petrov");
+    const journal::JournalRecord original = *ivanov->Get(ivanov->Append(Sample(9400123, "Иванов И.И.")));
+    // Made before the original was ever sent: both go in one sync.
+    ASSERT_NE(ivanov->Append(journal::Correction(original, { "Иванов И.И.", "Котельная 3", "" }, "не тот объект",
+                  "2025-12-12 10:00:00 +01:00, Иванов И.И.")),
+        0);
+    const SyncReport sent = Sync(Ivanov(), ivanov->Path(), clock_, {});
+    ASSERT_TRUE(sent.ok) << sent.reason;
+    EXPECT_EQ(sent.sent, 2);
+    EXPECT_EQ(ServerCount("corrects = '" + original.uid + "' AND site = 'Котельная 3'"), 1);
+    EXPECT_EQ(ivanov->Counts().unsent, 0);
+    EXPECT_TRUE(ivanov->Counts().changed.empty());
+
+    ASSERT_TRUE(Sync(Petrov(), petrov->Path(), clock_, {}).ok);
+    const auto seen = petrov->NewestCorrection(original.uid);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->site, "Котельная 3");
+    EXPECT_EQ(seen->sender, "ivanov");
+    EXPECT_EQ(seen->corrects, original.uid);
+
+    ASSERT_NE(petrov->Append(journal::Correction(
+                  *seen, { "Иванов И.И.", "Котельная 4", "" }, "и не этот", "2025-12-12 11:00:00 +01:00, Петров П.П.")),
+        0);
+    ASSERT_TRUE(Sync(Petrov(), petrov->Path(), clock_, {}).ok);
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    const auto newest = ivanov->NewestCorrection(original.uid);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->site, "Котельная 4");
+    EXPECT_EQ(newest->sender, "petrov");
+    EXPECT_EQ(ServerCount("corrects = '" + original.uid + "'"), 2);
 }
 
 TEST_F(CompanySyncTest, ConfigurationsAndCurvesFollowTheirRecords)
@@ -482,6 +525,74 @@ TEST_F(CompanySyncTest, ATechnicianCanNeitherRewriteNorRemoveRecords)
         EXPECT_NE(technician.Reason().find("у роли ivanov нет прав"), std::string::npos) << technician.Reason();
     }
     EXPECT_EQ(ServerCount("result = 'Выполнено'"), 1);
+}
+
+struct Tampered {
+    const char* what;
+    void (*change)(journal::JournalRecord&);
+};
+
+// A correction changes who, where and the note; a row that names a record
+// and changes anything measured or done (an older program's, a hand-made
+// one) is refused by the server whatever sends it, and the laptop keeps it.
+TEST_F(CompanySyncTest, TheServerRefusesACorrectionThatChangesWhatWasMeasured)
+{
+    auto ivanov = Home("ivanov");
+    journal::JournalRecord failed = Sample(9400123, "Иванов И.И.");
+    failed.success = false;
+    failed.result = "Не выполнено";
+    const journal::JournalRecord original = *ivanov->Get(ivanov->Append(failed));
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    const auto correct = [&] {
+        return journal::Correction(
+            original, { "Петров П.П.", "Котельная 3", "газ подан дважды" }, "не тот техник", "2025-12-12, Иванов И.И.");
+    };
+    const Tampered cases[] {
+        { "passed", [](journal::JournalRecord& r) { r.success = true; } },
+        { "another result", [](journal::JournalRecord& r) { r.result = "Выполнено"; } },
+        { "another day", [](journal::JournalRecord& r) { r.unixTime += 86'400; } },
+        { "another detector", [](journal::JournalRecord& r) { r.serial = 9400124; } },
+        { "another reading", [](journal::JournalRecord& r) { r.readings[0].left = "10"; } },
+        { "another gas given", [](journal::JournalRecord& r) { r.details[0].text = "40"; } },
+        { "a detail removed", [](journal::JournalRecord& r) { r.details.erase(r.details.begin()); } },
+        { "a confirmation added", [](journal::JournalRecord& r) { r.confirmed = "подтверждено"; } },
+    };
+    int n = 0;
+    for (const Tampered& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A laptop that has the original from the server.
+        auto home = Home("tampered-" + std::to_string(n++));
+        ASSERT_TRUE(Sync(Petrov(), home->Path(), clock_, {}).ok);
+        ASSERT_TRUE(home->ByUid(original.uid));
+        journal::JournalRecord bad = correct();
+        c.change(bad);
+        ASSERT_NE(home->Append(bad), 0);
+        const SyncReport r = Sync(Petrov(), home->Path(), clock_, {});
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.reason.find("меняет то, что измерено или сделано"), std::string::npos) << r.reason;
+        EXPECT_EQ(home->Counts().unsent, 1);
+    }
+    EXPECT_EQ(ServerCount("corrects IS NOT NULL"), 0);
+    Server admin(Conninfo("zor_admin", "admin-pw"));
+    Result marked = admin.Query("SELECT COUNT(*) FROM zor.last_success WHERE serial = 9400123");
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(Text(marked, 0, 0), "0");
+
+    // What a correction may change goes; a correction of it names the
+    // original, never the correction.
+    ASSERT_NE(ivanov->Append(correct()), 0);
+    const SyncReport good = Sync(Ivanov(), ivanov->Path(), clock_, {});
+    ASSERT_TRUE(good.ok) << good.reason;
+    EXPECT_EQ(ServerCount("corrects = '" + original.uid + "' AND technician = 'Петров П.П.' AND NOT success"), 1);
+    auto again = Home("again");
+    ASSERT_TRUE(Sync(Petrov(), again->Path(), clock_, {}).ok);
+    journal::JournalRecord chained = journal::Correction(
+        *ivanov->NewestCorrection(original.uid), { "Петров П.П.", "Котельная 4", "" }, "и не там", "2025-12-13");
+    chained.corrects = ivanov->NewestCorrection(original.uid)->uid;
+    ASSERT_NE(again->Append(chained), 0);
+    const SyncReport refused = Sync(Petrov(), again->Path(), clock_, {});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.reason.find("а не исходную запись"), std::string::npos) << refused.reason;
 }
 
 struct BadConnection {
@@ -650,8 +761,25 @@ TEST_F(CompanySyncTest, InitIsRepeatableAndTellsTheVersion)
     Server admin(Conninfo("zor_admin", "admin-pw"));
     std::string told;
     ASSERT_TRUE(InitSchema(admin, told)) << told;
-    EXPECT_EQ(told, "схема журнала предприятия уже версии 1");
+    EXPECT_EQ(told, "схема журнала предприятия уже версии " + std::to_string(KnownVersion()));
     EXPECT_EQ(ServerVersion(admin), KnownVersion());
+
+    // A server of the first version (no check of corrections) is brought up
+    // to date, its records kept.
+    auto ivanov = Home("ivanov");
+    ASSERT_NE(ivanov->Append(Sample(9400123, "Иванов")), 0);
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    ASSERT_TRUE(
+        admin.Script("DROP TRIGGER records_validate ON zor.records; DROP FUNCTION zor.check_correction(); "
+                     "DROP FUNCTION zor.measured_details(text); DELETE FROM zor.schema_version WHERE version > 1"))
+        << admin.Reason();
+    ASSERT_EQ(ServerVersion(admin), 1);
+    ASSERT_TRUE(InitSchema(admin, told)) << told;
+    EXPECT_EQ(told, "схема журнала предприятия обновлена с версии 1 до " + std::to_string(KnownVersion()));
+    EXPECT_EQ(ServerCount(), 1);
+    Result trigger = admin.Query("SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'records_validate'");
+    ASSERT_TRUE(trigger);
+    EXPECT_EQ(Text(trigger, 0, 0), "1");
     Server technician(Ivanov());
     EXPECT_FALSE(InitSchema(technician, told));
 }

@@ -11,6 +11,7 @@
 
 #include "journal/Operation.h"
 #include "ui/ConcDialog.h"
+#include "ui/CorrectionDialog.h"
 #include "ui/CylinderDialog.h"
 #include "ui/JournalWindow.h"
 
@@ -470,18 +471,89 @@ TEST_F(JournalWindowTest, AnExpiredCylinderIsAskedAboutAndTheSpanDoneAnywayRecor
     EXPECT_EQ(r->technician, "Сидоров С.С.");
 }
 
+// A record is corrected by a new one that names it: "Исправить запись..."
+// asks what may change (not the values) and why, "ОК" only once something
+// changed and the reason is given; the list tells each of the two as such,
+// and the original's certificate reads as corrected and says so.
+TEST_F(JournalWindowTest, ARecordIsCorrectedByANewRecordThatNamesIt)
+{
+    const int64_t original = Add(7000456, journal::Operation::Span, true, "2026-12-02 10:30:00 +01:00");
+    form().Journal().Settings.technician = "Иванов И.И.";
+    bool okUnchanged = true;
+    bool okWithoutReason = true;
+    QString heading;
+    QStringList operations;
+    InJournalWindow([&](JournalWindow& w) {
+        auto* list = w.findChild<QTableView*>("JournalList");
+        auto script = WhenModal<CorrectionDialog>(
+            [&](CorrectionDialog& d) {
+                heading = d.findChild<QLabel*>("LabelRecord")->text();
+                auto* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+                auto* technician = d.findChild<QLineEdit*>("EditTechnician");
+                EXPECT_EQ(technician->text(), "Сидоров С.С.");
+                d.findChild<QLineEdit*>("EditReason")->setText("указан не тот техник");
+                okUnchanged = ok->isEnabled();
+                d.findChild<QLineEdit*>("EditReason")->clear();
+                technician->setText("Петров П.П.");
+                d.findChild<QLineEdit*>("EditNote")->setText("прибор у входа");
+                okWithoutReason = ok->isEnabled();
+                d.findChild<QLineEdit*>("EditReason")->setText("указан не тот техник");
+                ok->click();
+            },
+            10000);
+        w.findChild<QPushButton*>("BtCorrect")->click();
+        EXPECT_TRUE(script->done());
+        for (int row = 0; row < w.model()->rowCount(); ++row)
+            operations << w.model()->index(row, 4).data().toString();
+        // The original: its certificate.
+        list->selectRow(1);
+        Export(w, "BtCertificate", "corrected");
+    });
+    EXPECT_FALSE(okUnchanged);
+    EXPECT_FALSE(okWithoutReason);
+    EXPECT_EQ(
+        heading, "Запись №" + QString::number(original) + ": Градуировка по ПГС (Град.), 2026-12-02 10:30:00 +01:00");
+    const int64_t correction = original + 1;
+    EXPECT_EQ(operations,
+        (QStringList { "Градуировка по ПГС (Град.) — исправление записи №" + QString::number(original),
+            "Градуировка по ПГС (Град.) — исправлена записью №" + QString::number(correction) }));
+    const auto kept = form().Journal().Store()->Get(correction);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->technician, "Петров П.П.");
+    EXPECT_EQ(kept->corrects, form().Journal().Store()->Get(original)->uid);
+    EXPECT_EQ(form().Journal().Store()->Get(original)->technician, "Сидоров С.С.");
+
+    const QString text = PdfText(dir.filePath("corrected.pdf")).simplified();
+    for (const QString& expected : { QString("№ %1 от").arg(original), QString("Выполнил: Петров П.П."),
+             QString("Примечание прибор у входа"), QString("Причина исправления указан не тот техник"),
+             QString("Запись исправлена записью №%1").arg(correction), QString("Иванов И.И.") })
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("Сидоров С.С.")) << text.toStdString();
+}
+
 // A record its program never finished (killed, or the power gone) reads
 // "прервано" with the last step the detector confirmed, in the list, its
 // header, the certificate and the CSV; what it was to write stands in a
-// column of its own.
+// column of its own. One another program on the same journal is still
+// writing is no interrupted one.
 TEST_F(JournalWindowTest, AnInterruptedRecordIsToldAsSuchEverywhere)
 {
     Add(7000123, journal::Operation::Zero, true, "2026-12-01 09:00:00 +01:00");
-    ASSERT_GT(form().Journal().Store()->Append(InterruptedWrite(7000456, form().Journal().Clock()->now())), 0);
+    const std::string path = form().Journal().Store()->Path();
+    const journal::WallClock& clock = *form().Journal().Clock();
+    // Another program on the same journal, at work on a detector now.
+    auto other = journal::JournalStore::Open(path, clock).store;
+    ASSERT_GT(other->Append(InterruptedWrite(7000789, clock.now())), 0);
+    {
+        // A program that ended in the middle of its write.
+        auto ended = journal::JournalStore::Open(path, clock).store;
+        ASSERT_GT(ended->Append(InterruptedWrite(7000456, clock.now())), 0);
+    }
 
-    QString outcome, header;
+    QString outcome, header, othersOutcome;
     QStringList titles, row;
     InJournalWindow([&](JournalWindow& w) {
+        othersOutcome = w.model()->data(w.model()->index(1, 5), Qt::DisplayRole).toString();
         // Newest first: the interrupted record is chosen.
         outcome = w.model()->data(w.model()->index(0, 5), Qt::DisplayRole).toString();
         header = w.findChild<QLabel*>("RecordHeader")->text();
@@ -494,6 +566,7 @@ TEST_F(JournalWindowTest, AnInterruptedRecordIsToldAsSuchEverywhere)
         Export(w, "BtCsv", "interrupted");
     });
     EXPECT_EQ(outcome, "прервано");
+    EXPECT_EQ(othersOutcome, "не завершено");
     EXPECT_TRUE(header.contains("прервано")) << header.toStdString();
     EXPECT_TRUE(header.contains("Прервано — последний подтверждённый шаг: Запись порога №1..."))
         << header.toStdString();

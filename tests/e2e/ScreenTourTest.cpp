@@ -15,6 +15,7 @@
 #include "ui/Certificate.h"
 #include "ui/CommissioningDialog.h"
 #include "ui/ConcDialog.h"
+#include "ui/CorrectionDialog.h"
 #include "ui/CylinderDialog.h"
 #include "ui/DifferencesWindow.h"
 #include "ui/HelpWindow.h"
@@ -42,6 +43,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -335,6 +337,47 @@ TEST_F(ScreenTour, JournalInterrupted)
     ASSERT_TRUE(WriteCertificate(*kept.Get(kept.Find({}).front()), std::nullopt, pdf));
     EXPECT_EQ(QProcess::execute(
                   "pdftoppm", { "-png", "-r", "70", "-singlefile", pdf, folder_ + "/21-certificate-interrupted" }),
+        0);
+}
+
+// A record and its correction in the journal window, the correction's
+// window, and the certificate of the corrected record.
+TEST_F(ScreenTour, JournalCorrection)
+{
+    app.OpenScratchJournal();
+    ServiceJournal& journal = app.Form().Journal();
+    journal.Settings.technician = "Иванов И.И.";
+    journal::JournalRecord r = InterruptedWrite(6000101, journal.Clock()->now());
+    r.finished = true;
+    r.success = true;
+    r.result = "Параметры изменены!";
+    r.stoppedAt.clear();
+    for (journal::Reading& x : r.readings)
+        x.left = x.target.empty() ? x.found : x.target;
+    const journal::JournalRecord original = *journal.Store()->Get(journal.Store()->Append(r));
+    ASSERT_GT(
+        journal.Correct(original, { "Петров П.П.", "Котельная, поз. 3", "прибор у входа" }, "указан не тот техник"), 0);
+    shootModal<JournalWindow>("22-journal-corrected", [&] { click(&app.Main(), "BtJournal"); });
+    {
+        CorrectionDialog dialog(
+            "Запись №1: Запись параметров, " + qs(original.when), journal::CorrectedOf(original), &app.Main());
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        shoot("23-correction");
+    }
+    FileAnswer files;
+    files.file = folder_ + "/24-certificate-corrected.pdf";
+    auto script = WhenModal<JournalWindow>(
+        [&](JournalWindow& w) {
+            w.findChild<QTableView*>("JournalList")->selectRow(1);
+            w.findChild<QPushButton*>("BtCertificate")->click();
+            w.close();
+        },
+        8000);
+    click(&app.Main(), "BtJournal");
+    ASSERT_TRUE(WaitFor([&] { return script->done(); }, 9000));
+    EXPECT_EQ(QProcess::execute(
+                  "pdftoppm", { "-png", "-r", "70", "-singlefile", files.file, folder_ + "/24-certificate-corrected" }),
         0);
 }
 

@@ -252,6 +252,12 @@ TEST_P(GasTestCutOff, IsRecordedAsCutOffAndNotAsTheDetectorsFault)
     EXPECT_EQ(journal::OutcomeText(records[0]), "прервана");
     EXPECT_EQ(journal::ResultText(records[0]), "Проверка прервана: газ не снят");
     EXPECT_EQ(DetailsOf(records[0])["Восстановление"], "газ не снят");
+    // Over as it was written: not shown as still running while this run
+    // lasts, and on its way to the company's journal now.
+    EXPECT_FALSE(store->BeingWritten(records[0]));
+    const auto unsent = store->Unsent(10);
+    ASSERT_EQ(unsent.size(), 1u);
+    EXPECT_EQ(unsent[0].id, records[0].id);
 }
 
 INSTANTIATE_TEST_SUITE_P(By, GasTestCutOff, testing::Bool(),

@@ -42,10 +42,13 @@ TEST(OptionsTest, TakesEachCommandWithItsOptions)
     EXPECT_TRUE(restore.yes);
     EXPECT_EQ(restore.technician, "Петров П.П.");
 
-    const Options journal = ParseOptions({ "journal", "--serial", "9400102", "--since", "2026-12-01", "--csv" });
+    const Options journal = ParseOptions({ "journal", "--serial", "9400102", "--since", "2026-12-01", "--csv", "--site",
+        "котельная", "--technician=Петров" });
     EXPECT_EQ(journal.serial, 9400102);
     EXPECT_EQ(journal.since, "2026-12-01");
     EXPECT_EQ(journal.format, Format::Csv);
+    EXPECT_EQ(journal.site, "котельная");
+    EXPECT_EQ(journal.technician, "Петров");
 
     EXPECT_EQ(ParseOptions({ "scan", "--help" }).command, "help");
     EXPECT_EQ(ParseOptions({ "--version" }).command, "version");
@@ -70,6 +73,8 @@ TEST(OptionsTest, RefusesAWrongCommandLineSayingWhat)
         { { "scan", "--fast", "0" }, "--fast: нужно число от 1 до 1100" },
         { { "scan", "--json", "--csv" }, "только одно из них" },
         { { "scan", "--yes" }, "--yes не относится к команде scan" },
+        { { "read", "-a", "3", "--site", "Цех" }, "--site не относится к команде read" },
+        { { "journal", "--site" }, "--site: не задано значение" },
         { { "read", "-a", "3", "--sweep" }, "--sweep не относится к команде read" },
         { { "ports", "--port", "/dev/ttyS0" }, "--port не относится к команде ports" },
         { { "backup", "-a", "3" }, "backup: не задан файл" },

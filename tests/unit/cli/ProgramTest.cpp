@@ -4,6 +4,7 @@
 
 #include "cli/Program.h"
 #include "cli/ExitCode.h"
+#include "journal/Correction.h"
 #include "journal/JournalStore.h"
 #include "journal/Operation.h"
 #include "unit/app/AppFixture.h"
@@ -377,13 +378,21 @@ TEST_F(ProgramTest, JournalListsRecordsOldestFirstFilteredBySerialAndDay)
             r.readings = { { "Порог №1", "18,0", "19,0", "19,0" } };
             ASSERT_GT(store->Append(r), 0);
         }
+        // The first record corrected: a record of its own that names it.
+        ASSERT_GT(store->Append(journal::Correction(
+                      *store->Get(1), { "Петров П.П.", "", "" }, "не тот техник", "2026-12-12, Петров П.П.")),
+            0);
     }
     EXPECT_EQ(CliAsIs({ "journal", "--json" }), kDone) << err.str();
     std::istringstream all(out.str());
     std::vector<nlohmann::json> records;
     for (std::string line; std::getline(all, line);)
         records.push_back(nlohmann::json::parse(line));
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_FALSE(records[0].contains("corrects"));
+    EXPECT_EQ(records[3]["corrects"], records[0]["uid"]);
+    EXPECT_EQ(records[3]["technician"], "Петров П.П.");
+    records.pop_back();
     EXPECT_EQ(records[0]["time"], "2026-11-30 01:33:20 +01:00");
     EXPECT_EQ(records[2]["unix_time"], 1'796'986'800);
     EXPECT_EQ(records[2]["serial"], "09400102");
@@ -398,6 +407,62 @@ TEST_F(ProgramTest, JournalListsRecordsOldestFirstFilteredBySerialAndDay)
     EXPECT_EQ(CliAsIs({ "journal", "--since", "yesterday" }), kUsage);
     EXPECT_EQ(CliAsIs({ "journal", "--journal", dir_ + "/none.sqlite" }), kFailed);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/none.sqlite"));
+}
+
+// --site and --technician find what the window's filters "Объект" and
+// "Техник" find: a part of the text in any case, Cyrillic too, and a "%" or
+// "_" typed is that character, not a pattern.
+TEST_F(ProgramTest, JournalFiltersBySiteAndTechnicianAsTheWindowDoes)
+{
+    const struct {
+        int32_t serial;
+        const char* site;
+        const char* technician;
+    } made[] = {
+        { 9400101, "Котельная №2", "Петров П.П." },
+        { 9400102, "Цех 5_Б", "Иванов И.И." },
+        { 9400101, "котельная 100%", "Иванов И.И." },
+        { 9400103, "", "Сидоров С.С." },
+    };
+    {
+        auto store = journal::JournalStore::Open(dir_ + "/journal.sqlite", clock).store;
+        ASSERT_TRUE(store);
+        for (const auto& m : made) {
+            journal::JournalRecord r;
+            r.unixTime = 1'796'986'800;
+            r.when = "2026-12-11 12:00:00 +01:00";
+            r.serial = m.serial;
+            r.site = m.site;
+            r.technician = m.technician;
+            r.operation = "Запись параметров";
+            r.success = true;
+            ASSERT_GT(store->Append(r), 0);
+        }
+    }
+    const struct {
+        std::vector<std::string> filter;
+        std::vector<int> ids;
+    } cases[] = {
+        { { "--site", "КОТЕЛЬНАЯ" }, { 1, 3 } },
+        { { "--site", "5_б" }, { 2 } },
+        { { "--site", "5%" }, {} },
+        { { "--site", "_" }, { 2 } },
+        { { "--site", "100%" }, { 3 } },
+        { { "--technician", "иванов" }, { 2, 3 } },
+        { { "--technician", "ИВАНОВ", "--site", "котел" }, { 3 } },
+        { { "--technician", "иванов", "--serial", "9400102" }, { 2 } },
+        { { "--technician", "Кузнецов" }, {} },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args { "journal", "--json" };
+        args.insert(args.end(), c.filter.begin(), c.filter.end());
+        ASSERT_EQ(CliAsIs(args), kDone) << err.str();
+        std::vector<int> ids;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            ids.push_back(nlohmann::json::parse(line)["id"]);
+        EXPECT_EQ(ids, c.ids) << ::testing::PrintToString(c.filter);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 
@@ -131,6 +132,81 @@ TEST_F(FunctionTestRecord, EachCheckIsDueByItsOwnIntervalAndNamedInTheHint)
     const std::vector<Due> yearly = TestDueList(*store_, now, 12);
     ASSERT_EQ(yearly.size(), 1u);
     EXPECT_EQ(yearly[0].serial, 6000102);
+}
+
+// A colleague's function test the company's journal brought counts as one
+// done here: the newest test, wherever it was done, says whether the
+// detector failed.
+TEST_F(FunctionTestRecord, TheNewestFunctionTestHereOrAColleaguesSaysWhetherItFailed)
+{
+    struct Test {
+        bool here; // else a colleague's, from the company's journal
+        int64_t daysAgo;
+        bool passed;
+        bool finished = true;
+        bool sentBack = false; // the laptop's own, also come back from the server
+    };
+    const struct {
+        const char* name;
+        std::vector<Test> tests;
+        std::optional<int64_t> failedDaysAgo;
+    } cases[] {
+        { "a colleague's failure after a pass here", { { true, 100, true }, { false, 10, false } }, 10 },
+        { "a pass here after a colleague's failure", { { false, 10, false }, { true, 5, true } }, std::nullopt },
+        { "a colleague's pass after a failure here", { { true, 10, false }, { false, 5, true } }, std::nullopt },
+        { "only a colleague's failure", { { false, 20, false } }, 20 },
+        { "a colleague's test cut off after a failure here", { { true, 20, false }, { false, 5, false, false } }, 20 },
+        { "the same moment: the laptop's own stands", { { false, 3, false }, { true, 3, true } }, std::nullopt },
+        { "colleagues' pass and failure at one moment: the failure stands", { { false, 3, true }, { false, 3, false } },
+            3 },
+        { "a failure here after a pass here, the clock set back, both come back from the server",
+            { { true, 5, true, true, true }, { true, 10, false, true, true } }, 10 },
+    };
+    int32_t serial = 6000200;
+    int64_t seq = 0;
+    const WallTime now = clock_.now();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++serial;
+        for (const Test& t : c.tests) {
+            JournalRecord r;
+            r.unixTime = kNow - t.daysAgo * kDay;
+            r.when = "x";
+            r.model = "ZOR-12";
+            r.serial = serial;
+            r.operation = std::string(OperationText(Operation::FunctionTest));
+            r.kind = static_cast<int>(Operation::FunctionTest);
+            r.success = t.passed;
+            r.finished = t.finished;
+            if (t.here) {
+                const int64_t id = store_->Append(r);
+                ASSERT_NE(id, 0);
+                if (!t.sentBack)
+                    continue;
+                r = *store_->Get(id);
+                r.sender = "ivanov";
+                ASSERT_EQ(store_->KeepCompany({ { ++seq, r } }, {}), 1);
+                continue;
+            }
+            r.sender = "petrov";
+            r.uid = "c0ffee00-0000-4000-8000-" + std::to_string(100'000'000'000 + ++seq);
+            ASSERT_EQ(store_->KeepCompany({ { seq, r } }, {}), 1);
+        }
+        const Due due = DueOfSerial(*store_, serial, now, kDefaultTestIntervalMonths, Operation::FunctionTest);
+        const std::vector<Due> list = TestDueList(*store_, now, kDefaultTestIntervalMonths);
+        const auto listed = std::find_if(list.begin(), list.end(), [&](const Due& d) { return d.serial == serial; });
+        if (c.failedDaysAgo) {
+            const std::string day = DateText(LocalDate({ kNow - *c.failedDaysAgo * kDay, now.offsetMinutes }));
+            EXPECT_EQ(due.state, DueState::Failed);
+            EXPECT_EQ(DueHint(due), "Проверка газом не пройдена " + day);
+            ASSERT_NE(listed, list.end());
+            EXPECT_EQ(DueHint(*listed), "Проверка газом не пройдена " + day);
+            EXPECT_EQ(listed->model, "ZOR-12");
+        } else {
+            EXPECT_NE(due.state, DueState::Failed);
+            EXPECT_EQ(listed, list.end());
+        }
+    }
 }
 
 // How a record's outcome reads in the list, the bus report and the

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace zor::journal {
 namespace {
@@ -326,10 +331,107 @@ TEST_F(JournalStoreTest, EachRowHasItsOwnIdAndAnOlderFileGetsThemAtTheUpgrade)
     for (const JournalRecord& r : store->Unsent(10, added))
         ready.push_back(r.id);
     EXPECT_EQ(ready, (std::vector<int64_t> { 1, 2, 3 }));
+    // Its run over, the next start marks the unfinished record left open.
+    store.reset();
+    store = JournalStore::Open(path_, clock_).store;
     ASSERT_TRUE(store->MarkLeftOpen());
     EXPECT_EQ(store->Unsent(10).size(), 5u);
     EXPECT_EQ(store->Unsent(10).back().id, open);
 }
+
+// Two programs on one journal (two windows): a start marks left open only
+// the unfinished records whose run is over, never one another program is
+// still writing. flock's locks belong to the open file, so two stores of
+// one process are two runs, as two programs are.
+TEST_F(JournalStoreTest, AStartLeavesTheRecordOfAnotherRunningProgramAlone)
+{
+    auto first = JournalStore::Open(path_, clock_).store;
+    JournalRecord running = Sample(120001, "Запись параметров");
+    running.finished = false;
+    running.id = first->Append(running);
+    ASSERT_GT(running.id, 0);
+    const std::string firstRun = first->Get(running.id)->writer;
+    EXPECT_EQ(firstRun.size(), 32u);
+
+    // The second program starts while the first is at work.
+    auto second = JournalStore::Open(path_, clock_).store;
+    ASSERT_TRUE(second->MarkLeftOpen());
+    EXPECT_TRUE(second->Unsent(10).empty()) << "not sent as interrupted";
+    EXPECT_TRUE(second->BeingWritten(*second->Get(running.id)));
+    JournalRecord ownRunning = Sample(120002, "Запись параметров");
+    ownRunning.finished = false;
+    const int64_t own = second->Append(ownRunning);
+    EXPECT_NE(second->Get(own)->writer, firstRun) << "each run its own name";
+    EXPECT_TRUE(first->BeingWritten(*first->Get(own)));
+
+    // The first finishes its operation: a record like any other.
+    running.finished = true;
+    ASSERT_TRUE(first->Update(running));
+    EXPECT_EQ(second->Get(running.id)->writer, "");
+    EXPECT_FALSE(second->BeingWritten(*second->Get(running.id)));
+    ASSERT_EQ(second->Unsent(10).size(), 1u);
+    EXPECT_EQ(second->Unsent(10).front().id, running.id);
+
+    // The second ends in the middle of its operation: the next start finds
+    // its record interrupted, and its lock gone.
+    second.reset();
+    EXPECT_FALSE(first->BeingWritten(*first->Get(own)));
+    auto third = JournalStore::Open(path_, clock_).store;
+    ASSERT_TRUE(third->MarkLeftOpen());
+    ASSERT_EQ(third->Unsent(10).size(), 2u);
+    EXPECT_EQ(third->Unsent(10).back().id, own);
+    EXPECT_EQ(third->Get(own)->writer, "");
+    first.reset();
+    EXPECT_TRUE(fs::is_empty(RunFolder(path_))) << "every lock made was taken away";
+}
+
+#ifndef _WIN32
+// The same across two processes: the other program killed outright (no
+// destructor runs) leaves its lock file behind, but not its lock. (A
+// child made by fork: POSIX only.)
+TEST_F(JournalStoreTest, AProgramKilledInTheMiddleOfAnOperationIsFoundOver)
+{
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(hold), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto store = JournalStore::Open(path_, clock_).store;
+        JournalRecord running = Sample(120001, "Запись параметров");
+        running.finished = false;
+        const char told = store && store->Append(running) > 0 ? 'y' : 'n';
+        if (write(ready[1], &told, 1) != 1)
+            _exit(1);
+        char never;
+        // Held at work until killed.
+        while (read(hold[0], &never, 1) != 0) { }
+        _exit(0);
+    }
+    char told = 0;
+    ASSERT_EQ(read(ready[0], &told, 1), 1);
+    ASSERT_EQ(told, 'y');
+
+    auto store = JournalStore::Open(path_, clock_).store;
+    ASSERT_TRUE(store->MarkLeftOpen());
+    EXPECT_TRUE(store->Unsent(10).empty());
+    const int64_t id = store->Find({}).front();
+    EXPECT_TRUE(store->BeingWritten(*store->Get(id)));
+
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(fs::is_empty(RunFolder(path_))) << "a killed run leaves its file";
+    EXPECT_FALSE(store->BeingWritten(*store->Get(id)));
+    ASSERT_TRUE(store->MarkLeftOpen());
+    ASSERT_EQ(store->Unsent(10).size(), 1u);
+    EXPECT_FALSE(store->Unsent(10).front().finished);
+    EXPECT_TRUE(fs::is_empty(RunFolder(path_))) << "the file of a run found over is taken away";
+    close(hold[1]);
+}
+#endif
 
 // Finding why a file could not be made, the folder is tried with a file of
 // its own: one already there under that name (a link to another user's
