@@ -14,7 +14,9 @@ BUILD_DIR=${BUILD_DIR:-build-win}
 QT_WIN=${QT_WIN:-$(scripts/build-qt-windows.sh | tail -n 1)}
 DEPS_WIN=${DEPS_WIN:-}
 version=$(sed -nE 's/^project\(zor_tool VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
-runtime=(/usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib)
+# The compiler's runtime DLLs: beside its libgcc (…/gcc/x86_64-w64-mingw32/<version>-posix) and in
+# the target's library folder.
+runtime=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")" /usr/x86_64-w64-mingw32/lib)
 
 out=$BUILD_DIR/package
 stage=$out/stage
@@ -82,7 +84,15 @@ zip_name=zor-tool-$version-windows
 rm -rf "${out:?}/$zip_name"
 cp -r "$stage" "$out/$zip_name"
 (cd "$out" && zip -qr "$zip_name.zip" "$zip_name" && rm -rf "$zip_name")
-makensis -V2 -DVERSION="$version" -DSTAGE="$(realpath "$stage")" \
+# What the uninstaller removes: each file installed, then each folder,
+# deepest first, which goes only when empty.
+installed=$out/installed.nsh
+(
+  cd "$stage"
+  find . -type f | sort | sed -e 's|^\./||' -e 's|/|\\|g' -e 's|.*|  Delete "$INSTDIR\\&"|'
+  find . -mindepth 1 -type d | sort -r | sed -e 's|^\./||' -e 's|/|\\|g' -e 's|.*|  RMDir "$INSTDIR\\&"|'
+) >"$installed"
+makensis -V2 -DVERSION="$version" -DSTAGE="$(realpath "$stage")" -DINSTALLED="$(realpath "$installed")" \
   -DOUTFILE="$(realpath "$out")/zor-tool-$version-setup.exe" packaging/windows/zor-tool.nsi >"$out/makensis.log" \
   || { cat "$out/makensis.log" >&2; exit 1; }
 ls "$out/zor-tool-$version-setup.exe" "$out/$zip_name.zip"

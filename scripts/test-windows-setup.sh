@@ -4,9 +4,9 @@
 # Installs silently for the user alone (/S /CurrentUser), checks the
 # programs, the Start-menu entries and the entry in Windows's list of
 # programs, starts each installed program (the window's picture into SHOT
-# where set), uninstalls silently and checks
-# that the journal and the settings are kept; then again with /PURGE, which
-# takes them too.
+# where set), uninstalls silently and checks that the installed files are
+# gone and the journal, the settings and a bus file of the technician's own
+# are kept; then again with /PURGE, which takes the journal and settings too.
 #
 #   scripts/test-windows-setup.sh SETUP VERSION PREFIX
 set -euo pipefail
@@ -60,9 +60,13 @@ settings="$(folder APPDATA)/zor-tool"
 mkdir -p "$data" "$settings"
 echo journal >"$data/journal.sqlite"
 echo settings >"$settings/zor-tool.conf"
+echo "# a bus of the technician's own" >"$dir/buses/Котельная.bus"
 wine "$dir/uninstall.exe" /S /CurrentUser
 wineserver -w
 [ ! -e "$dir/zor-tool.exe" ] || fail "the uninstaller left the programs"
+[ ! -e "$dir/platforms" ] && [ ! -e "$dir/buses/demo.bus" ] && [ ! -e "$dir/uninstall.exe" ] \
+  || fail "the uninstaller left installed files: $(cd "$dir" && find . | head)"
+[ -s "$dir/buses/Котельная.bus" ] || fail "the uninstaller took a bus the technician saved beside the examples"
 [ -z "$(value DisplayName)" ] || fail "the uninstaller left the entry in the list of programs"
 [ ! -e "$menu" ] || fail "the uninstaller left the Start-menu entries"
 [ -s "$data/journal.sqlite" ] && [ -s "$settings/zor-tool.conf" ] || fail "the uninstaller took the journal unasked"

@@ -182,18 +182,24 @@ time {
   [ "$(found "$work/scan")" -eq 4 ] || fail "zor-cli.exe scan $CLI_PORT: not the demo bus's 4 detectors" "$work/scan"
 }
 
-# Qt's offscreen platform, as the Linux window tests: under Wine on a
+# Qt's minimal platform with Windows's own font database: under Wine on a
 # display without a window manager the Windows platform's modal windows
-# hang the test. The offscreen platform has no fonts on Windows, so the
-# certificate's text is not read back here (a PDF of one page is).
-echo "-- the window (offscreen): the demo bus, its journal and a certificate; zor-sim's bus on $WINDOW_PORT"
+# hang the test, and the offscreen platform has no fonts on Windows. The
+# certificate is read back as text: its heading, the detector and who did
+# the work, in Cyrillic, drawn in fonts Windows has and embedded.
+echo "-- the window (minimal platform): the demo bus, its journal and a certificate; zor-sim's bus on $WINDOW_PORT"
 time {
   pdf=$work/certificate.pdf
-  QT_QPA_PLATFORM=offscreen ZOR_WINE_PORT=$WINDOW_PORT ZOR_WINE_PDF="$(winepath -w "$pdf")" \
-    wine "$BUILD_DIR/test_wine_window.exe" >"$work/window" 2>&1 || fail "the window under Wine" "$work/window"
+  ZOR_WINE_PORT=$WINDOW_PORT ZOR_WINE_PDF="$(winepath -w "$pdf")" \
+    wine "$BUILD_DIR/test_wine_window.exe" -platform minimal:enable_fonts >"$work/window" 2>&1 \
+    || fail "the window under Wine" "$work/window"
   grep -q "PASSED.* 2 tests" "$work/window" || fail "the window under Wine: not every test ran" "$work/window"
   pdfinfo "$pdf" >"$work/certificate.txt" 2>&1 || fail "the certificate is no PDF" "$work/certificate.txt"
   grep -qE "^Pages: +1$" "$work/certificate.txt" || fail "the certificate is not one page" "$work/certificate.txt"
+  pdftotext -layout "$pdf" "$work/certificate.txt"
+  for words in "Протокол обслуживания газоанализатора" "Заводской номер +07000456" "Выполнил: Иванов И.И."; do
+    grep -qE "$words" "$work/certificate.txt" || fail "the certificate lacks \"$words\"" "$work/certificate.txt"
+  done
 }
 
 # The bus test asks for the hang-up by making this file; zor-sim is stopped

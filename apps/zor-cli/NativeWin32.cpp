@@ -17,8 +17,7 @@ std::vector<std::string> Arguments(int, char**)
     // The console shows the program's UTF-8 as such, and the arguments come
     // whole from the wide command line (char** holds them in the ANSI code
     // page, which has no room for a Cyrillic name on a Western Windows).
-    SetConsoleOutputCP(CP_UTF8);
-    SetConsoleCP(CP_UTF8);
+    win32::UseUtf8Console();
     std::vector<std::string> args;
     int n = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);

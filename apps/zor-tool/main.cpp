@@ -25,9 +25,10 @@ struct Options {
     QCommandLineOption version { QStringList { "v", "version" }, "Выводит версию программы." };
     QCommandLineOption port { "port",
         QString("Добавляет порт PATH в список портов и выбирает его: путь к порту, который система не показывает "
-                "(например, псевдотерминал моста или симулятора), или сетевая шина: tcp://УЗЕЛ:ПОРТ для шлюза "
-                "Modbus TCP, rtu-tcp://УЗЕЛ:ПОРТ для преобразователя RS-485 - Ethernet, передающего кадры RTU без "
-                "изменений (соединение ждётся до ")
+                "(например, ")
+            + zor::ui::kUnlistedPortWords
+            + "), или сетевая шина: tcp://УЗЕЛ:ПОРТ для шлюза Modbus TCP, rtu-tcp://УЗЕЛ:ПОРТ для преобразователя "
+              "RS-485 - Ethernet, передающего кадры RTU без изменений (соединение ждётся до "
             + QString::number(zor::kConnectTimeoutMs / 1000) + " с).",
         "PATH" };
     QCommandLineOption demo { "demo",

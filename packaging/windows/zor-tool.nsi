@@ -94,18 +94,11 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${NAME}\*.lnk"
   RMDir "$SMPROGRAMS\${NAME}"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
-  ; The installed files only: the folder goes when nothing else is in it.
-  RMDir /r "$INSTDIR\platforms"
-  RMDir /r "$INSTDIR\styles"
-  RMDir /r "$INSTDIR\translations"
-  RMDir /r "$INSTDIR\buses"
-  RMDir /r "$INSTDIR\sql"
-  Delete "$INSTDIR\*.exe"
-  Delete "$INSTDIR\*.dll"
-  Delete "$INSTDIR\qt.conf"
-  Delete "$INSTDIR\zor-tool.ico"
-  Delete "$INSTDIR\*.txt"
-  Delete "$INSTDIR\*.md"
+  ; The installed files only, named one by one (the package step lists
+  ; them): a bus of the technician's own saved beside the examples stays,
+  ; and a folder goes when nothing else is in it.
+  !include "${INSTALLED}"
+  Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 
   ; The journal and the settings are the technician's: kept unless asked.

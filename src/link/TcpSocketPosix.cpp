@@ -2,7 +2,6 @@
 
 #include "link/TcpSocket.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -33,23 +32,6 @@ void KeepWatching(int fd)
 }
 
 } // namespace
-
-bool Resolve(const std::string& host, uint16_t port, Address& out)
-{
-    addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
-        return false;
-    out.size = static_cast<int>(std::min<size_t>(found->ai_addrlen, out.bytes.size()));
-    std::memcpy(out.bytes.data(), found->ai_addr, static_cast<size_t>(out.size));
-    out.family = found->ai_family;
-    freeaddrinfo(found);
-    return true;
-}
 
 Socket Connect(const Address& address, bool& pending, PortError& error)
 {

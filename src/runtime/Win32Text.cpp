@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace zor::win32 {
 
 std::wstring Widen(std::string_view utf8)
@@ -44,6 +46,33 @@ std::string SystemErrorText(unsigned long code)
         !said.empty() && (said.back() == L'\n' || said.back() == L'\r' || said.back() == L' ' || said.back() == L'.'))
         said.pop_back();
     return said.empty() ? "ошибка " + std::to_string(code) : Narrow(said);
+}
+
+namespace {
+
+UINT outputCodePage = 0;
+UINT inputCodePage = 0;
+
+void RestoreCodePages()
+{
+    if (outputCodePage != 0)
+        SetConsoleOutputCP(outputCodePage);
+    if (inputCodePage != 0)
+        SetConsoleCP(inputCodePage);
+}
+
+} // namespace
+
+void UseUtf8Console()
+{
+    // No console: GetConsole*CP give 0 and there is nothing to restore.
+    if (outputCodePage == 0 && inputCodePage == 0) {
+        outputCodePage = GetConsoleOutputCP();
+        inputCodePage = GetConsoleCP();
+        std::atexit(RestoreCodePages);
+    }
+    SetConsoleOutputCP(CP_UTF8);
+    SetConsoleCP(CP_UTF8);
 }
 
 } // namespace zor::win32

@@ -15,4 +15,9 @@ std::string Narrow(std::wstring_view utf16);
 // the line end it puts after it; the number when it says nothing.
 std::string SystemErrorText(unsigned long code);
 
+// The console the program writes to shows and reads UTF-8 while the
+// program runs; the code pages it had come back when it ends (the console
+// is the technician's, shared with the programs run after).
+void UseUtf8Console();
+
 } // namespace zor::win32

@@ -45,6 +45,8 @@ public:
 std::unique_ptr<SimLine> OpenSimLine(SimBus& bus, std::string& error);
 // Where that line is, in words for --help ("на псевдотерминале").
 extern const char* const kSimLineWords;
+// A port the system does not list, as --help gives an example of one.
+extern const char* const kUnlistedPortWords;
 
 // Lets --help and --version reach the terminal the program was started
 // from, where the system starts a windowed program without one.

@@ -75,6 +75,7 @@ std::unique_ptr<PortWatch> WatchPorts(std::function<void(const ports::PortEvent&
 }
 
 const char* const kSimLineWords = "на псевдотерминале";
+const char* const kUnlistedPortWords = "псевдотерминал моста или симулятора";
 
 void AttachTerminal() { }
 

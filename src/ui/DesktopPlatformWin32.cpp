@@ -6,6 +6,7 @@
 #include "link/Win32SerialPort.h"
 #include "ports/PortMapChanges.h"
 #include "ports/Win32PortProvider.h"
+#include "runtime/Win32Text.h"
 #include "sim/SimWireTransport.h"
 #include "ui/ErrorReport.h"
 
@@ -109,6 +110,7 @@ std::unique_ptr<PortWatch> WatchPorts(std::function<void(const ports::PortEvent&
 }
 
 const char* const kSimLineWords = "в памяти программы";
+const char* const kUnlistedPortWords = "COM-порт программы-моста, не записанный в реестре";
 
 // Started from a console window, the program writes to it, in UTF-8 as the
 // console is told; started with its output taken elsewhere (a pipe, a
@@ -120,7 +122,7 @@ void AttachTerminal()
         std::freopen("CONOUT$", "w", stdout);
         std::freopen("CONOUT$", "w", stderr);
     }
-    SetConsoleOutputCP(CP_UTF8);
+    win32::UseUtf8Console();
 }
 
 std::unique_ptr<SimLine> OpenSimLine(SimBus& bus, std::string& error)

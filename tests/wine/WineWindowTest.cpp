@@ -1,11 +1,11 @@
-// The window as a technician uses it on Windows, run under Wine (offscreen,
-// as the Linux window tests), in real time: the demo bus the program carries (on its
+// The window as a technician uses it on Windows, run under Wine (on Qt's
+// minimal platform with Windows's fonts), in real time: the demo bus the program carries (on its
 // in-memory line) found, read and written, the write recorded in the
 // journal and its certificate written as a PDF; zor-sim's bus on a COM port
 // that Wine maps to its pseudo-terminal found and read through the Win32
 // backend. scripts/test-windows.sh starts zor-sim, maps the port and names
-// it in ZOR_WINE_PORT, and checks the certificate (ZOR_WINE_PDF) is a PDF of
-// one page; without them those parts are skipped and say why.
+// it in ZOR_WINE_PORT, and reads the certificate (ZOR_WINE_PDF) back as
+// text; without them those parts are skipped and say why.
 
 #include "e2e/ToolFixture.h"
 
