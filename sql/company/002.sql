@@ -25,10 +25,12 @@ BEGIN
   IF NEW.corrects IS NULL THEN
     RETURN NEW;
   END IF;
+  -- The original goes first: in an earlier statement, or earlier in the
+  -- same one (rows of one statement see those inserted before them).
   SELECT * INTO o FROM zor.records WHERE uid = NEW.corrects;
-  -- A record not on the server is the foreign key's to refuse.
   IF NOT FOUND THEN
-    RETURN NEW;
+    RAISE EXCEPTION 'исправление % называет запись %, которой нет на сервере', NEW.uid, NEW.corrects
+      USING ERRCODE = 'check_violation';
   END IF;
   IF o.corrects IS NOT NULL THEN
     RAISE EXCEPTION 'исправление % называет исправление %, а не исходную запись', NEW.uid, NEW.corrects
@@ -53,5 +55,24 @@ END
 $$;
 
 REVOKE ALL ON FUNCTION zor.check_correction() FROM PUBLIC;
+
+-- A correction repeats its original's outcome and time: it is no check of
+-- its own, and the newest success per detector is the originals'.
+CREATE OR REPLACE FUNCTION zor.summarize() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = zor, pg_temp AS $$
+BEGIN
+  INSERT INTO zor.detectors AS d (serial, model, site, newest)
+    VALUES (NEW.serial, NEW.model, NEW.site, NEW.unix_time)
+    ON CONFLICT (serial) DO UPDATE SET
+      model = CASE WHEN EXCLUDED.newest >= d.newest THEN EXCLUDED.model ELSE d.model END,
+      site = CASE WHEN EXCLUDED.newest >= d.newest AND COALESCE(EXCLUDED.site, '') <> '' THEN EXCLUDED.site ELSE d.site END,
+      newest = GREATEST(d.newest, EXCLUDED.newest);
+  IF NEW.success AND NEW.finished AND NEW.corrects IS NULL THEN
+    INSERT INTO zor.last_success AS l (serial, kind, unix_time)
+      VALUES (NEW.serial, NEW.kind, NEW.unix_time)
+      ON CONFLICT (serial, kind) DO UPDATE SET unix_time = GREATEST(l.unix_time, EXCLUDED.unix_time);
+  END IF;
+  RETURN NULL;
+END
+$$;
 -- Named to run after records_stamp (triggers of one event run by name).
 CREATE TRIGGER records_validate BEFORE INSERT ON zor.records FOR EACH ROW EXECUTE FUNCTION zor.check_correction();

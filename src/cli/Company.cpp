@@ -99,7 +99,8 @@ int RunCompany(const Options& options, Platform& platform, Output& out, std::ost
     const company::SyncReport report = company::Exchange(server, *store, scope);
     const journal::JournalStore::SyncCounts counts = store->Counts();
     out.Add({ { "sent", report.sent }, { "received", report.received }, { "unsent", counts.unsent },
-        { "changed_after_sent", counts.changed.size() }, { "state", company::StatusWord(report, counts.unsent) } });
+        { "changed_after_sent", counts.changed.size() }, { "refused", counts.refused },
+        { "state", company::StatusWord(report, counts.unsent, counts.refused) } });
     return report.ok ? kDone : Refused(err, report.reason);
 }
 

@@ -163,6 +163,7 @@ void Server::NoteConnectFailure()
 bool Server::NoteResult(const pg_result* r)
 {
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    refused_ = false;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         reason_.clear();
         return true;
@@ -182,6 +183,7 @@ bool Server::NoteResult(const pg_result* r)
         reason_ = "связь с сервером прервана";
     else
         reason_ = "сервер отказал: " + message;
+    refused_ = code.rfind("23", 0) == 0;
     return false;
 }
 

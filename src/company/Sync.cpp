@@ -1,5 +1,6 @@
 #include "company/Sync.h"
 
+#include "company/Schema.h"
 #include "company/ServerRecords.h"
 
 #include <limits>
@@ -16,6 +17,31 @@ std::string UidArray(const std::vector<std::string>& uids)
     for (const std::string& u : uids)
         out += (out.size() > 1 ? "," : "") + u;
     return out + "}";
+}
+
+bool SendRecords(
+    Server& server, journal::JournalStore& store, const std::vector<journal::JournalRecord>& batch, SyncReport& report);
+
+// A batch the server refused by a rule of its schema, sent again record by
+// record: the one it refuses is set aside here with its reason, the rest
+// go; one record refused never holds back the others.
+bool SendApart(
+    Server& server, journal::JournalStore& store, const std::vector<journal::JournalRecord>& batch, SyncReport& report)
+{
+    if (batch.size() > 1) {
+        for (const journal::JournalRecord& r : batch)
+            if (!SendRecords(server, store, { r }, report))
+                return false;
+        return true;
+    }
+    if (!store.MarkRefused(batch.front().uid, report.reason)) {
+        report.reason = "журнал на этом компьютере не записывается: " + store.LastError();
+        return false;
+    }
+    ++report.refused;
+    report.refusal = report.reason;
+    report.reason.clear();
+    return true;
 }
 
 // One batch in one transaction: inserted where new, then what the server
@@ -44,9 +70,10 @@ bool SendRecords(
                  "SELECT uid::text, content_hash FROM zor.records WHERE uid = ANY($1::uuid[])", { UidArray(uids) }))
         || !server.Run("COMMIT")) {
         const std::string why = server.Reason();
+        const bool refused = server.Refused();
         server.Run("ROLLBACK");
         report.reason = why;
-        return false;
+        return refused && SendApart(server, store, batch, report);
     }
     std::vector<std::pair<std::string, std::string>> marks;
     for (int i = 0; i < Rows(held); ++i) {
@@ -133,6 +160,17 @@ SyncReport Push(Server& server, journal::JournalStore& store, const SyncOptions&
     SyncReport report;
     if (!server.Connected()) {
         report.reason = server.Reason();
+        return report;
+    }
+    // The server's rules for what it takes (a correction changes nothing
+    // measured) come with its schema: records wait for a server that has
+    // them.
+    const int version = ServerVersion(server);
+    if (version < KnownVersion()) {
+        report.reason = version < 0 ? server.Reason()
+            : version == 0          ? "журнал предприятия на сервере не создан (администратору: zor-cli company init)"
+                                    : "схема журнала предприятия на сервере устарела (версия " + std::to_string(version)
+                + ", нужна " + std::to_string(KnownVersion()) + "; администратору: zor-cli company init)";
         return report;
     }
     for (;;) {
@@ -242,14 +280,17 @@ std::string RecordsText(int64_t n)
     return std::to_string(n) + " " + CountForm(n, "запись", "записи", "записей");
 }
 
-std::string StatusWord(const SyncReport& last, int64_t unsent)
+std::string StatusWord(const SyncReport& last, int64_t unsent, int64_t refused)
 {
     if (!last.ok)
         return "Журнал предприятия недоступен: " + last.reason;
+    std::string word;
     if (unsent > 0)
-        return "Журнал предприятия: " + RecordsText(unsent) + " "
-            + CountForm(unsent, "не отправлена", "не отправлены", "не отправлено");
-    return "Журнал предприятия синхронизирован";
+        word = RecordsText(unsent) + " " + CountForm(unsent, "не отправлена", "не отправлены", "не отправлено");
+    if (refused > 0)
+        word += (word.empty() ? "" : ", ") + RecordsText(refused) + " "
+            + CountForm(refused, "отклонена", "отклонены", "отклонено") + " сервером";
+    return word.empty() ? "Журнал предприятия синхронизирован" : "Журнал предприятия: " + word;
 }
 
 } // namespace zor::company

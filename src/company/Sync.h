@@ -36,6 +36,10 @@ struct SyncReport {
     // they were sent (or before, by a program killed between the server's
     // commit and the mark here); marked with the server's hash, shown.
     int64_t differing = 0;
+    // Records the server refused by a rule of its own (a correction that
+    // changes what was measured), set aside here; the last one's reason.
+    int64_t refused = 0;
+    std::string refusal;
 };
 
 // Which of the company's records this laptop takes back, as set with its
@@ -52,9 +56,9 @@ SyncReport Sync(const std::string& conninfo, const std::string& journalPath, con
     const SyncOptions& options, const Server::AskPassword& ask = {});
 
 // The status bar's word on the company's journal: "Журнал предприятия:
-// 3 записи не отправлены", "Журнал предприятия синхронизирован",
-// "Журнал предприятия недоступен: <причина>".
-std::string StatusWord(const SyncReport& last, int64_t unsent);
+// 3 записи не отправлены" (", 1 запись отклонена сервером"), "Журнал
+// предприятия синхронизирован", "Журнал предприятия недоступен: <причина>".
+std::string StatusWord(const SyncReport& last, int64_t unsent, int64_t refused);
 // "1 запись", "3 записи", "5 записей".
 std::string RecordsText(int64_t n);
 

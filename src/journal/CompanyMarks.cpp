@@ -27,7 +27,8 @@ std::vector<JournalRecord> JournalStore::Unsent(int limit, int64_t hold) const
     // reference must find it there): after it, in a later batch.
     const std::string sql = std::string("SELECT id FROM records r WHERE sent_hash IS NULL AND (finished = 1 OR "
                                         "left_open = 1) AND id != ?2")
-        + (corrections_ ? " AND (corrects IS NULL OR EXISTS (SELECT 1 FROM records o WHERE o.uid = r.corrects AND "
+        + (corrections_ ? " AND refused IS NULL AND (corrects IS NULL OR EXISTS (SELECT 1 FROM records o WHERE o.uid = "
+                          "r.corrects AND "
                           "o.sent_hash IS NOT NULL) OR EXISTS (SELECT 1 FROM company_records c WHERE c.uid = "
                           "r.corrects))"
                         : "")
@@ -38,6 +39,17 @@ std::vector<JournalRecord> JournalStore::Unsent(int limit, int64_t hold) const
         if (std::optional<JournalRecord> r = Get(q.integer(0)))
             out.push_back(std::move(*r));
     return out;
+}
+
+bool JournalStore::MarkRefused(const std::string& uid, const std::string& reason)
+{
+    if (ReadOnly() || !sync_ || !corrections_) {
+        error_ = kReadOnly;
+        return false;
+    }
+    Statement q(db_, "UPDATE records SET refused = ?2 WHERE uid = ?1 AND sent_hash IS NULL");
+    q.bind(1, uid).bind(2, reason);
+    return Wrote(q.step() == SQLITE_DONE);
 }
 
 bool JournalStore::MarkSent(const std::vector<std::pair<std::string, std::string>>& held)
@@ -110,11 +122,19 @@ JournalStore::SyncCounts JournalStore::Counts() const
     SyncCounts c;
     if (!sync_)
         return c;
-    Statement waiting(db_,
-        "SELECT (SELECT COUNT(*) FROM records WHERE sent_hash IS NULL AND (finished = 1 OR left_open = 1)) "
-        "+ (SELECT COUNT(*) FROM configurations WHERE sent = 0) + (SELECT COUNT(*) FROM test_curves WHERE sent = 0)");
-    if (waiting.step() == SQLITE_ROW)
+    // Records the server refused are set aside, not waiting.
+    const std::string unsent = std::string("SELECT COUNT(*) FROM records WHERE sent_hash IS NULL AND (finished = 1 OR "
+                                           "left_open = 1)")
+        + (corrections_ ? " AND refused IS NULL" : "");
+    const std::string waitingSql = "SELECT (" + unsent
+        + ") + (SELECT COUNT(*) FROM configurations WHERE sent = 0) + (SELECT COUNT(*) FROM test_curves WHERE sent = "
+          "0), "
+        + (corrections_ ? "(SELECT COUNT(*) FROM records WHERE refused IS NOT NULL)" : "0");
+    Statement waiting(db_, waitingSql.c_str());
+    if (waiting.step() == SQLITE_ROW) {
         c.unsent = waiting.integer(0);
+        c.refused = waiting.integer(1);
+    }
     // A sent record is read whole to find whether it still is what was sent.
     Statement sent(db_, "SELECT id FROM records WHERE sent_hash IS NOT NULL ORDER BY id");
     while (sent.step() == SQLITE_ROW) {
@@ -330,11 +350,24 @@ std::optional<JournalRecord> JournalStore::ByUid(const std::string& uid) const
     own.bind(1, uid);
     if (own.step() == SQLITE_ROW)
         return Get(own.integer(0));
-    std::vector<JournalRecord> theirs = CompanyRows(
+    return CompanyByUid(uid);
+}
+
+std::optional<JournalRecord> JournalStore::CompanyByUid(const std::string& uid) const
+{
+    std::vector<JournalRecord> kept = CompanyRows(
         db_, corrections_, "uid = ?1", [&uid](Statement& q) { q.bind(1, uid); }, "seq");
-    if (theirs.empty())
+    if (kept.empty())
         return std::nullopt;
-    return std::move(theirs.front());
+    return std::move(kept.front());
+}
+
+std::optional<JournalRecord> JournalStore::AsTheServerHolds(const std::string& uid) const
+{
+    std::optional<JournalRecord> r = ByUid(uid);
+    if (!r || !r->sender.empty() || r->sentHash.empty() || ContentHash(*r) == r->sentHash)
+        return r;
+    return CompanyByUid(uid);
 }
 
 std::optional<JournalRecord> JournalStore::NewestCorrection(const std::string& uid) const

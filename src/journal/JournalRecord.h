@@ -74,6 +74,10 @@ struct JournalRecord {
     // The run writing it while it is unfinished (RunLock's name); empty
     // for a finished one, and once its run was found over. Not sent.
     std::string writer {};
+    // Why the company's server refused it (a rule of its own: a correction
+    // that changes what was measured); empty: not refused. A refused record
+    // is set aside here and not sent again.
+    std::string refused {};
 };
 
 // The content of a record as a short text (16 hex digits) that changes

@@ -252,7 +252,8 @@ std::optional<JournalRecord> JournalStore::Get(int64_t id) const
     // An older journal read as it is: every record in it was finished.
     const std::string sql = std::string("SELECT ") + kRecordColumns + ", "
         + (progress_ ? "finished, confirmed" : "1, ''") + (sync_ ? ", uid, sent_hash" : ", '', ''")
-        + (runs_ ? ", writer" : ", ''") + (corrections_ ? ", corrects" : ", ''") + " FROM records WHERE id = ?1";
+        + (runs_ ? ", writer" : ", ''") + (corrections_ ? ", corrects, refused" : ", '', ''")
+        + " FROM records WHERE id = ?1";
     Statement q(db_, sql.c_str());
     q.bind(1, id);
     if (q.step() != SQLITE_ROW)
@@ -263,6 +264,7 @@ std::optional<JournalRecord> JournalStore::Get(int64_t id) const
     r.sentHash = q.text(21);
     r.writer = q.text(22);
     r.corrects = q.text(23);
+    r.refused = q.text(24);
     return r;
 }
 

@@ -128,6 +128,9 @@ public:
     // Notes what the server holds for each uid (its content hash), in one
     // transaction; false when the write failed.
     bool MarkSent(const std::vector<std::pair<std::string, std::string>>& held);
+    // Sets a record the server refused aside with the server's reason: it
+    // is not sent again, and is shown as refused.
+    bool MarkRefused(const std::string& uid, const std::string& reason);
     // Every unfinished record whose run is over becomes one left open: a
     // program starting knows no operation of its own is running, and asks
     // of another's (another window on the same file) whether it still runs.
@@ -144,6 +147,7 @@ public:
         int64_t sent = 0;
         // Records changed here after the server took them.
         std::vector<int64_t> changed;
+        int64_t refused = 0; // records the server refused, set aside
     };
     SyncCounts Counts() const;
     // Configurations and curves to send: uid, the uid of their record, the
@@ -191,6 +195,11 @@ public:
     // laptop's own or one of the company's kept here; none when neither
     // holds it.
     std::optional<JournalRecord> ByUid(const std::string& uid) const;
+    // The record of a uid as a correction must repeat it: as the company's
+    // server holds it. The laptop's own changed here after it was sent (a
+    // failure's end told later) is taken as it came back from the server;
+    // none when it has not come back yet.
+    std::optional<JournalRecord> AsTheServerHolds(const std::string& uid) const;
     // The newest correction of the record of a uid, the laptop's or a
     // colleague's (in the server's order where it has them, the laptop's
     // not yet sent after); none when it was never corrected.
@@ -212,6 +221,9 @@ private:
     bool Store(const char* sql, const JournalRecord& r);
     // Leaves the unfinished records of ids open, their run let go of them.
     bool LeaveOpen(const std::vector<int64_t>& ids);
+    // The company's record of a uid as kept here (the laptop's own too,
+    // once it came back from the server).
+    std::optional<JournalRecord> CompanyByUid(const std::string& uid) const;
 
     sqlite3* db_;
     std::string path_;

@@ -84,12 +84,14 @@ constexpr AddedColumn kRunColumns[] {
 };
 
 // The record a correction corrects, by its uid (version 5), in the
-// laptop's records and in the company's kept here; added once the
+// laptop's records and in the company's kept here, and why the server
+// refused one of the laptop's (journal/JournalRecord.h); added once the
 // company's table is there (a new file makes it with the column), and
 // indexed for the few rows that have one.
 constexpr AddedColumn kCorrectionColumns[] {
     { "records", "corrects", "ALTER TABLE records ADD COLUMN corrects TEXT" },
     { "company_records", "corrects", "ALTER TABLE company_records ADD COLUMN corrects TEXT" },
+    { "records", "refused", "ALTER TABLE records ADD COLUMN refused TEXT" },
 };
 constexpr const char* kCorrectionSchema
     = "CREATE INDEX IF NOT EXISTS records_corrects ON records(corrects) WHERE corrects IS NOT NULL;"

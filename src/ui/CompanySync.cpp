@@ -22,7 +22,8 @@ std::string SyncOnce(const std::string& path, const std::string& conninfo, int64
     company::SetScope(*opened.store, options);
     company::Server server(conninfo);
     const company::SyncReport report = company::Exchange(server, *opened.store, options);
-    return company::StatusWord(report, opened.store->Counts().unsent);
+    const journal::JournalStore::SyncCounts counts = opened.store->Counts();
+    return company::StatusWord(report, counts.unsent, counts.refused);
 }
 
 } // namespace

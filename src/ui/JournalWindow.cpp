@@ -40,11 +40,14 @@ constexpr int kOperationColumn = 4;
 constexpr int kCompanyColumn = 6;
 
 // Where the record stands in the company's journal: a colleague's (whose),
-// this laptop's sent, waiting, or changed here after it was sent.
+// this laptop's sent, waiting, refused by the server, or changed here after
+// it was sent.
 QString CompanyState(const journal::JournalRecord& r)
 {
     if (!r.sender.empty())
         return "запись " + qs(r.sender);
+    if (!r.refused.empty())
+        return "отклонена сервером";
     if (r.sentHash.empty())
         return "не отправлена";
     return journal::ContentHash(r) == r.sentHash ? QString("отправлена") : QString("изменена после отправки");
@@ -470,6 +473,9 @@ void JournalWindow::showRecord()
         text += (r.finished ? " (шаг: " : " (шаг без подтверждения: ") + qs(r.stoppedAt).toHtmlEscaped() + ")";
     for (const journal::Detail& d : r.details)
         text += "<br>" + qs(d.label).toHtmlEscaped() + ": " + shown(d.text).toHtmlEscaped();
+    if (!r.refused.empty())
+        text += "<br><font color='#b00000'>Журнал предприятия не принял запись: " + qs(r.refused).toHtmlEscaped()
+            + "</font>";
     header_->setText(text);
     // What the operation was to write, in a column of its own where it said.
     const bool targets = std::any_of(
@@ -604,7 +610,15 @@ void JournalWindow::correctRecord()
     const journal::JournalStore& store = *journal_.Store();
     // The original, and the record as it reads now (its newest correction).
     const std::string uid = journal::OriginalUid(r);
-    const journal::JournalRecord original = r.corrects.empty() ? r : store.ByUid(uid).value_or(r);
+    const std::optional<journal::JournalRecord> held = store.AsTheServerHolds(uid);
+    if (!held) {
+        dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Warning,
+            "Запись изменена после отправки в журнал предприятия, а её копия с сервера ещё не получена. Исправить "
+            "её можно будет после синхронизации.",
+            forms::MessageButtons::Ok);
+        return;
+    }
+    const journal::JournalRecord& original = *held;
     const std::optional<journal::JournalRecord> newest = store.NewestCorrection(uid);
     const journal::JournalRecord current = newest ? journal::ReadsAs(original, *newest) : original;
     CorrectionDialog dialog(

@@ -279,7 +279,7 @@ TEST_F(CompanySyncTest, RecordsWaitWhileTheServerIsDownAndGoOnceItIsBack)
     const SyncReport down = Sync(Ivanov(), ivanov->Path(), clock_, {});
     EXPECT_FALSE(down.ok);
     EXPECT_NE(down.reason.find("сервер не отвечает"), std::string::npos) << down.reason;
-    EXPECT_EQ(StatusWord(down, 1).rfind("Журнал предприятия недоступен: сервер не отвечает", 0), 0u);
+    EXPECT_EQ(StatusWord(down, 1, 0).rfind("Журнал предприятия недоступен: сервер не отвечает", 0), 0u);
     EXPECT_EQ(ivanov->Counts().unsent, 1);
     ASSERT_NE(ivanov->Append(Sample(9400124, "Иванов")), 0);
     ServerScript("resume");
@@ -294,7 +294,7 @@ TEST_F(CompanySyncTest, RecordsWaitWhileTheServerIsDownAndGoOnceItIsBack)
     ASSERT_TRUE(up.ok) << up.reason;
     EXPECT_EQ(up.sent, 2);
     EXPECT_EQ(ServerCount(), 2);
-    EXPECT_EQ(StatusWord(up, ivanov->Counts().unsent), "Журнал предприятия синхронизирован");
+    EXPECT_EQ(StatusWord(up, ivanov->Counts().unsent, 0), "Журнал предприятия синхронизирован");
 }
 
 // The status bar's count reads as Russian counts read.
@@ -313,7 +313,7 @@ TEST(CompanyStatusWord, TheUnsentCountTakesTheFormOfItsNumber)
     SyncReport ok;
     ok.ok = true;
     for (const auto& [n, text] : cases)
-        EXPECT_EQ(StatusWord(ok, n), std::string("Журнал предприятия: ") + text) << n;
+        EXPECT_EQ(StatusWord(ok, n, 0), std::string("Журнал предприятия: ") + text) << n;
 }
 
 TEST_F(CompanySyncTest, ABatchCutInTheMiddleIsRolledBackAndSentAgainWhole)
@@ -566,17 +566,45 @@ TEST_F(CompanySyncTest, TheServerRefusesACorrectionThatChangesWhatWasMeasured)
         ASSERT_TRUE(home->ByUid(original.uid));
         journal::JournalRecord bad = correct();
         c.change(bad);
-        ASSERT_NE(home->Append(bad), 0);
+        const int64_t badId = home->Append(bad);
+        ASSERT_NE(badId, 0);
+        // A record made after it in the same batch goes all the same.
+        ASSERT_NE(home->Append(Sample(9400125, "Петров П.П.")), 0);
         const SyncReport r = Sync(Petrov(), home->Path(), clock_, {});
-        EXPECT_FALSE(r.ok);
-        EXPECT_NE(r.reason.find("меняет то, что измерено или сделано"), std::string::npos) << r.reason;
-        EXPECT_EQ(home->Counts().unsent, 1);
+        EXPECT_TRUE(r.ok) << r.reason;
+        EXPECT_EQ(r.refused, 1);
+        EXPECT_NE(r.refusal.find("меняет то, что измерено или сделано"), std::string::npos) << r.refusal;
+        EXPECT_EQ(home->Get(badId)->refused, r.refusal);
+        const journal::JournalStore::SyncCounts counts = home->Counts();
+        EXPECT_EQ(counts.unsent, 0);
+        EXPECT_EQ(counts.refused, 1);
+        EXPECT_EQ(StatusWord(r, counts.unsent, counts.refused), "Журнал предприятия: 1 запись отклонена сервером");
+        // Set aside: not sent again.
+        EXPECT_EQ(Sync(Petrov(), home->Path(), clock_, {}).refused, 0);
     }
     EXPECT_EQ(ServerCount("corrects IS NOT NULL"), 0);
+    EXPECT_EQ(ServerCount("serial = 9400125"), static_cast<int64_t>(std::size(cases)));
     Server admin(Conninfo("zor_admin", "admin-pw"));
     Result marked = admin.Query("SELECT COUNT(*) FROM zor.last_success WHERE serial = 9400123");
     ASSERT_TRUE(marked);
     EXPECT_EQ(Text(marked, 0, 0), "0");
+
+    // By hand: a correction ahead of its original in one statement, and one
+    // that names itself.
+    const std::string insert = "INSERT INTO zor.records (uid, content_hash, unix_time, local_text, serial, "
+                               "operation, kind, success, finished, corrects, sender, received) VALUES ";
+    const std::string passed = "('66666666-6666-4666-8666-666666666666', 'h', 2, 'x', 557, 'Проверка', 10, true, "
+                               "true, '55555555-5555-4555-8555-555555555555', '', now())";
+    const std::string failedRow = "('55555555-5555-4555-8555-555555555555', 'h', 1, 'x', 557, 'Проверка', 10, "
+                                  "false, true, NULL, '', now())";
+    const std::string itself = "('77777777-7777-4777-8777-777777777777', 'h', 2, 'x', 558, 'Проверка', 10, true, "
+                               "true, '77777777-7777-4777-8777-777777777777', '', now())";
+    for (const std::string& rows : { passed + ", " + failedRow, itself }) {
+        Server technician(Ivanov());
+        EXPECT_FALSE(technician.Run(insert + rows)) << rows;
+        EXPECT_NE(technician.Reason().find("которой нет на сервере"), std::string::npos) << technician.Reason();
+    }
+    EXPECT_EQ(ServerCount("serial IN (557, 558)"), 0);
 
     // What a correction may change goes; a correction of it names the
     // original, never the correction.
@@ -591,8 +619,8 @@ TEST_F(CompanySyncTest, TheServerRefusesACorrectionThatChangesWhatWasMeasured)
     chained.corrects = ivanov->NewestCorrection(original.uid)->uid;
     ASSERT_NE(again->Append(chained), 0);
     const SyncReport refused = Sync(Petrov(), again->Path(), clock_, {});
-    EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.reason.find("а не исходную запись"), std::string::npos) << refused.reason;
+    EXPECT_EQ(refused.refused, 1);
+    EXPECT_NE(refused.refusal.find("а не исходную запись"), std::string::npos) << refused.refusal;
 }
 
 struct BadConnection {
@@ -774,9 +802,18 @@ TEST_F(CompanySyncTest, InitIsRepeatableAndTellsTheVersion)
                      "DROP FUNCTION zor.measured_details(text); DELETE FROM zor.schema_version WHERE version > 1"))
         << admin.Reason();
     ASSERT_EQ(ServerVersion(admin), 1);
+    // Records wait for a server with the rules this laptop counts on.
+    ASSERT_NE(ivanov->Append(Sample(9400124, "Иванов")), 0);
+    const SyncReport old = Sync(Ivanov(), ivanov->Path(), clock_, {});
+    EXPECT_FALSE(old.ok);
+    EXPECT_NE(old.reason.find("схема журнала предприятия на сервере устарела (версия 1"), std::string::npos)
+        << old.reason;
+    EXPECT_EQ(ivanov->Counts().unsent, 1);
     ASSERT_TRUE(InitSchema(admin, told)) << told;
     EXPECT_EQ(told, "схема журнала предприятия обновлена с версии 1 до " + std::to_string(KnownVersion()));
     EXPECT_EQ(ServerCount(), 1);
+    ASSERT_TRUE(Sync(Ivanov(), ivanov->Path(), clock_, {}).ok);
+    EXPECT_EQ(ServerCount(), 2);
     Result trigger = admin.Query("SELECT COUNT(*) FROM pg_trigger WHERE tgname = 'records_validate'");
     ASSERT_TRUE(trigger);
     EXPECT_EQ(Text(trigger, 0, 0), "1");

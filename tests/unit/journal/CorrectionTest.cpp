@@ -5,7 +5,7 @@
 // there.
 
 #include "journal/Correction.h"
-#include "TempFolder.h"
+#include "StoreFixture.h"
 #include "journal/CalibrationDue.h"
 #include "journal/JournalStore.h"
 #include "journal/Operation.h"
@@ -13,12 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace zor::journal {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int64_t kDaySeconds = 86400;
 constexpr int64_t kToday = 1'765'450'000;
@@ -31,19 +28,11 @@ std::vector<std::pair<std::string, std::string>> DetailPairs(const JournalRecord
     return out;
 }
 
-class CorrectionTest : public ::testing::Test {
+class CorrectionTest : public test::StoreFixture {
 protected:
-    void SetUp() override
+    CorrectionTest()
+        : StoreFixture("zor-correction", kToday)
     {
-        dir_ = test::MakeTempFolder("zor-correction");
-        store_ = JournalStore::Open(dir_ + "/journal.sqlite", clock_).store;
-        ASSERT_TRUE(store_);
-    }
-    // The store first: Windows removes no file that is open.
-    void TearDown() override
-    {
-        store_.reset();
-        fs::remove_all(dir_);
     }
 
     // A record of this laptop, read back as the journal keeps it.
@@ -69,10 +58,6 @@ protected:
     {
         return store_->Append(Correction(current, fields, reason, "2025-12-12 10:00:00 +01:00, Сидоров С.С."));
     }
-
-    std::string dir_;
-    FixedClock clock_ { { kToday, 60 } };
-    std::unique_ptr<JournalStore> store_;
 };
 
 TEST_F(CorrectionTest, ACorrectionIsANewRecordNamingTheOriginalAndTheNewestReadsForIt)
@@ -165,6 +150,31 @@ TEST_F(CorrectionTest, ACorrectionGoesToTheServerOnlyOnceItsOriginalIsThere)
     EXPECT_EQ(store_->Get(ofTheirs)->corrects, theirs.uid);
     EXPECT_EQ(unsent(), (std::vector<int64_t> { correction, ofTheirs }));
     EXPECT_EQ(store_->NewestCorrection(theirs.uid)->id, ofTheirs);
+}
+
+// A record of this laptop changed after it was sent (a failed write's end
+// told when the lost port came back) is corrected as the server holds it:
+// a correction repeating the change would be refused there.
+TEST_F(CorrectionTest, ARecordChangedAfterItWasSentIsCorrectedAsTheServerHoldsIt)
+{
+    JournalRecord sent = Add(7000123, Operation::Span, 1, false);
+    ASSERT_TRUE(store_->MarkSent({ { sent.uid, ContentHash(sent) } }));
+    EXPECT_EQ(store_->AsTheServerHolds(sent.uid)->id, sent.id);
+
+    JournalRecord changed = *store_->Get(sent.id);
+    changed.result = "Ошибка записи! Порт закрыт после сбоя";
+    ASSERT_TRUE(store_->Update(changed));
+    EXPECT_FALSE(store_->AsTheServerHolds(sent.uid)) << "not come back from the server yet";
+
+    JournalRecord back = sent;
+    back.sender = "ivanov";
+    ASSERT_EQ(store_->KeepCompany({ { 1, back } }, {}), 1);
+    const std::optional<JournalRecord> held = store_->AsTheServerHolds(sent.uid);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->result, sent.result);
+    const JournalRecord correction = Correction(*held, { "Петров П.П.", "Котельная", "" }, "не тот техник", "сейчас");
+    EXPECT_EQ(correction.result, sent.result);
+    EXPECT_EQ(correction.corrects, sent.uid);
 }
 
 // A row that names a failed check and claims it passed (the company's

@@ -1,4 +1,4 @@
-#include "TempFolder.h"
+#include "StoreFixture.h"
 #include "journal/CalibrationDue.h"
 #include "journal/JournalRecord.h"
 #include "journal/JournalStore.h"
@@ -9,29 +9,18 @@
 
 #include <algorithm>
 #include <clocale>
-#include <filesystem>
 
 namespace zor::journal {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int64_t kDay = 86400;
 constexpr int64_t kNow = 1'765'450'000; // 2025-12-11
 
-class FunctionTestRecord : public ::testing::Test {
+class FunctionTestRecord : public test::StoreFixture {
 protected:
-    void SetUp() override
+    FunctionTestRecord()
+        : StoreFixture("zor-bump", kNow)
     {
-        dir_ = test::MakeTempFolder("zor-bump");
-        store_ = JournalStore::Open(dir_ + "/journal.sqlite", clock_).store;
-        ASSERT_TRUE(store_);
-    }
-    // Closed first: Windows removes no file that is open.
-    void TearDown() override
-    {
-        store_.reset();
-        fs::remove_all(dir_);
     }
 
     int64_t Add(int32_t serial, Operation op, int64_t unixTime, bool ok = true)
@@ -46,10 +35,6 @@ protected:
         r.success = ok;
         return store_->Append(r);
     }
-
-    std::string dir_;
-    FixedClock clock_ { { kNow, 60 } };
-    std::unique_ptr<JournalStore> store_;
 };
 
 TEST_F(FunctionTestRecord, TheCurveComesBackWithItsRecordAndItsNumbersInAnyLocale)
