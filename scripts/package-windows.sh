@@ -16,7 +16,8 @@ DEPS_WIN=${DEPS_WIN:-}
 version=$(sed -nE 's/^project\(zor_tool VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
 # The compiler's runtime DLLs: beside its libgcc (…/gcc/x86_64-w64-mingw32/<version>-posix) and in
 # the target's library folder.
-runtime=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")" /usr/x86_64-w64-mingw32/lib)
+libgcc=$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)
+runtime=("$(dirname "$libgcc")" /usr/x86_64-w64-mingw32/lib)
 
 out=$BUILD_DIR/package
 stage=$out/stage

@@ -33,7 +33,8 @@ Commands:
                   PostgreSQL server (run by the company's administrator role;
                   creates the group role zor_technician)
   company status  the server, the role, the schema's version, and how many
-                  records wait to be sent or changed here after they were
+                  records wait to be sent, were changed here after they were
+                  sent, or were refused by the server's rules (set aside)
   company sync    sends what waits and takes the company's records back
 
 Port and line (default: what the window remembers, else 19200 8-Even-1):

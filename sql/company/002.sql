@@ -7,6 +7,8 @@
 -- tool makes every correction so; the server refuses any other row that
 -- names a record, so that no laptop (an older program, a hand-made row) can
 -- make a failed check read as passed or move a check to another day.
+-- Its refusals are SQLSTATE ZR001 (a class of this journal's own): the
+-- laptop sets the refused record aside and sends the rest.
 
 -- The details of a record without those a correction writes: its note,
 -- the reason and who corrected it (rows apart by the record separator,
@@ -30,11 +32,11 @@ BEGIN
   SELECT * INTO o FROM zor.records WHERE uid = NEW.corrects;
   IF NOT FOUND THEN
     RAISE EXCEPTION 'исправление % называет запись %, которой нет на сервере', NEW.uid, NEW.corrects
-      USING ERRCODE = 'check_violation';
+      USING ERRCODE = 'ZR001';
   END IF;
   IF o.corrects IS NOT NULL THEN
     RAISE EXCEPTION 'исправление % называет исправление %, а не исходную запись', NEW.uid, NEW.corrects
-      USING ERRCODE = 'check_violation';
+      USING ERRCODE = 'ZR001';
   END IF;
   IF NEW.serial IS DISTINCT FROM o.serial OR NEW.model IS DISTINCT FROM o.model
      OR NEW.firmware IS DISTINCT FROM o.firmware OR NEW.address IS DISTINCT FROM o.address
@@ -47,7 +49,7 @@ BEGIN
      OR NEW.finished IS DISTINCT FROM o.finished OR NEW.confirmed IS DISTINCT FROM o.confirmed
      OR zor.measured_details(NEW.details) IS DISTINCT FROM zor.measured_details(o.details) THEN
     RAISE EXCEPTION 'исправление % меняет то, что измерено или сделано в записи %', NEW.uid, NEW.corrects
-      USING ERRCODE = 'check_violation',
+      USING ERRCODE = 'ZR001',
             HINT = 'исправление может менять только техника, объект и примечание';
   END IF;
   RETURN NEW;

@@ -41,7 +41,7 @@ int Status(company::Server& server, journal::JournalStore* store, Output& out)
     Record r { { "server", server.Connected() ? nlohmann::json(server.Where()) : nlohmann::json() },
         { "role", server.Connected() ? nlohmann::json(server.Role()) : nlohmann::json() },
         { "schema", version >= 0 ? nlohmann::json(version) : nlohmann::json() }, { "unsent", counts.unsent },
-        { "sent", counts.sent }, { "changed_after_sent", counts.changed.size() },
+        { "sent", counts.sent }, { "changed_after_sent", counts.changed.size() }, { "refused", counts.refused },
         { "state", server.Connected() ? "доступен" : "недоступен: " + server.Reason() } };
     out.Add(r);
     return server.Connected() ? kDone : kServer;

@@ -18,6 +18,9 @@ bool Holds(const char* text, const char* part)
 }
 
 // The first line of libpq's message, without its "FATAL:  " and the like.
+// What the journal's own rules on the server raise (sql/company/002.sql).
+constexpr const char* kRuleRefusal = "ZR001";
+
 std::string FirstLine(const char* text)
 {
     std::string s = text ? text : "";
@@ -163,7 +166,7 @@ void Server::NoteConnectFailure()
 bool Server::NoteResult(const pg_result* r)
 {
     const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    refused_ = false;
+    refusal_.clear();
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         reason_.clear();
         return true;
@@ -183,7 +186,11 @@ bool Server::NoteResult(const pg_result* r)
         reason_ = "связь с сервером прервана";
     else
         reason_ = "сервер отказал: " + message;
-    refused_ = code.rfind("23", 0) == 0;
+    if (code == kRuleRefusal) {
+        const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+        const char* hint = PQresultErrorField(r, PG_DIAG_MESSAGE_HINT);
+        refusal_ = std::string(primary ? primary : message.c_str()) + (hint ? std::string(" (") + hint + ")" : "");
+    }
     return false;
 }
 

@@ -39,10 +39,11 @@ public:
     bool Connected() const;
     // Why the last thing failed, in Russian; empty after a success.
     const std::string& Reason() const { return reason_; }
-    // Whether the last failure was the server refusing the rows by a rule
-    // of the schema (an integrity constraint: a check, a reference), not
-    // the connection or the rights.
-    bool Refused() const { return refused_; }
+    // When the last failure was the server refusing the rows by a rule of
+    // the journal's schema (SQLSTATE ZR001, sql/company/002.sql), the
+    // rule's words (its message and hint); empty for any other failure
+    // (the connection, the rights, another constraint).
+    const std::string& Refusal() const { return refusal_; }
     // The role this connection acts as, and where it is (host:port/db).
     std::string Role() const;
     std::string Where() const;
@@ -62,7 +63,7 @@ private:
 
     pg_conn* conn_ = nullptr;
     std::string reason_;
-    bool refused_ = false;
+    std::string refusal_;
 };
 
 // The text of one field of a row of a result.

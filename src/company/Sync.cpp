@@ -25,8 +25,8 @@ bool SendRecords(
 // A batch the server refused by a rule of its schema, sent again record by
 // record: the one it refuses is set aside here with its reason, the rest
 // go; one record refused never holds back the others.
-bool SendApart(
-    Server& server, journal::JournalStore& store, const std::vector<journal::JournalRecord>& batch, SyncReport& report)
+bool SendApart(Server& server, journal::JournalStore& store, const std::vector<journal::JournalRecord>& batch,
+    const std::string& refusal, SyncReport& report)
 {
     if (batch.size() > 1) {
         for (const journal::JournalRecord& r : batch)
@@ -34,12 +34,12 @@ bool SendApart(
                 return false;
         return true;
     }
-    if (!store.MarkRefused(batch.front().uid, report.reason)) {
+    if (!store.MarkRefused(batch.front().uid, refusal)) {
         report.reason = "журнал на этом компьютере не записывается: " + store.LastError();
         return false;
     }
     ++report.refused;
-    report.refusal = report.reason;
+    report.refusal = refusal;
     report.reason.clear();
     return true;
 }
@@ -70,10 +70,10 @@ bool SendRecords(
                  "SELECT uid::text, content_hash FROM zor.records WHERE uid = ANY($1::uuid[])", { UidArray(uids) }))
         || !server.Run("COMMIT")) {
         const std::string why = server.Reason();
-        const bool refused = server.Refused();
+        const std::string refusal = server.Refusal();
         server.Run("ROLLBACK");
         report.reason = why;
-        return refused && SendApart(server, store, batch, report);
+        return !refusal.empty() && SendApart(server, store, batch, refusal, report);
     }
     std::vector<std::pair<std::string, std::string>> marks;
     for (int i = 0; i < Rows(held); ++i) {

@@ -375,10 +375,12 @@ std::optional<JournalRecord> JournalStore::NewestCorrection(const std::string& u
     if (!corrections_ || uid.empty())
         return std::nullopt;
     // The server's order holds the laptop's own once they came back; one
-    // not yet there is newer than any that is.
+    // not yet there is newer than any that is. One the server refused is
+    // none: it is not how the record reads anywhere else.
     Statement q(db_,
         "SELECT uid FROM (SELECT r.uid AS uid, COALESCE(c.seq, 9223372036854775807) AS k, r.id AS n FROM records r "
-        "LEFT JOIN company_records c ON c.uid = r.uid WHERE r.corrects = ?1 UNION ALL SELECT c.uid, c.seq, 0 FROM "
+        "LEFT JOIN company_records c ON c.uid = r.uid WHERE r.corrects = ?1 AND r.refused IS NULL UNION ALL SELECT "
+        "c.uid, c.seq, 0 FROM "
         "company_records c WHERE c.corrects = ?1 AND NOT EXISTS (SELECT 1 FROM records r WHERE r.uid = c.uid)) "
         "ORDER BY k DESC, n DESC LIMIT 1");
     q.bind(1, uid);

@@ -1,5 +1,7 @@
 #include "journal/JournalStore.h"
 
+#include "journal/Correction.h"
+
 #include "journal/RecordRows.h"
 #include "journal/Schema.h"
 #include "journal/Statement.h"
@@ -237,7 +239,33 @@ bool JournalStore::Update(const JournalRecord& r)
                       "operation = ?12, kind = ?13, success = ?14, result = ?15, stopped_at = ?16, details = ?17, "
                       "readings = ?18, search = ?19, finished = ?20, confirmed = ?21")
         + (runs_ ? ", writer = NULLIF(?23, '')" : "") + " WHERE id = ?22";
-    return Store(sql.c_str(), r);
+    if (!Store(sql.c_str(), r))
+        return false;
+    if (!corrections_)
+        return true;
+    // A correction not sent yet repeats its original as it reads now (a
+    // failure's end told after the correction was made): the server takes
+    // none that differs from the original it holds.
+    const std::optional<JournalRecord> original = Get(r.id);
+    if (!original || original->uid.empty() || !original->finished)
+        return true;
+    std::vector<int64_t> ids;
+    {
+        Statement q(db_, "SELECT id FROM records WHERE corrects = ?1 AND sent_hash IS NULL AND refused IS NULL");
+        q.bind(1, original->uid);
+        while (q.step() == SQLITE_ROW)
+            ids.push_back(q.integer(0));
+    }
+    for (int64_t id : ids) {
+        const std::optional<JournalRecord> c = Get(id);
+        if (!c)
+            continue;
+        JournalRecord repeated = ReadsAs(*original, *c);
+        repeated.id = c->id;
+        if (!Store(sql.c_str(), repeated))
+            return false;
+    }
+    return true;
 }
 
 bool JournalStore::Probe()

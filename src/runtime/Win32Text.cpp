@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace zor::win32 {
@@ -55,6 +56,8 @@ UINT inputCodePage = 0;
 
 void RestoreCodePages()
 {
+    // What the program wrote goes out in the pages it was written for.
+    std::fflush(nullptr);
     if (outputCodePage != 0)
         SetConsoleOutputCP(outputCodePage);
     if (inputCodePage != 0)

@@ -622,7 +622,8 @@ void JournalWindow::correctRecord()
     const std::optional<journal::JournalRecord> newest = store.NewestCorrection(uid);
     const journal::JournalRecord current = newest ? journal::ReadsAs(original, *newest) : original;
     CorrectionDialog dialog(
-        QString("Запись %1: %2, %3").arg(RecordName(original), qs(original.operation), qs(original.when)),
+        QString("Запись %1: %2, %3")
+            .arg(RecordName(store.ByUid(uid).value_or(original)), qs(original.operation), qs(original.when)),
         journal::CorrectedOf(current), this);
     if (dialog.exec() != QDialog::Accepted)
         return;

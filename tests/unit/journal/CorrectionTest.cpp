@@ -177,6 +177,50 @@ TEST_F(CorrectionTest, ARecordChangedAfterItWasSentIsCorrectedAsTheServerHoldsIt
     EXPECT_EQ(correction.corrects, sent.uid);
 }
 
+// A record corrected before it was sent and then completed (a failed
+// write's end told when the port came back): the correction, not sent
+// either, repeats it as it now reads, so the server takes both.
+TEST_F(CorrectionTest, ACorrectionNotSentYetFollowsItsOriginalCompletedLater)
+{
+    const JournalRecord original = Add(7000123, Operation::Span, 1, false);
+    const int64_t id = Correct(original, { "Петров П.П.", "Котельная", "газ подан" }, "не тот техник");
+    JournalRecord completed = original;
+    completed.result = "Ошибка записи! Порт закрыт после сбоя";
+    ASSERT_TRUE(store_->Update(completed));
+    const JournalRecord correction = *store_->Get(id);
+    EXPECT_EQ(correction.result, completed.result);
+    EXPECT_EQ(correction.technician, "Петров П.П.");
+    EXPECT_EQ(correction.corrects, original.uid);
+    EXPECT_EQ(CorrectedOf(correction).note, "газ подан");
+    EXPECT_EQ(DetailPairs(correction), DetailPairs(ReadsAs(*store_->Get(original.id), correction)));
+
+    // One already sent stays what the server holds.
+    ASSERT_TRUE(store_->MarkSent(
+        { { original.uid, ContentHash(*store_->Get(original.id)) }, { correction.uid, ContentHash(correction) } }));
+    completed.result = "ещё раз";
+    ASSERT_TRUE(store_->Update(completed));
+    EXPECT_EQ(store_->Get(id)->result, correction.result);
+}
+
+// A correction the server refused is how the record reads nowhere: a
+// later one that came back from the server is the newest.
+TEST_F(CorrectionTest, ARefusedCorrectionGivesWayToALaterOne)
+{
+    const JournalRecord original = Add(7000123, Operation::Span, 1);
+    ASSERT_TRUE(store_->MarkSent({ { original.uid, ContentHash(original) } }));
+    const JournalRecord refused = *store_->Get(Correct(original, { "Петров П.П.", "Цех 1", "" }, "первая"));
+    ASSERT_TRUE(store_->MarkRefused(refused.uid, "исправление меняет то, что измерено"));
+    JournalRecord later = *store_->Get(Correct(original, { "Сидоров С.С.", "Цех 2", "" }, "вторая"));
+    ASSERT_TRUE(store_->MarkSent({ { later.uid, ContentHash(later) } }));
+    later.sender = "ivanov";
+    ASSERT_EQ(store_->KeepCompany({ { 5, later } }, {}), 1);
+    const std::optional<JournalRecord> newest = store_->NewestCorrection(original.uid);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(newest->uid, later.uid);
+    EXPECT_EQ(newest->site, "Цех 2");
+    EXPECT_EQ(store_->Counts().refused, 1);
+}
+
 // A row that names a failed check and claims it passed (the company's
 // server takes any row naming a record) reads as the failed check, with
 // only who, where, the note and the reason taken from it.
