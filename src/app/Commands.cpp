@@ -127,7 +127,7 @@ void TFormMain::JournalRead(bool follows)
     // One read, only when nothing else is outstanding, of the device still
     // selected (the LoRa block while its window shows it); else the record
     // goes without the values after.
-    if (!SelNode_ || SelAddr() != journal_.Address() || !VSModbus.Connected() || reading_.ReadBusy()
+    if (!SelNode_ || SelAddr() != journal_.Address() || !line_.Link().Connected() || reading_.ReadBusy()
         || WriteOp_ != woNone || search_.Finding() || (lora && !windows_.LoraVisible())) {
         journal_.Flush();
         return;

@@ -8,12 +8,12 @@
 // probe, and a fast search that cannot keep its step says so. A fast search steps as fast as the
 // line allows, with the link polling every few milliseconds until the
 // search ends; a search across line settings reopens the link at each. It
-// reaches the line through BusLine and the window through SearchWindow.
+// reaches the line through BusMaster and the window through SearchWindow.
 
-#include "app/BusLine.h"
 #include "app/ExchangeLog.h"
 #include "app/SearchOptions.h"
 #include "app/SearchPlan.h"
+#include "bus/BusMaster.h"
 #include "device/DeviceTable.h"
 #include "device/WriteOp.h"
 #include "forms/Controls.h"
@@ -63,8 +63,8 @@ public:
         // Where the adapters' settings are seen (/sys).
         std::string sys;
     };
-    DeviceSearch(
-        EventLoop& loop, BusLine& line, TVSModbusRTU& link, SearchWindow& window, Models models, const TWriteOp& op);
+    DeviceSearch(EventLoop& loop, bus::BusMaster& line, SearchWindow& window, bus::Answerer& answers, Models models,
+        const TWriteOp& op);
     DeviceSearch(const DeviceSearch&) = delete;
     DeviceSearch& operator=(const DeviceSearch&) = delete;
 
@@ -100,9 +100,11 @@ private:
     bool SweepFound(uint8_t address, int32_t serial);
 
     EventLoop& loop_;
-    BusLine& line_;
+    bus::BusMaster& line_;
     TVSModbusRTU& link_;
     SearchWindow& window_;
+    // Who answers for the probes.
+    bus::Answerer& answers_;
     Models m_;
     const TWriteOp& WriteOp_;
     bool Finding_ = false;
