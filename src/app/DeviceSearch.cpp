@@ -3,6 +3,7 @@
 
 #include "app/DeviceSearch.h"
 
+#include "device/Device.h"
 #include "device/Registers.h"
 #include "device/Tables.h"
 #include "journal/JournalRecord.h"
@@ -113,7 +114,7 @@ void DeviceSearch::TimerFindTimer()
     }
     SearchStatus();
     ProbeAt_ = loop_.tickCount();
-    line_.ReadBlock(FindAddr_, ProbeBlock, bus::Asker::Probe, answers_);
+    line_.ReadBlock(FindAddr_, ProbeBlock, bus::Asker::Probe, *this);
     const bus::BusRequest* probe = line_.Exchange().OutstandingOf(bus::Asker::Probe);
     if ((!probe || probe->address != FindAddr_) && link_.Connected()) {
         // The probe did not leave: the address is asked again at the next
@@ -171,6 +172,21 @@ void DeviceSearch::Found(uint8_t address, int32_t serial)
     if (Sweep_ && !SweepFound(address, serial))
         return;
     window_.AddDevice(address, serial);
+}
+
+void DeviceSearch::Answer(const bus::BusRequest& request, const uint16_t* values, int count)
+{
+    if (!Finding_) {
+        answers_.Answer(request, values, count);
+        return;
+    }
+    if (count == ProbeBlock.count && request.function == FnReadHolding)
+        Found(request.address, SerialNumber(values[0], values[1]));
+}
+
+void DeviceSearch::Late(const bus::BusRequest& request, const uint16_t* values, int)
+{
+    Found(request.address, SerialNumber(values[0], values[1]));
 }
 
 void DeviceSearch::Close()

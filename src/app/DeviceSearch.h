@@ -8,7 +8,10 @@
 // probe, and a fast search that cannot keep its step says so. A fast search steps as fast as the
 // line allows, with the link polling every few milliseconds until the
 // search ends; a search across line settings reopens the link at each. It
-// reaches the line through BusMaster and the window through SearchWindow.
+// reaches the line through BusMaster and the window through SearchWindow,
+// and answers for its own probes: while it runs their answers, late ones
+// too, are its finds; one that comes after it stopped is the window's like
+// any read.
 
 #include "app/ExchangeLog.h"
 #include "app/SearchOptions.h"
@@ -51,7 +54,7 @@ public:
     virtual void EndSweep(const std::vector<FoundAt>& found, bool whole) = 0;
 };
 
-class DeviceSearch {
+class DeviceSearch final : private bus::Answerer {
 public:
     struct Models {
         forms::Action& ActFind;
@@ -63,6 +66,7 @@ public:
         // Where the adapters' settings are seen (/sys).
         std::string sys;
     };
+    // answers: who takes what the search does not (the window).
     DeviceSearch(EventLoop& loop, bus::BusMaster& line, SearchWindow& window, bus::Answerer& answers, Models models,
         const TWriteOp& op);
     DeviceSearch(const DeviceSearch&) = delete;
@@ -89,6 +93,10 @@ public:
     Timer& TimerFind() { return *TimerFind_; }
 
 private:
+    void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    void Refused(const bus::BusRequest& request, uint8_t code) override { answers_.Refused(request, code); }
+    bool TakesLate(const bus::BusRequest&) const override { return Finding_; }
+    void Late(const bus::BusRequest& request, const uint16_t* values, int count) override;
     // The search over the plan's range at the line settings it tries now.
     void StartSearchLeg();
     void SearchStatus();
@@ -103,7 +111,6 @@ private:
     bus::BusMaster& line_;
     TVSModbusRTU& link_;
     SearchWindow& window_;
-    // Who answers for the probes.
     bus::Answerer& answers_;
     Models m_;
     const TWriteOp& WriteOp_;
