@@ -38,17 +38,17 @@ void TFormMain::Answer(const bus::BusRequest& request, const uint16_t* values, i
     }
     if (search_.Finding()) {
         if (count == ProbeBlock.count && function == FnReadHolding)
-            AddFoundDevice(address, SerialNumber(values[0], values[1]));
+            search_.Found(address, SerialNumber(values[0], values[1]));
         return;
     }
     if (function == FnWriteRegister) {
-        if (AdvanceWrite(address, FnWriteRegister, values[0], static_cast<uint16_t>(tag)) == WriteAdvance::ReadBack) {
+        if (AdvanceWrite(address, values[0], static_cast<uint16_t>(tag)) == WriteAdvance::ReadBack) {
             reading_.ReadOnce();
         }
         return;
     }
     if (function == FnWriteRegisters) {
-        if (ContinueLoraWrite(address, static_cast<uint8_t>(values[0]), static_cast<uint8_t>(values[1])))
+        if (ContinueLoraWrite(static_cast<uint8_t>(values[0])))
             formLora_->Writer().Restart();
         return;
     }
@@ -62,7 +62,7 @@ bool TFormMain::TakesLate(const bus::BusRequest& request) const
 
 void TFormMain::Late(const bus::BusRequest& request, const uint16_t* values, int)
 {
-    AddFoundDevice(request.address, SerialNumber(values[0], values[1]));
+    search_.Found(request.address, SerialNumber(values[0], values[1]));
 }
 
 void TFormMain::DispatchRead(uint8_t address, uint8_t function, int32_t tag, const uint16_t* values, int count)

@@ -125,14 +125,10 @@ public:
     // The request outstanding on the line, what came back and the figures
     // of each detector's link since the last search.
     const bus::BusExchange& Exchange() const { return line_.Exchange(); }
-    // Whether the adapter returns what is sent (set with the line settings).
-    void SetEchoMode(bus::EchoMode mode) { line_.Exchange().SetEchoMode(mode); }
-    void TimerTimeOutTimer() { line_.TimerTimeOutTimer(); }
 
     // ---- Search (DeviceSearch) ---------------------------------------------
     void ActFindExecute();
     void TimerFindTimer() { search_.TimerFindTimer(); }
-    void AddFoundDevice(uint8_t address, int32_t serial) { search_.Found(address, serial); }
     void ActStopExecute() { search_.ActStopExecute(); }
     // The addresses and speed of the next searches; the standard search
     // until the technician picks another.
@@ -185,7 +181,6 @@ public:
     // Settings write sequence.
     void ActWriteAddrExecute();
     void ActWriteOptExecute();
-    WriteAdvance AdvanceWrite(uint8_t address, uint8_t function, uint16_t value, uint16_t reg);
 
     // Calibration.
     void ActZeroExecute();
@@ -202,8 +197,6 @@ public:
 
     // LoRa.
     void N11Click();
-    bool WriteLoraBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count);
-    bool ContinueLoraWrite(uint8_t address, uint8_t start, uint8_t count);
 
     // ---- Function test with test gas (GasTest.cpp) ----------------------------------------------
     // "Проверка газом...": sets the test up for the selected detector as last
@@ -316,7 +309,6 @@ public:
     bool Finding() const override { return search_.Finding(); }
     uint8_t FindAddr() const { return search_.FindAddr(); }
     bool ReadBusy() const override { return reading_.ReadBusy(); }
-    bool Answered() const { return line_.Answered(); }
     TWriteOp WriteOp() const { return WriteOp_; }
     bool Updating() const override { return Updating_; }
     bool LineChanged() const { return settingsWrite_.LineChanged(); }
@@ -326,7 +318,6 @@ public:
     Timer& TimerFind() { return search_.TimerFind(); }
     Timer& TimerRead() { return reading_.TimerRead(); }
     Timer& TimerReadOnes() { return reading_.TimerReadOnes(); }
-    Timer& TimerTimeOut() { return line_.TimerTimeOut(); }
     char Separator() const { return separator_; }
 
     // The probe time-out, plus 100 ms, is the search step.
@@ -370,6 +361,12 @@ private:
     // The write time-out: the operation in flight ends.
     void TimedOut() override;
     void DispatchRead(uint8_t address, uint8_t function, int32_t tag, const uint16_t* values, int count);
+    // A single write's echo moves the settings write chain (and the LoRa
+    // restart) on; ReadBack: the one-shot re-read follows.
+    WriteAdvance AdvanceWrite(uint8_t address, uint16_t value, uint16_t reg);
+    // A block write's echo moves the LoRa write on from start; true when
+    // the restart follows.
+    bool ContinueLoraWrite(uint8_t start);
     // Who asks for a read: the search's probe while it runs.
     bus::Asker Reader() const { return search_.Finding() ? bus::Asker::Probe : bus::Asker::Read; }
     // The bus as the commands use it (Requests.cpp).

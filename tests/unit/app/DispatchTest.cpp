@@ -47,7 +47,7 @@ TEST_F(DispatchTest, ExceptionAnswerIsCountedAndLoggedAndTheTimeOutStillFollows)
     loop.advance(1000);
     EXPECT_EQ(form->RxCount(), rx + 1);
     EXPECT_TRUE(form->Log.Text().ends_with("Ошибка #2\r\n"));
-    EXPECT_FALSE(form->Answered());
+    EXPECT_FALSE(form->Line().Answered());
     loop.advance(600);
     EXPECT_TRUE(form->Log.Text().ends_with("Ошибка #2\r\nTimeout!\r\n"));
 }

@@ -106,7 +106,7 @@ TEST_F(LineFaults, AWriteBehindASaidEchoSendsTheSameStepsAsWithoutEcho)
         if (bus.size() == 0)
             CoDetector(5);
         FoundAndRead(5);
-        form->SetEchoMode(echo ? bus::EchoMode::On : bus::EchoMode::Off);
+        form->Line().Exchange().SetEchoMode(echo ? bus::EchoMode::On : bus::EchoMode::Off);
         dialogs.shown.clear();
         sent.clear();
         form->Panel.EditLimit1.setValue(30);
