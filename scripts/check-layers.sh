@@ -2,6 +2,7 @@
 # Fails when a file includes a header of a layer above its own. The layers
 # and what each may include, as docs/architecture.md draws them:
 #   ui -> app -> config -> commands -> device, link, ports -> forms -> runtime
+#   app -> bus (the line's owner) -> device, link, ports
 #   (config takes only the LoRa record of commands, a header, and the
 #   journal's serial text)
 #   commands -> journal (the service journal: SQLite and, for the system's
@@ -24,9 +25,10 @@ declare -A allowed=(
   [company]="company journal runtime"
   [commands]="commands journal device link ports forms runtime"
   [config]="config commands journal device forms runtime"
-  [app]="app config commands journal device link ports forms runtime"
-  [ui]="ui app company config commands journal device link ports forms runtime sim"
-  [cli]="cli app company config commands journal device link ports forms runtime"
+  [bus]="bus device link ports forms runtime"
+  [app]="app bus config commands journal device link ports forms runtime"
+  [ui]="ui app bus company config commands journal device link ports forms runtime sim"
+  [cli]="cli app bus company config commands journal device link ports forms runtime"
 )
 
 wrong=0

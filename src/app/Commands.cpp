@@ -20,7 +20,7 @@ void TFormMain::ActWriteOptExecute()
     settingsWrite_.WriteOptions();
 }
 
-WriteAdvance TFormMain::AdvanceWrite(uint8_t address, uint8_t, uint16_t value, uint16_t reg)
+WriteAdvance TFormMain::AdvanceWrite(uint8_t address, uint16_t value, uint16_t reg)
 {
     // Of the echoes the chain does not take, only the LoRa restart's ends
     // something.
@@ -94,12 +94,7 @@ void TFormMain::N11Click()
     ReadLoraBlock();
 }
 
-bool TFormMain::WriteLoraBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count)
-{
-    return formLora_->Writer().WriteBlock(address, start, data, count);
-}
-
-bool TFormMain::ContinueLoraWrite(uint8_t, uint8_t start, uint8_t)
+bool TFormMain::ContinueLoraWrite(uint8_t start)
 {
     return formLora_->Writer().Continue(start);
 }
@@ -127,7 +122,7 @@ void TFormMain::JournalRead(bool follows)
     // One read, only when nothing else is outstanding, of the device still
     // selected (the LoRa block while its window shows it); else the record
     // goes without the values after.
-    if (!SelNode_ || SelAddr() != journal_.Address() || !VSModbus.Connected() || reading_.ReadBusy()
+    if (!SelNode_ || SelAddr() != journal_.Address() || !line_.Link().Connected() || reading_.ReadBusy()
         || WriteOp_ != woNone || search_.Finding() || (lora && !windows_.LoraVisible())) {
         journal_.Flush();
         return;

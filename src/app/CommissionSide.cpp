@@ -10,7 +10,7 @@ namespace zor {
 
 void TFormMain::ProbeSerial(uint8_t address)
 {
-    line_.ReadBlock(address, ProbeBlock, Asker::Probe);
+    line_.ReadBlock(address, ProbeBlock, bus::Asker::Probe, *this);
 }
 
 bool TFormMain::LineIdle() const

@@ -27,7 +27,7 @@ std::string SerialWord(int32_t serial)
 // What the line brought from an address since was that answered no request
 // of it: bytes that failed the frame check, frames of another address or
 // request, answers too late. A second detector at the address makes them.
-uint32_t StraySince(const LinkFigures& now, const LinkFigures& was)
+uint32_t StraySince(const bus::LinkFigures& now, const bus::LinkFigures& was)
 {
     return (now.otherAddress - was.otherAddress) + (now.mismatched - was.mismatched) + (now.late - was.late);
 }
@@ -150,8 +150,8 @@ std::optional<ProbeHeard> Commissioning::Collect()
     if (!probe_ || loop_.tickCount() - probe_->sentAt < kProbeWaitMs)
         return std::nullopt;
     probeAddress_ = probe_->address;
-    const LinkFigures& now = window_.Figures(probe_->address);
-    const LinkFigures& was = probe_->before;
+    const bus::LinkFigures& now = window_.Figures(probe_->address);
+    const bus::LinkFigures& was = probe_->before;
     ProbeHeard heard;
     heard.serial = probe_->serial;
     heard.garbled = now.garbled - was.garbled;
@@ -372,7 +372,7 @@ void Commissioning::Take(uint8_t address)
 bool Commissioning::AloneAtFactory()
 {
     // Garbled bytes, not late answers: a slow detector alone makes those.
-    const LinkFigures& now = window_.Figures(factory_);
+    const bus::LinkFigures& now = window_.Figures(factory_);
     if (now.garbled == atFactory_.garbled && now.otherAddress == atFactory_.otherAddress)
         return true;
     const std::string serial = SerialWord(current_->serial);
@@ -421,7 +421,7 @@ void Commissioning::Verify()
     const TDevice& dev = *window_.Devices().at(address);
     // It answered at its new address with its own serial number, and
     // nothing else answered there meanwhile.
-    const LinkFigures& now = window_.Figures(address);
+    const bus::LinkFigures& now = window_.Figures(address);
     const uint32_t stray = (now.garbled - atNew_.garbled) + StraySince(now, atNew_);
     if (SerialNumber(dev.Regs[RegSerialLo], dev.Regs[RegSerialHi]) != current_->serial || stray > 0) {
         Finish("не найден по адресу " + std::to_string(address),

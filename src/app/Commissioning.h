@@ -16,8 +16,8 @@
 // the flow where it stands. Everything goes through the window's own
 // operations and its line; the window ticks it.
 
-#include "app/BusExchange.h"
 #include "app/CommissionProbe.h"
+#include "bus/BusExchange.h"
 #include "config/Configuration.h"
 #include "device/DeviceTable.h"
 #include "journal/JournalStore.h"
@@ -43,7 +43,7 @@ public:
     // A probe of the serial number at address, whose answer comes back to
     // Commissioning::Heard.
     virtual void ProbeSerial(uint8_t address) = 0;
-    virtual const LinkFigures& Figures(uint8_t address) const = 0;
+    virtual const bus::LinkFigures& Figures(uint8_t address) const = 0;
     virtual const DeviceTable& Devices() const = 0;
     // No write operation, search or read of the cycle runs.
     virtual bool LineIdle() const = 0;
@@ -171,7 +171,7 @@ private:
     struct Probe {
         uint8_t address = 0;
         uint32_t sentAt = 0;
-        LinkFigures before;
+        bus::LinkFigures before;
         std::optional<int32_t> serial;
     };
     void Tick();
@@ -216,8 +216,8 @@ private:
     std::optional<uint8_t> free_;
     // The link's figures at the new address before the detector was moved,
     // and at the factory address when the probes found it alone there.
-    LinkFigures atNew_;
-    LinkFigures atFactory_;
+    bus::LinkFigures atNew_;
+    bus::LinkFigures atFactory_;
     uint32_t readsBefore_ = 0;
     uint32_t phaseSince_ = 0;
     // A read waited for past kReadLimitMs ends the detector's turn.

@@ -3,6 +3,7 @@
 
 #include "app/DeviceSearch.h"
 
+#include "device/Device.h"
 #include "device/Registers.h"
 #include "device/Tables.h"
 #include "journal/JournalRecord.h"
@@ -15,12 +16,13 @@ std::string NodeText(uint8_t address, int32_t serial)
     return "#" + std::to_string(address) + " : " + journal::SerialText(serial);
 }
 
-DeviceSearch::DeviceSearch(
-    EventLoop& loop, BusLine& line, TVSModbusRTU& link, SearchWindow& window, Models models, const TWriteOp& op)
+DeviceSearch::DeviceSearch(EventLoop& loop, bus::BusMaster& line, SearchWindow& window, bus::Answerer& answers,
+    Models models, const TWriteOp& op)
     : loop_(loop)
     , line_(line)
-    , link_(link)
+    , link_(line.Link())
     , window_(window)
+    , answers_(answers)
     , m_(models)
     , WriteOp_(op)
     , TimerFind_(loop.createTimer())
@@ -112,8 +114,8 @@ void DeviceSearch::TimerFindTimer()
     }
     SearchStatus();
     ProbeAt_ = loop_.tickCount();
-    line_.ReadBlock(FindAddr_, ProbeBlock, Asker::Probe);
-    const BusRequest* probe = line_.Exchange().OutstandingOf(Asker::Probe);
+    line_.ReadBlock(FindAddr_, ProbeBlock, bus::Asker::Probe, *this);
+    const bus::BusRequest* probe = line_.Exchange().OutstandingOf(bus::Asker::Probe);
     if ((!probe || probe->address != FindAddr_) && link_.Connected()) {
         // The probe did not leave: the address is asked again at the next
         // step rather than passed over.
@@ -170,6 +172,21 @@ void DeviceSearch::Found(uint8_t address, int32_t serial)
     if (Sweep_ && !SweepFound(address, serial))
         return;
     window_.AddDevice(address, serial);
+}
+
+void DeviceSearch::Answer(const bus::BusRequest& request, const uint16_t* values, int count)
+{
+    if (!Finding_) {
+        answers_.Answer(request, values, count);
+        return;
+    }
+    if (count == ProbeBlock.count && request.function == FnReadHolding)
+        Found(request.address, SerialNumber(values[0], values[1]));
+}
+
+void DeviceSearch::Late(const bus::BusRequest& request, const uint16_t* values, int)
+{
+    Found(request.address, SerialNumber(values[0], values[1]));
 }
 
 void DeviceSearch::Close()

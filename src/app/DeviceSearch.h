@@ -8,12 +8,15 @@
 // probe, and a fast search that cannot keep its step says so. A fast search steps as fast as the
 // line allows, with the link polling every few milliseconds until the
 // search ends; a search across line settings reopens the link at each. It
-// reaches the line through BusLine and the window through SearchWindow.
+// reaches the line through BusMaster and the window through SearchWindow,
+// and answers for its own probes: while it runs their answers, late ones
+// too, are its finds; one that comes after it stopped is the window's like
+// any read.
 
-#include "app/BusLine.h"
 #include "app/ExchangeLog.h"
 #include "app/SearchOptions.h"
 #include "app/SearchPlan.h"
+#include "bus/BusMaster.h"
 #include "device/DeviceTable.h"
 #include "device/WriteOp.h"
 #include "forms/Controls.h"
@@ -51,7 +54,7 @@ public:
     virtual void EndSweep(const std::vector<FoundAt>& found, bool whole) = 0;
 };
 
-class DeviceSearch {
+class DeviceSearch final : private bus::Answerer {
 public:
     struct Models {
         forms::Action& ActFind;
@@ -63,8 +66,9 @@ public:
         // Where the adapters' settings are seen (/sys).
         std::string sys;
     };
-    DeviceSearch(
-        EventLoop& loop, BusLine& line, TVSModbusRTU& link, SearchWindow& window, Models models, const TWriteOp& op);
+    // answers: who takes what the search does not (the window).
+    DeviceSearch(EventLoop& loop, bus::BusMaster& line, SearchWindow& window, bus::Answerer& answers, Models models,
+        const TWriteOp& op);
     DeviceSearch(const DeviceSearch&) = delete;
     DeviceSearch& operator=(const DeviceSearch&) = delete;
 
@@ -89,6 +93,10 @@ public:
     Timer& TimerFind() { return *TimerFind_; }
 
 private:
+    void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    void Refused(const bus::BusRequest& request, uint8_t code) override { answers_.Refused(request, code); }
+    bool TakesLate(const bus::BusRequest&) const override { return Finding_; }
+    void Late(const bus::BusRequest& request, const uint16_t* values, int count) override;
     // The search over the plan's range at the line settings it tries now.
     void StartSearchLeg();
     void SearchStatus();
@@ -100,9 +108,10 @@ private:
     bool SweepFound(uint8_t address, int32_t serial);
 
     EventLoop& loop_;
-    BusLine& line_;
+    bus::BusMaster& line_;
     TVSModbusRTU& link_;
     SearchWindow& window_;
+    bus::Answerer& answers_;
     Models m_;
     const TWriteOp& WriteOp_;
     bool Finding_ = false;

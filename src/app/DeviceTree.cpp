@@ -37,7 +37,7 @@ void TFormMain::SearchStarts()
 {
     Panel.DevPanel.setEnabled(false);
     RemoveAllDevices();
-    toldDrops_.clear();
+    line_.ForgetDrops();
     Panel.ActZero.setEnabled(false);
     Panel.ActCalb.setEnabled(false);
     Panel.ActInit.setEnabled(false);

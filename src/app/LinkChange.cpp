@@ -21,7 +21,7 @@ void TFormMain::LinkChanged()
     GasRead_ = false;
     LoraRead_ = false;
     Overview.Unheard();
-    toldDrops_.clear();
+    line_.ForgetDrops();
     // A closing owed to a device on the old link is not sent on the new.
     settingsWrite_.ForgetOwedClose();
     if (DevList_.count() > 0)
@@ -33,7 +33,7 @@ void TFormMain::ReadOnNewLink(bool reading)
     const bool overview = overview_.On();
     if (!reading && !overview)
         return;
-    if (!VSModbus.Connected() && !loss_.OpenLink()) {
+    if (!line_.Link().Connected() && !loss_.OpenLink()) {
         Log.Add(loss_.OpenFailureText());
         if (reading)
             ActReadStopExecute();
@@ -73,7 +73,8 @@ bool TFormMain::EndWriteForLoss()
     // Its message box comes after the loss is in place.
     if (WriteOp_ == woNone && !line_.TimerTimeOut().enabled())
         return false;
-    TimerTimeOutTimer();
+    line_.StopTimeOut();
+    TimedOut();
     return true;
 }
 
@@ -95,8 +96,9 @@ bool TFormMain::OnThisLink() const
 
 void TFormMain::ApplyEcho()
 {
-    const std::optional<NetworkAddress> network = ParseNetworkName(VSModbus.PortName());
-    line_.Exchange().SetEchoMode(network && network->mode == NetworkMode::ModbusTcp ? EchoMode::Off : ComPort.Echo());
+    const std::optional<NetworkAddress> network = ParseNetworkName(line_.Link().PortName());
+    line_.Exchange().SetEchoMode(
+        network && network->mode == NetworkMode::ModbusTcp ? bus::EchoMode::Off : ComPort.Echo());
 }
 
 bool TFormMain::SerialAnswered()

@@ -170,7 +170,7 @@ void LinkLoss::Regained(bool resumeReading)
     window_.PortBack(resumeReading && reading);
 }
 
-void LinkLoss::LinkAnswered()
+void LinkLoss::LinkHeard()
 {
     w_.onTrial = false;
     Unquiet();

@@ -69,11 +69,11 @@ public:
     std::string OpenFailureText() const;
     // A port is chosen in the list: a lost one is no longer waited for.
     void ForgetLoss();
-    // Something answered on the link.
-    void Answered()
+    // Something answered a request on the link.
+    void Heard()
     {
         if (w_.onTrial)
-            LinkAnswered();
+            LinkHeard();
     }
     // The name of the lost port; empty while the link is not lost.
     const std::string& Lost() const { return w_.lost; }
@@ -82,7 +82,7 @@ private:
     void TryRegain();
     void Regained(bool resumeReading);
     // Something answered on the link: a port that was failing is back.
-    void LinkAnswered();
+    void LinkHeard();
     void Unquiet();
     void Refuse(const std::string& text);
 

@@ -9,7 +9,7 @@ namespace zor {
 void TFormMain::ActSaveToFileExecute()
 {
     const auto path = dialogs_.saveFileName("ZOR log files (*.zor)|*.ZOR|Any file (*.*)|*.*", "log",
-        ProposedFileName({ "Лог_обмена", PortForFileName(VSModbus.PortName()) }, journal_.Now(), true, "log"));
+        ProposedFileName({ "Лог_обмена", PortForFileName(line_.Link().PortName()) }, journal_.Now(), true, "log"));
     if (!path)
         return;
     const std::string error = SaveLogFile(*path, Log.Lines());

@@ -1,5 +1,5 @@
 // The bus overview's turns. A request of anything else that comes while an
-// overview request is out waits until its answer is in (BusLine: tens of
+// overview request is out waits until its answer is in (BusMaster: tens of
 // milliseconds; at most the answer's time on the line and 100 ms for the
 // detector to start it), then purges it: the two never meet on the
 // half-duplex line, and the overview's answer is never taken for the
@@ -19,8 +19,8 @@ namespace {
 constexpr uint32_t kReadMarginMs = 50;
 } // namespace
 
-OverviewTurns::OverviewTurns(EventLoop& loop, BusLine& line, OverviewWindow& window, const PeriodicReading& reading,
-    Models models, const TWriteOp& op)
+OverviewTurns::OverviewTurns(EventLoop& loop, bus::BusMaster& line, OverviewWindow& window,
+    const PeriodicReading& reading, Models models, const TWriteOp& op)
     : loop_(loop)
     , line_(line)
     , window_(window)
@@ -59,7 +59,7 @@ void OverviewTurns::ActOverviewStopExecute()
     m_.BtOverview.setAction(&m_.ActOverview);
     // An answer still to come is not waited for; it is taken in as a late
     // answer like any other.
-    if (line_.Exchange().OutstandingOf(Asker::Overview))
+    if (line_.Exchange().OutstandingOf(bus::Asker::Overview))
         line_.Exchange().Abandon();
 }
 
@@ -78,8 +78,8 @@ uint32_t OverviewTurns::WaitMs(uint8_t address) const
 
 bool OverviewTurns::MayAsk() const
 {
-    const BusExchange& x = line_.Exchange();
-    if (!on_ || x.OutstandingOf(Asker::Overview) || x.State() == LineState::GivingWay || !line_.Connected())
+    const bus::BusExchange& x = line_.Exchange();
+    if (!on_ || x.OutstandingOf(bus::Asker::Overview) || x.State() == bus::LineState::GivingWay || !line_.Connected())
         return false;
     if (window_.Finding() || WriteOp_ != woNone || window_.Updating() || reading_.HoldsLine()
         || line_.TimerTimeOut().enabled())
@@ -88,13 +88,13 @@ bool OverviewTurns::MayAsk() const
     // Nor while another answer is awaited (the read cycle's too), unless it
     // is given up by now: a dead detector being read does not stop the
     // overview from finding the rest of the bus dead or alive.
-    const std::optional<BusRequest>& other = x.Outstanding();
-    if (other && other->asker != Asker::Overview && now - other->sentAt < kOtherWaitMs)
+    const std::optional<bus::BusRequest>& other = x.Outstanding();
+    if (other && other->asker != bus::Asker::Overview && now - other->sentAt < kOtherWaitMs)
         return false;
     // A turn given up may still be answered by a slow detector: nobody else
     // is asked over its answer.
-    const BusRequest* missed = x.GivenUp();
-    if (missed && missed->asker == Asker::Overview && now - missed->sentAt < kOtherWaitMs)
+    const bus::BusRequest* missed = x.GivenUp();
+    if (missed && missed->asker == bus::Asker::Overview && now - missed->sentAt < kOtherWaitMs)
         return false;
     // While reading, the turn's answer must be on the line and taken in by
     // the link's polling before the next tick.
@@ -111,9 +111,9 @@ void OverviewTurns::Turn()
     if (!ask)
         return;
     if (ask->gas)
-        line_.ReadGas(ask->address, Asker::Overview);
+        line_.ReadGas(ask->address, bus::Asker::Overview, *this);
     else
-        line_.ReadBlock(ask->address, PanelBlock, Asker::Overview);
+        line_.ReadBlock(ask->address, PanelBlock, bus::Asker::Overview, *this);
 }
 
 void OverviewTurns::Look()
@@ -121,8 +121,8 @@ void OverviewTurns::Look()
     TimerOverview_->setEnabled(false);
     if (!on_)
         return;
-    BusExchange& x = line_.Exchange();
-    if (const BusRequest* asked = x.OutstandingOf(Asker::Overview);
+    bus::BusExchange& x = line_.Exchange();
+    if (const bus::BusRequest* asked = x.OutstandingOf(bus::Asker::Overview);
         asked && loop_.tickCount() - asked->sentAt >= WaitMs(asked->address)) {
         m_.overview.Missed(AskOf(*asked));
         x.GiveUp();
@@ -137,9 +137,9 @@ void OverviewTurns::Look()
         if (left > 0 && (!next || static_cast<uint32_t>(left) < *next))
             next = static_cast<uint32_t>(left);
     };
-    if (const std::optional<BusRequest>& out = x.Outstanding())
-        until(out->sentAt + (out->asker == Asker::Overview ? WaitMs(out->address) : kOtherWaitMs));
-    if (const BusRequest* missed = x.GivenUp(); missed && missed->asker == Asker::Overview)
+    if (const std::optional<bus::BusRequest>& out = x.Outstanding())
+        until(out->sentAt + (out->asker == bus::Asker::Overview ? WaitMs(out->address) : kOtherWaitMs));
+    if (const bus::BusRequest* missed = x.GivenUp(); missed && missed->asker == bus::Asker::Overview)
         until(missed->sentAt + kOtherWaitMs);
     if (next) {
         TimerOverview_->setInterval(*next);
@@ -147,18 +147,18 @@ void OverviewTurns::Look()
     }
 }
 
-BusOverview::Ask OverviewTurns::AskOf(const BusRequest& request)
+BusOverview::Ask OverviewTurns::AskOf(const bus::BusRequest& request)
 {
     return { request.address, request.function == FnReadInput };
 }
 
-void OverviewTurns::Answer(const BusRequest& request, const uint16_t* values, int count)
+void OverviewTurns::Answer(const bus::BusRequest& request, const uint16_t* values, int count)
 {
     m_.overview.Answered(AskOf(request), values, count);
     Turn();
 }
 
-void OverviewTurns::Refused(const BusRequest& request)
+void OverviewTurns::Refused(const bus::BusRequest& request, uint8_t)
 {
     // A detector that refuses the overview's read has had its turn: the
     // overview goes on to the rest of the bus.
@@ -166,19 +166,19 @@ void OverviewTurns::Refused(const BusRequest& request)
     Turn();
 }
 
-void OverviewTurns::LateAnswer(const BusRequest& request, const uint16_t* values, int count)
+void OverviewTurns::Late(const bus::BusRequest& request, const uint16_t* values, int count)
 {
     m_.overview.Answered(AskOf(request), values, count);
 }
 
-void OverviewTurns::Silent(const BusRequest& request)
+void OverviewTurns::Silent(const bus::BusRequest& request)
 {
     m_.overview.Missed(AskOf(request));
 }
 
 void OverviewTurns::LinkLost()
 {
-    if (line_.Exchange().OutstandingOf(Asker::Overview))
+    if (line_.Exchange().OutstandingOf(bus::Asker::Overview))
         line_.Exchange().Abandon();
     m_.overview.Unheard();
 }

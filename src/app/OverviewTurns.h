@@ -7,9 +7,9 @@
 // asks the moment the line tells it may be free, and looks again when a wait
 // it must respect runs out; it never polls.
 
-#include "app/BusLine.h"
 #include "app/BusOverview.h"
 #include "app/PeriodicReading.h"
+#include "bus/BusMaster.h"
 #include "device/DeviceTable.h"
 #include "device/WriteOp.h"
 #include "forms/Controls.h"
@@ -31,7 +31,7 @@ public:
     virtual bool LinkReady() = 0;
 };
 
-class OverviewTurns {
+class OverviewTurns final : private bus::Answerer {
 public:
     struct Models {
         forms::Action& ActOverview;
@@ -41,8 +41,8 @@ public:
         const DeviceTable& devices;
         forms::Dialogs& dialogs;
     };
-    OverviewTurns(EventLoop& loop, BusLine& line, OverviewWindow& window, const PeriodicReading& reading, Models models,
-        const TWriteOp& op);
+    OverviewTurns(EventLoop& loop, bus::BusMaster& line, OverviewWindow& window, const PeriodicReading& reading,
+        Models models, const TWriteOp& op);
     OverviewTurns(const OverviewTurns&) = delete;
     OverviewTurns& operator=(const OverviewTurns&) = delete;
 
@@ -58,16 +58,18 @@ public:
     void Look();
     // A turn now if the overview may ask.
     void Turn();
-    // The answer or the refusal of a turn, or an answer come late.
-    void Answer(const BusRequest& request, const uint16_t* values, int count);
-    void Refused(const BusRequest& request);
-    void LateAnswer(const BusRequest& request, const uint16_t* values, int count);
-    // A turn given way to brought nothing in its time.
-    void Silent(const BusRequest& request);
     // The port was lost: the rows are no longer heard.
     void LinkLost();
 
 private:
+    // The answer or the refusal of a turn, or an answer come late (a slow
+    // detector is still heard); a turn given way to that brought nothing in
+    // its time.
+    void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    void Refused(const bus::BusRequest& request, uint8_t code) override;
+    bool TakesLate(const bus::BusRequest&) const override { return true; }
+    void Late(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    void Silent(const bus::BusRequest& request) override;
     bool MayAsk() const;
     // An overview answer not taken in this long after its request is
     // missed: its time on the line, the link's polling and a margin.
@@ -75,10 +77,10 @@ private:
     // The same for the detector at address, longer for one seen to be slow.
     uint32_t WaitMs(uint8_t address) const;
     // The turn whose request is outstanding.
-    static BusOverview::Ask AskOf(const BusRequest& request);
+    static BusOverview::Ask AskOf(const bus::BusRequest& request);
 
     EventLoop& loop_;
-    BusLine& line_;
+    bus::BusMaster& line_;
     OverviewWindow& window_;
     const PeriodicReading& reading_;
     Models m_;

@@ -17,11 +17,12 @@ void EnableWriteButtons(DevicePanel& p, bool on)
 }
 } // namespace
 
-PeriodicReading::PeriodicReading(
-    EventLoop& loop, BusLine& line, ReadingWindow& window, Models models, const TWriteOp& op)
+PeriodicReading::PeriodicReading(EventLoop& loop, bus::BusMaster& line, ReadingWindow& window, bus::Answerer& answers,
+    Models models, const TWriteOp& op)
     : loop_(loop)
     , line_(line)
     , window_(window)
+    , answers_(answers)
     , m_(models)
     , WriteOp_(op)
     , TimerRead_(loop.createTimer())
@@ -54,7 +55,7 @@ void PeriodicReading::ActRenewExecute()
         // first tick after it (a read now would take its echo's place).
         if (WriteOp_ == woNone) {
             ReadTickAt_ = loop_.tickCount();
-            line_.ReadGas(window_.SelAddr(), Asker::Read);
+            line_.ReadGas(window_.SelAddr(), bus::Asker::Read, answers_);
             ReadBusy_ = true;
         }
         TimerRead_->setEnabled(true);
@@ -118,7 +119,7 @@ void PeriodicReading::TimerReadOnesTimer()
         return;
     }
     window_.CaptionSelected();
-    line_.ReadBlock(window_.SelAddr(), PanelBlock, window_.Finding() ? Asker::Probe : Asker::Read);
+    line_.ReadBlock(window_.SelAddr(), PanelBlock, window_.Finding() ? bus::Asker::Probe : bus::Asker::Read, answers_);
 }
 
 void PeriodicReading::WaitReadIdle()
@@ -136,7 +137,8 @@ void PeriodicReading::WaitReadIdle()
 void PeriodicReading::Chain(bool gas)
 {
     if (gas && window_.SelNode())
-        line_.ReadBlock(window_.SelAddr(), PanelBlock, window_.Finding() ? Asker::Probe : Asker::Read);
+        line_.ReadBlock(
+            window_.SelAddr(), PanelBlock, window_.Finding() ? bus::Asker::Probe : bus::Asker::Read, answers_);
     else
         ReadBusy_ = false;
 }

@@ -4,10 +4,11 @@
 // by the reply dispatch; the one-shot re-read after a write (TimerReadOnes);
 // the wait for an outstanding read before a command sends (ReadBusy); and
 // the read cycles missed in a row, which mark the panel's readings as old.
-// It reaches the line through BusLine and the window through ReadingWindow.
+// It reaches the line through BusMaster and the window through ReadingWindow;
+// its answers are the window's to decode.
 
-#include "app/BusLine.h"
 #include "app/TrendRecorder.h"
+#include "bus/BusMaster.h"
 #include "device/DevicePanel.h"
 #include "device/DeviceTable.h"
 #include "device/WriteOp.h"
@@ -52,7 +53,8 @@ public:
         forms::Dialogs& dialogs;
         const DeviceTable& devices;
     };
-    PeriodicReading(EventLoop& loop, BusLine& line, ReadingWindow& window, Models models, const TWriteOp& op);
+    PeriodicReading(EventLoop& loop, bus::BusMaster& line, ReadingWindow& window, bus::Answerer& answers, Models models,
+        const TWriteOp& op);
     PeriodicReading(const PeriodicReading&) = delete;
     PeriodicReading& operator=(const PeriodicReading&) = delete;
 
@@ -97,8 +99,10 @@ public:
 
 private:
     EventLoop& loop_;
-    BusLine& line_;
+    bus::BusMaster& line_;
     ReadingWindow& window_;
+    // Who answers for the reads.
+    bus::Answerer& answers_;
     Models m_;
     const TWriteOp& WriteOp_;
     std::unique_ptr<Timer> TimerRead_;

@@ -13,22 +13,22 @@ void TFormMain::ShowTx()
 
 void TFormMain::ReadHolding(uint8_t address, uint8_t start, uint8_t count)
 {
-    line_.ReadHolding(address, start, count, Reader());
+    line_.ReadHolding(address, start, count, Reader(), *this);
 }
 
 void TFormMain::ReadInput(uint8_t address, uint8_t offset, uint8_t count)
 {
-    line_.ReadInput(address, offset, count, Reader());
+    line_.ReadInput(address, offset, count, Reader(), *this);
 }
 
 void TFormMain::ReadBlock(uint8_t address, RegBlock block)
 {
-    line_.ReadBlock(address, block, Reader());
+    line_.ReadBlock(address, block, Reader(), *this);
 }
 
 void TFormMain::ReadGas(uint8_t address)
 {
-    line_.ReadGas(address, Reader());
+    line_.ReadGas(address, Reader(), *this);
 }
 
 bool TFormMain::RefuseWhileWriting(forms::DialogOwner owner)
@@ -51,14 +51,14 @@ bool TFormMain::WriteRegister(uint8_t address, uint16_t reg, const std::optional
     WaitReadIdle();
     // The port may have been lost while the read was waited for, or a
     // question asked before sending have been answered "Нет".
-    if (!VSModbus.Connected() || (beforeSend && !beforeSend())) {
+    if (!line_.Link().Connected() || (beforeSend && !beforeSend())) {
         Updating_ = false;
         ResumeReading(reading);
         return false;
     }
     if (status)
         SetStatus(*status);
-    line_.Write(address, reg, value);
+    line_.Write(address, reg, value, *this);
     ResumeReading(reading);
     line_.ArmTimeOut(timeoutMs);
     return true;
@@ -66,13 +66,13 @@ bool TFormMain::WriteRegister(uint8_t address, uint16_t reg, const std::optional
 
 void TFormMain::SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs)
 {
-    line_.Write(address, reg, value);
+    line_.Write(address, reg, value, *this);
     line_.ArmTimeOut(timeoutMs);
 }
 
 void TFormMain::SendBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs)
 {
-    line_.WriteBlock(address, start, data, count);
+    line_.WriteBlock(address, start, data, count, *this);
     line_.ArmTimeOut(timeoutMs);
 }
 

@@ -33,7 +33,7 @@ void PeriodicReading::CountCycle(bool missed)
     m_.log.Add("Прибор:" + std::to_string(address) + " не отвечает, показания устарели");
     // What the line has done with its requests tells a dead detector from a
     // slow one or a noisy line.
-    const std::string link = FiguresText(line_.Exchange().Figures(address));
+    const std::string link = bus::FiguresText(line_.Exchange().Figures(address));
     if (!link.empty())
         m_.log.Add("Связь с прибором " + std::to_string(address) + ": " + link);
 }

@@ -13,19 +13,18 @@ namespace zor {
 
 TFormMain::TFormMain(Platform platform)
     : ComPort(std::move(platform.ports))
-    , VSModbus(platform.loop, std::move(platform.linkPort))
     , loop_(platform.loop)
     , dialogs_(platform.dialogs)
     , windows_(platform.windows)
     , separator_(platform.separator)
-    , line_(platform.loop, VSModbus)
-    , reading_(platform.loop, line_, static_cast<ReadingWindow&>(*this),
+    , line_(platform.loop, std::move(platform.linkPort))
+    , reading_(platform.loop, line_, static_cast<ReadingWindow&>(*this), static_cast<bus::Answerer&>(*this),
           { ActRenew, ActReadStop, BtRead, Panel, Log, Trend, dialogs_, DevList_ }, WriteOp_)
     , overview_(platform.loop, line_, static_cast<OverviewWindow&>(*this), reading_,
           { ActOverview, ActOverviewStop, BtOverview, Overview, DevList_, dialogs_ }, WriteOp_)
-    , search_(platform.loop, line_, VSModbus, static_cast<SearchWindow&>(*this),
+    , search_(platform.loop, line_, static_cast<SearchWindow&>(*this), static_cast<bus::Answerer&>(*this),
           { ActFind, ActStop, BtFind, ActRenew, DevList_, Log, platform.sys }, WriteOp_)
-    , loss_(platform.loop, VSModbus, static_cast<LossWindow&>(*this), Log, dialogs_, platform.proc)
+    , loss_(platform.loop, line_.Link(), static_cast<LossWindow&>(*this), Log, dialogs_, platform.proc)
     , decoder_(DevList_, DevTree, SelNode_, Panel, separator_)
     , settingsWrite_(*this, *this, { Panel, DevList_, DevTree, dialogs_, separator_ }, WriteOp_)
     , currentOutput_(*this, *this, Panel, DevList_)
@@ -56,19 +55,16 @@ TFormMain::TFormMain(Platform platform)
             Log.Add("Журнал: запись не сохранена (" + journal_.Store()->LastError() + ")");
     };
     // The link as the window description sets it up.
-    VSModbus.SetPortName("COM1");
-    VSModbus.SetBaudRate(TBaudRate::brCustom);
-    VSModbus.SetBaudRateValue(19200);
-    VSModbus.SetParity(TParity::pEven);
-    VSModbus.SetHwFlow(THwFlowControl::hfNONE);
-    VSModbus.SetPollingDelay(500);
-    VSModbus.SetInputTimeout(500);
-    VSModbus.SetResponseTimeout(50);
-    VSModbus.SetOnGarbled([this](size_t bytes) { line_.Exchange().Garbled(bytes); });
-    VSModbus.SetOnModbusPacketEvent([this](TVSModbusRTU& sender, const uint8_t* data, uint16_t size) {
-        VSModbusModbusPacketEvent(sender, data, size);
-    });
-    VSModbus.SetOnPortLost([this](TVSCOM&) { PortLost(); });
+    TVSModbusRTU& link = line_.Link();
+    link.SetPortName("COM1");
+    link.SetBaudRate(TBaudRate::brCustom);
+    link.SetBaudRateValue(19200);
+    link.SetParity(TParity::pEven);
+    link.SetHwFlow(THwFlowControl::hfNONE);
+    link.SetPollingDelay(500);
+    link.SetInputTimeout(500);
+    link.SetResponseTimeout(50);
+    link.SetOnPortLost([this](TVSCOM&) { PortLost(); });
 
     // The holder of the bus settings; its own port is never opened.
     ComPort.SetEnumPorts(ports::TEnumPorts::epFullPresent);
@@ -85,11 +81,16 @@ TFormMain::TFormMain(Platform platform)
     // A port listed as number 1 is what the window starts on; the link opens
     // it by its platform name. Without one nothing is chosen, and the first
     // command that needs the port says to pick one.
-    VSModbus.SetPortName(ComPort.LinkName());
+    link.SetPortName(ComPort.LinkName());
 
     line_.OnSent = [this] { ShowTx(); };
-    line_.OnTimeOut = [this] { ModbusTimeout(); };
-    line_.OnOverviewSilent = [this](const BusRequest& request) { overview_.Silent(request); };
+    line_.OnReceived = [this] { StatBar.setText(2, "Rx: " + std::to_string(line_.Exchange().RxCount())); };
+    line_.OnHeard = [this] { loss_.Heard(); };
+    line_.OnLog = [this](const std::string& text) { Log.Add(text); };
+    line_.OnNotice = [this](const std::string& text) {
+        Log.Add(text);
+        SetStatus(text);
+    };
     line_.LineFree = [this] { overview_.Look(); };
     TimerHint_ = loop_.createTimer();
     TimerHint_->setInterval(1);
@@ -115,8 +116,8 @@ void TFormMain::FormCreate()
     // The counters read from the start, not only from the first request.
     StatBar.setText(1, "Tx: " + std::to_string(line_.Exchange().TxCount()));
     StatBar.setText(2, "Rx: " + std::to_string(line_.Exchange().RxCount()));
-    PortCaption(ComBox.text(), VSModbus.BaudRateValue(), static_cast<int>(VSModbus.DataBits()) + 5,
-        static_cast<int>(VSModbus.Parity()), static_cast<int>(VSModbus.StopBits()));
+    PortCaption(ComBox.text(), line_.Link().BaudRateValue(), static_cast<int>(line_.Link().DataBits()) + 5,
+        static_cast<int>(line_.Link().Parity()), static_cast<int>(line_.Link().StopBits()));
 }
 
 void TFormMain::PortCaption(const std::string& name, uint32_t baud, int dataBits, int parity, int stopBits)
@@ -129,11 +130,11 @@ void TFormMain::ComBoxChange()
     const bool reading = BtRead.action() == &ActReadStop;
     PortCaption(ComBox.text(), ComPort.BaudRate(), ComPort.ByteSize(), static_cast<int>(ComPort.Parity()),
         static_cast<int>(ComPort.StopBits()));
-    VSModbus.Close();
+    line_.Link().Close();
     // The link opens the chosen entry by its platform name: the adapter's
     // stable name, or its device path.
-    const bool other = VSModbus.PortName() != ComPort.LinkName();
-    VSModbus.SetPortName(ComPort.LinkName());
+    const bool other = line_.Link().PortName() != ComPort.LinkName();
+    line_.Link().SetPortName(ComPort.LinkName());
     // Another adapter may or may not echo.
     if (other)
         line_.Exchange().NewPort();
@@ -153,7 +154,7 @@ void TFormMain::bCfgClick(ports::LineSettingsDialog& dialog)
     ComPort.ConfigDialog(dialog); // confirmed or not, the settings are copied
     PortCaption(ComBox.text(), ComPort.BaudRate(), ComPort.ByteSize(), static_cast<int>(ComPort.Parity()),
         static_cast<int>(ComPort.StopBits()));
-    VSModbus.Close();
+    line_.Link().Close();
     ApplyToLink();
     // Another echo setting is another way of hearing the line: the detector
     // is read again (and the echo found out) before anything is written.
@@ -164,21 +165,21 @@ void TFormMain::bCfgClick(ports::LineSettingsDialog& dialog)
 
 void TFormMain::ApplyToLink()
 {
-    VSModbus.SetBaudRateValue(ComPort.BaudRate());
+    line_.Link().SetBaudRateValue(ComPort.BaudRate());
     // The link counts data bits from 5 and knows 5 to 8 of them.
-    VSModbus.SetDataBits(static_cast<TDataBits>(std::clamp<int>(ComPort.ByteSize(), 5, 8) - 5));
-    VSModbus.SetParity(LinkParity(ComPort.Parity()));
-    VSModbus.SetStopBits(LinkStopBits(ComPort.StopBits()));
-    VSModbus.SetRS485Mode(ComPort.RS485Mode());
+    line_.Link().SetDataBits(static_cast<TDataBits>(std::clamp<int>(ComPort.ByteSize(), 5, 8) - 5));
+    line_.Link().SetParity(LinkParity(ComPort.Parity()));
+    line_.Link().SetStopBits(LinkStopBits(ComPort.StopBits()));
+    line_.Link().SetRS485Mode(ComPort.RS485Mode());
     ApplyEcho();
 }
 
 void TFormMain::ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits)
 {
-    VSModbus.Close();
-    VSModbus.SetBaudRateValue(baud);
-    VSModbus.SetParity(parity);
-    VSModbus.SetStopBits(stopBits);
+    line_.Link().Close();
+    line_.Link().SetBaudRateValue(baud);
+    line_.Link().SetParity(parity);
+    line_.Link().SetStopBits(stopBits);
     loss_.OpenLink();
 }
 
@@ -193,13 +194,13 @@ void TFormMain::FormClose()
     // a test current after the tool is gone: asked while the link is there,
     // a search stopped first.
     search_.Close();
-    if (WriteOp_ == woNone && VSModbus.Connected())
+    if (WriteOp_ == woNone && line_.Link().Connected())
         currentOutput_.Closing();
     // Nothing else is offered to a window that closes; what the journal
     // waits for will not come.
     journal_.Ended(false, "Операция прервана: программа закрыта");
     journal_.Flush();
-    VSModbus.Close();
+    line_.Link().Close();
     loss_.ForgetLoss();
     DevList_.freeAll();
 }
@@ -224,7 +225,7 @@ void TFormMain::ActFindExecute()
 {
     // A search empties the tree: a detector left with its output fixed is
     // offered the end of its mode while it can still be written to.
-    if (!search_.Finding() && WriteOp_ == woNone && VSModbus.Connected())
+    if (!search_.Finding() && WriteOp_ == woNone && line_.Link().Connected())
         currentOutput_.Closing();
     search_.ActFindExecute();
 }

@@ -1,14 +1,14 @@
 #pragma once
 // The main window's logic, free of Qt: its state, actions, timers and status
-// bar; the requests it issues and the dispatch of the answers; the search,
-// the device tree, periodic reading and the exchange log. The commands that
+// bar; the requests it issues through the line's owner (bus::BusMaster,
+// which holds the link) and the answers the line hands back to it; the
+// search, the device tree, periodic reading and the exchange log. The commands that
 // change a detector are objects of their own (src/commands), which reach the
 // bus and the window through the two interfaces the window implements; their
 // handlers here forward to them. The Qt view renders the public models and
 // forwards the user's gestures to the handlers below; tests call the same
 // handlers.
 
-#include "app/BusLine.h"
 #include "app/BusOverview.h"
 #include "app/Commissioning.h"
 #include "app/ConfigCommands.h"
@@ -24,6 +24,7 @@
 #include "app/ServiceJournal.h"
 #include "app/TrendRecorder.h"
 #include "app/WindowHost.h"
+#include "bus/BusMaster.h"
 #include "commands/CommandHost.h"
 #include "commands/CurrentOutput.h"
 #include "commands/SettingsWrite.h"
@@ -57,7 +58,8 @@ class NetworkPortDialog;
 
 enum class MouseButton { Left, Right, Middle };
 
-class TFormMain final : private CommandBus,
+class TFormMain final : private bus::Answerer,
+                        private CommandBus,
                         private CommandWindow,
                         private ReadingWindow,
                         private OverviewWindow,
@@ -112,22 +114,21 @@ public:
     void ReadInput(uint8_t address, uint8_t offset, uint8_t count);
     bool WriteRegister(uint8_t address, uint16_t reg, const std::optional<std::string>& status, uint16_t timeoutMs,
         uint16_t value, const std::function<bool()>& beforeSend = {}) override;
-    bool LinkOpen() const override { return VSModbus.Connected(); }
+    bool LinkOpen() const override { return line_.Connected(); }
 
-    // ---- Replies and time-outs -------------------------------------------
-    void VSModbusModbusPacketEvent(TVSModbusRTU& sender, const uint8_t* data, uint16_t size);
+    // ---- The line and its answers (ReplyDispatch.cpp) --------------------
+    // The line's owner: the Modbus link, the request outstanding and whose
+    // answer comes back.
+    bus::BusMaster& Line() { return line_; }
+    TVSModbusRTU& VSModbus() { return line_.Link(); }
+    const TVSModbusRTU& VSModbus() const { return line_.Link(); }
     // The request outstanding on the line, what came back and the figures
     // of each detector's link since the last search.
-    const BusExchange& Exchange() const { return line_.Exchange(); }
-    // Whether the adapter returns what is sent (set with the line settings).
-    void SetEchoMode(EchoMode mode) { line_.Exchange().SetEchoMode(mode); }
-    void TimerTimeOutTimer() { line_.TimerTimeOutTimer(); }
-    void ModbusTimeout();
+    const bus::BusExchange& Exchange() const { return line_.Exchange(); }
 
     // ---- Search (DeviceSearch) ---------------------------------------------
     void ActFindExecute();
     void TimerFindTimer() { search_.TimerFindTimer(); }
-    void AddFoundDevice(uint8_t address, int32_t serial) { search_.Found(address, serial); }
     void ActStopExecute() { search_.ActStopExecute(); }
     // The addresses and speed of the next searches; the standard search
     // until the technician picks another.
@@ -180,7 +181,6 @@ public:
     // Settings write sequence.
     void ActWriteAddrExecute();
     void ActWriteOptExecute();
-    WriteAdvance AdvanceWrite(uint8_t address, uint8_t function, uint16_t value, uint16_t reg);
 
     // Calibration.
     void ActZeroExecute();
@@ -197,8 +197,6 @@ public:
 
     // LoRa.
     void N11Click();
-    bool WriteLoraBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count);
-    bool ContinueLoraWrite(uint8_t address, uint8_t start, uint8_t count);
 
     // ---- Function test with test gas (GasTest.cpp) ----------------------------------------------
     // "Проверка газом...": sets the test up for the selected detector as last
@@ -296,7 +294,6 @@ public:
 
     ports::TPortHolder ComPort;
     ports::TPortBox ComBox;
-    TVSModbusRTU VSModbus;
 
     // The service journal: a record of each operation that changed a detector.
     ServiceJournal& Journal() { return journal_; }
@@ -312,7 +309,6 @@ public:
     bool Finding() const override { return search_.Finding(); }
     uint8_t FindAddr() const { return search_.FindAddr(); }
     bool ReadBusy() const override { return reading_.ReadBusy(); }
-    bool Answered() const { return line_.Answered(); }
     TWriteOp WriteOp() const { return WriteOp_; }
     bool Updating() const override { return Updating_; }
     bool LineChanged() const { return settingsWrite_.LineChanged(); }
@@ -322,7 +318,6 @@ public:
     Timer& TimerFind() { return search_.TimerFind(); }
     Timer& TimerRead() { return reading_.TimerRead(); }
     Timer& TimerReadOnes() { return reading_.TimerReadOnes(); }
-    Timer& TimerTimeOut() { return line_.TimerTimeOut(); }
     char Separator() const { return separator_; }
 
     // The probe time-out, plus 100 ms, is the search step.
@@ -355,17 +350,25 @@ private:
     // A search across line settings has ended: the bus settings are back,
     // and the technician is offered the settings most detectors answered at.
     void EndSweep(const std::vector<FoundAt>& found, bool whole) override;
-    void DispatchRead(uint8_t address, uint8_t function, const uint16_t* values, int count);
-    // A frame that answers no request outstanding: counted, and named in
-    // the log once for each detector and kind since the last search.
-    void DropFrame(FrameVerdict verdict, const uint8_t* data, uint16_t size);
-    // Takes the values of an answer the check has matched, logs them
-    // numbered from tag and returns their count.
-    int LogValues(const uint8_t* data, uint16_t size, int32_t tag, uint16_t* values);
-    // An answer to the request given up or replaced last.
-    void TakeLate(const BusRequest& request, const uint8_t* data, uint16_t size);
+    // The window answers for its own requests, the search's probes, the
+    // read cycle's reads and the commands' writes (ReplyDispatch.cpp).
+    void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    void Refused(const bus::BusRequest& request, uint8_t code) override;
+    // A probe answered after the next probe went out still found its
+    // detector.
+    bool TakesLate(const bus::BusRequest& request) const override;
+    void Late(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    // The write time-out: the operation in flight ends.
+    void TimedOut() override;
+    void DispatchRead(uint8_t address, uint8_t function, int32_t tag, const uint16_t* values, int count);
+    // A single write's echo moves the settings write chain (and the LoRa
+    // restart) on; ReadBack: the one-shot re-read follows.
+    WriteAdvance AdvanceWrite(uint8_t address, uint16_t value, uint16_t reg);
+    // A block write's echo moves the LoRa write on from start; true when
+    // the restart follows.
+    bool ContinueLoraWrite(uint8_t start);
     // Who asks for a read: the search's probe while it runs.
-    Asker Reader() const { return search_.Finding() ? Asker::Probe : Asker::Read; }
+    bus::Asker Reader() const { return search_.Finding() ? bus::Asker::Probe : bus::Asker::Read; }
     // The bus as the commands use it (Requests.cpp).
     void SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override;
     void SendBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs) override;
@@ -461,12 +464,11 @@ private:
     TWriteOp WriteOp_ = woNone;
     bool Updating_ = false;
     // The line: every request goes out through it.
-    BusLine line_;
+    bus::BusMaster line_;
     PeriodicReading reading_;
     OverviewTurns overview_;
     DeviceSearch search_;
     LinkLoss loss_;
-    std::set<std::pair<uint8_t, FrameVerdict>> toldDrops_;
 
     Decoder decoder_;
     SettingsWrite settingsWrite_;
@@ -480,7 +482,7 @@ private:
     ConfigCommands config_;
     // Commissioning's side of the window (CommissionSide.cpp).
     void ProbeSerial(uint8_t address) override;
-    const LinkFigures& Figures(uint8_t address) const override { return line_.Exchange().Figures(address); }
+    const bus::LinkFigures& Figures(uint8_t address) const override { return line_.Exchange().Figures(address); }
     const DeviceTable& Devices() const override { return DevList_; }
     bool LineIdle() const override;
     void TakeNew(uint8_t address, int32_t serial) override;

@@ -1,7 +1,7 @@
 #pragma once
-// The request tag: the link keeps the first register of the last request
-// issued (an input register as InRegBase + offset, its address on the wire),
-// and the reply dispatch tells by it what a read answers.
+// The request tag: the first register of a request (an input register as
+// InRegBase + offset, its address on the wire); the reply dispatch tells by
+// it what a read answers.
 
 #include "device/Registers.h"
 
@@ -16,19 +16,9 @@ enum class TagKind {
     Other, // a holding block past the panel's that starts below the LoRa block
 };
 
-// The bus overview's requests carry their first register above this mark,
-// so that their answers never reach the panel, the search or the commands.
-// The log takes the register from the low 16 bits as for any request.
-constexpr int32_t OverviewTag = 0x10000;
-
-constexpr bool IsOverviewTag(int32_t tag)
-{
-    return tag >= OverviewTag;
-}
-
 constexpr bool IsInputTag(int32_t tag)
 {
-    return tag >= InRegBase && !IsOverviewTag(tag);
+    return tag >= InRegBase;
 }
 
 // What a read answer of count registers under tag is: a holding block is the

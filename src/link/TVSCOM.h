@@ -124,10 +124,6 @@ public:
     // Why the last open or port operation failed.
     PortError LastError() const;
 
-    // The component's general-purpose number; never used by the driver.
-    int32_t Tag() const { return tag_; }
-    void SetTag(int32_t tag) { tag_ = tag; }
-
     TLineStatusSet GetLineStatus();
     bool IsPolling() const;
     void PausePolling();
@@ -176,7 +172,6 @@ private:
     struct Impl;
     EventLoop& loop_;
     std::unique_ptr<Impl> d_;
-    int32_t tag_ = 0;
 };
 
 } // namespace zor

@@ -204,7 +204,7 @@ TEST_F(Audit, TheOverviewHearsASlowDetector)
         silent += RowOf(5).mark == RowMark::Silent;
     }
     EXPECT_EQ(silent, 0);
-    const LinkFigures& f = form->Exchange().Figures(5);
+    const bus::LinkFigures& f = form->Exchange().Figures(5);
     EXPECT_GE(2 * (f.answers + f.late), f.requests);
 }
 
@@ -224,13 +224,13 @@ TEST_F(Audit, TheTimeToAnAnswerTellsASlowDetectorFromAPromptOne)
         loop.advance(20000);
         form->ActReadStopExecute();
     }
-    const LinkFigures& prompt = form->Exchange().Figures(1);
-    const LinkFigures& slow = form->Exchange().Figures(2);
+    const bus::LinkFigures& prompt = form->Exchange().Figures(1);
+    const bus::LinkFigures& slow = form->Exchange().Figures(2);
     ASSERT_GT(prompt.answers, 10u);
     ASSERT_GT(slow.answers, 10u);
-    EXPECT_LE(prompt.largestMs, form->VSModbus.PollingDelay()) << FiguresText(prompt);
-    EXPECT_GT(slow.MeanMs(), 700u) << FiguresText(slow);
-    EXPECT_NE(FiguresText(prompt).find("ответ принят через (с опросом порта)"), std::string::npos);
+    EXPECT_LE(prompt.largestMs, form->VSModbus().PollingDelay()) << bus::FiguresText(prompt);
+    EXPECT_GT(slow.MeanMs(), 700u) << bus::FiguresText(slow);
+    EXPECT_NE(bus::FiguresText(prompt).find("ответ принят через (с опросом порта)"), std::string::npos);
 }
 
 class AuditNetwork : public Audit {

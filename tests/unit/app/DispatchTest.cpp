@@ -21,7 +21,7 @@ protected:
     }
     void Deliver(std::vector<uint8_t> frame)
     {
-        form->VSModbusModbusPacketEvent(form->VSModbus, frame.data(), static_cast<uint16_t>(frame.size()));
+        form->Line().VSModbusModbusPacketEvent(form->VSModbus(), frame.data(), static_cast<uint16_t>(frame.size()));
     }
 };
 
@@ -47,7 +47,7 @@ TEST_F(DispatchTest, ExceptionAnswerIsCountedAndLoggedAndTheTimeOutStillFollows)
     loop.advance(1000);
     EXPECT_EQ(form->RxCount(), rx + 1);
     EXPECT_TRUE(form->Log.Text().ends_with("Ошибка #2\r\n"));
-    EXPECT_FALSE(form->Answered());
+    EXPECT_FALSE(form->Line().Answered());
     loop.advance(600);
     EXPECT_TRUE(form->Log.Text().ends_with("Ошибка #2\r\nTimeout!\r\n"));
 }
@@ -103,7 +103,7 @@ TEST_F(DispatchTest, FramesThatAnswerNoRequestAreDroppedAndNamedOnce)
         "Прибор:2  Функция:0x03  ответ не на запрос: ожидался ответ прибора 1\r\n");
     EXPECT_EQ(form->RxCount(), 1 + 6);
     EXPECT_FALSE(form->Panel.DevPanel.enabled());
-    const LinkFigures& f = form->Exchange().Figures(1);
+    const bus::LinkFigures& f = form->Exchange().Figures(1);
     EXPECT_EQ(f.mismatched, 5u);
     EXPECT_EQ(f.otherAddress, 1u);
 

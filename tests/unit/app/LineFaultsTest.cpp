@@ -68,7 +68,7 @@ TEST_F(LineFaults, AnEchoingAdapterIsNamedOnceAndItsCopiesAreNeverDecoded)
     EXPECT_EQ(Count(Log(), kEchoText), 1u);
     EXPECT_EQ(Log().find("ответ не на запрос"), std::string::npos);
     EXPECT_TRUE(form->Exchange().EchoSeen());
-    const LinkFigures& f = form->Exchange().Figures(1);
+    const bus::LinkFigures& f = form->Exchange().Figures(1);
     EXPECT_EQ(f.echoes, f.requests);
     EXPECT_EQ(f.answers, f.requests);
     EXPECT_FALSE(form->Panel.NoAnswer.on());
@@ -106,7 +106,7 @@ TEST_F(LineFaults, AWriteBehindASaidEchoSendsTheSameStepsAsWithoutEcho)
         if (bus.size() == 0)
             CoDetector(5);
         FoundAndRead(5);
-        form->SetEchoMode(echo ? EchoMode::On : EchoMode::Off);
+        form->Line().Exchange().SetEchoMode(echo ? bus::EchoMode::On : bus::EchoMode::Off);
         dialogs.shown.clear();
         sent.clear();
         form->Panel.EditLimit1.setValue(30);
@@ -249,7 +249,7 @@ TEST_F(LineFaults, JunkAfterAnswersDoesNotCostTheAnswers)
     loop.advance(10000);
     form->ActReadStopExecute();
     EXPECT_FALSE(form->Panel.NoAnswer.on());
-    const LinkFigures& f = form->Exchange().Figures(1);
+    const bus::LinkFigures& f = form->Exchange().Figures(1);
     EXPECT_EQ(f.answers, f.requests);
     EXPECT_GT(f.garbled, 0u);
 }

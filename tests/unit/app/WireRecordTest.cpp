@@ -46,8 +46,9 @@ struct WireRun final : AppFixture {
 
     WireRun()
     {
-        tap.heard
-            = [this](const Frame&) { overview.push_back(form && form->Exchange().OutstandingOf(Asker::Overview)); };
+        tap.heard = [this](const Frame&) {
+            overview.push_back(form && form->Exchange().OutstandingOf(bus::Asker::Overview));
+        };
     }
 
     void Finish(uint32_t boundMs = 30000) { AppFixture::Finish(boundMs); }

@@ -1,11 +1,11 @@
 // The check of every frame against the request outstanding, on its own.
-#include "app/BusExchange.h"
+#include "bus/BusExchange.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace zor::test {
+namespace zor::bus::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -151,4 +151,4 @@ TEST(BusExchange, FiguresInWords)
 }
 
 } // namespace
-} // namespace zor::test
+} // namespace zor::bus::test

@@ -1,6 +1,6 @@
 #pragma once
 // The one request outstanding on the half-duplex line, and the check of
-// every frame that comes back against it. The window sends without waiting
+// every frame that comes back against it. The line sends without waiting
 // and the link hands over any frame whose CRC is right; a frame is taken
 // only when it answers the request that is out: the same address, the same
 // function or its exception, a read answer with twice as many data bytes as
@@ -22,7 +22,9 @@
 #include <utility>
 #include <vector>
 
-namespace zor {
+namespace zor::bus {
+
+class Answerer;
 
 // Who sent a request and so takes its answer.
 enum class Asker : uint8_t {
@@ -51,6 +53,9 @@ struct BusRequest {
     uint32_t echoWithinMs = 0;
     // Its echo has come back (and the next copy is its answer).
     bool echoTaken = false;
+    // Who answers for it: its answer, refusal, late answer and time-out go
+    // there.
+    Answerer* answerer = nullptr;
 
     // The first register and the count of a read or block write; for a
     // single write the register and 1.
@@ -184,4 +189,4 @@ private:
     std::array<LinkFigures, 256> figures_ {};
 };
 
-} // namespace zor
+} // namespace zor::bus

@@ -1,10 +1,10 @@
-#include "app/BusExchange.h"
+#include "bus/BusExchange.h"
 
 #include "device/Registers.h"
 
 #include <algorithm>
 
-namespace zor {
+namespace zor::bus {
 
 uint16_t BusRequest::First() const
 {
@@ -220,4 +220,4 @@ std::string FiguresText(const LinkFigures& f)
     return text;
 }
 
-} // namespace zor
+} // namespace zor::bus

@@ -1,0 +1,172 @@
+#pragma once
+// The owner of the half-duplex line: it holds the Modbus link, and every
+// request of the tool goes out here, and nowhere else, with the object that
+// answers for it. Every frame the link accepts comes back here, is checked
+// against the one request outstanding (BusExchange) and is handed to that
+// object with its request: the answer, the refusal (exception answer), the
+// answer come late, the write time-out. What answers nothing is dropped,
+// counted and named in the log once for each detector and kind; the values
+// of every answer taken and every refusal are logged before their answerer
+// sees them.
+//
+// A request clears the way (unless told not to: an unfinished frame's bytes
+// given up, the output let drain; an answer already queued is judged, never
+// purged), is sent without waiting and becomes the exchange's one
+// outstanding request; a write arms the write time-out (TimerTimeOut) for
+// its answerer. A request of anything else that comes while an overview
+// answer may still be on the line waits for it first, with the link's
+// polling paused, and purges it. When the line may be free for the overview
+// again (an answer handled, a time-out, a wait over) the line says so, once,
+// right after the handling that freed it.
+//
+//   BusMaster line(loop, std::move(port));
+//   line.Write(address, reg, value, chain); line.ArmTimeOut(2000);
+//   // chain.Answer(request, values, count) or, 2 s on, chain.TimedOut()
+
+#include "bus/BusExchange.h"
+#include "device/Registers.h"
+#include "link/TVSModbusRTU.h"
+#include "runtime/EventLoop.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace zor::bus {
+
+// Who answers for a request: each request goes out with one, and what comes
+// back for it is handed to it with the request.
+class Answerer {
+public:
+    virtual ~Answerer() = default;
+    // The answer, its values already logged: a read's registers, a single
+    // write's value, a block write's start and quantity.
+    virtual void Answer(const BusRequest& request, const uint16_t* values, int count) = 0;
+    // The exception answer, already logged ("Ошибка #code").
+    virtual void Refused(const BusRequest& request, uint8_t code) = 0;
+    // Whether an answer that came after the request was given up or replaced
+    // is still taken; one that is not is dropped as late.
+    virtual bool TakesLate(const BusRequest&) const { return false; }
+    virtual void Late(const BusRequest&, const uint16_t*, int) { }
+    // The write time-out armed after this answerer's request ran out.
+    virtual void TimedOut() { }
+    // A request given way to brought nothing in its time.
+    virtual void Silent(const BusRequest&) { }
+};
+
+class BusMaster {
+public:
+    BusMaster(EventLoop& loop, std::unique_ptr<SerialPort> port);
+    BusMaster(const BusMaster&) = delete;
+    BusMaster& operator=(const BusMaster&) = delete;
+
+    // The Modbus link itself: its port and line settings.
+    TVSModbusRTU& Link() { return link_; }
+    const TVSModbusRTU& Link() const { return link_; }
+
+    // Common request steps: give way to an overview answer, clear Answered
+    // (not for the overview's own turns), clear the way (unless told not
+    // to), send without waiting, count.
+    void Issue(uint8_t address, uint8_t function, const uint8_t* data, uint16_t size, Asker asker, Answerer& answerer,
+        bool purge = true);
+    void ReadHolding(uint8_t address, uint8_t start, uint8_t count, Asker asker, Answerer& answerer);
+    void ReadInput(uint8_t address, uint8_t offset, uint8_t count, Asker asker, Answerer& answerer);
+    void ReadBlock(uint8_t address, RegBlock block, Asker asker, Answerer& answerer);
+    void ReadGas(uint8_t address, Asker asker, Answerer& answerer);
+    void Write(uint8_t address, uint16_t reg, uint16_t value, Answerer& answerer);
+    // A block write of registers; the queues are not purged.
+    void WriteBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, Answerer& answerer);
+
+    // The request issued last, sent or not; its first register is the
+    // link's Tag (an input register as InRegBase + offset).
+    const BusRequest& Issued() const { return Issued_; }
+    int32_t Tag() const { return Issued_.First(); }
+
+    // The write time-out, for the answerer of the request issued last:
+    // restarted, stopped, or run on after an echo that continues nothing.
+    void ArmTimeOut(uint16_t ms);
+    void StopTimeOut();
+    void KeepWaiting();
+    Timer& TimerTimeOut() { return *TimerTimeOut_; }
+    // TimerTimeOut ran out (or a loss ends the write as if it had): stopped,
+    // and its answerer told.
+    void TimerTimeOutTimer();
+
+    // The answer to the last request other than an overview turn has come.
+    bool Answered() const { return Answered_; }
+
+    // A frame the link accepted (address to the last data byte): checked
+    // against the request outstanding and handed to its answerer, or
+    // dropped.
+    void VSModbusModbusPacketEvent(TVSModbusRTU& sender, const uint8_t* data, uint16_t size);
+
+    // A timer about to act on the line as though nothing had come takes in
+    // what has (a late event loop may have held back the polling tick);
+    // true when that handling sent a request of its own, which then holds
+    // the line.
+    bool TakeInput();
+
+    // Before any other request: waits while an overview answer may still be
+    // on the line; true when an overview request was outstanding (its answer
+    // is to be purged).
+    bool GiveWayToOverview();
+    // An overview request and its answer on the line at the link's settings.
+    uint32_t OverviewLineMs() const;
+
+    // The line may be free: the handler of LineFree runs once, right after
+    // the handling in progress has ended.
+    void Freed();
+
+    // The drops already named in the log are named again (a search starts,
+    // the link changed).
+    void ForgetDrops() { toldDrops_.clear(); }
+
+    bool Connected() const { return link_.Connected(); }
+    uint16_t PollingDelay() const { return link_.PollingDelay(); }
+    BusExchange& Exchange() { return exchange_; }
+    const BusExchange& Exchange() const { return exchange_; }
+
+    // A request went out (the counts changed).
+    std::function<void()> OnSent;
+    // A frame came in (the counts changed).
+    std::function<void()> OnReceived;
+    // Something answered a request on the link.
+    std::function<void()> OnHeard;
+    // A line for the exchange log; a finding about the line the technician
+    // is also shown in the status bar.
+    std::function<void(const std::string&)> OnLog;
+    std::function<void(const std::string&)> OnNotice;
+    // The line may be free for the overview.
+    std::function<void()> LineFree;
+
+private:
+    // Before a request: the input judged rather than purged (but for an
+    // overview answer given way to), the output let drain.
+    void ClearForRequest(bool overviewCut);
+    // Takes the values of an answer the check has matched and logs them,
+    // numbered from the request's first register; returns their count.
+    int LogValues(const uint8_t* data, uint16_t size, uint16_t first, uint16_t* values);
+    // A frame that answers no request outstanding: named in the log once
+    // for each detector and kind since the drops were last forgotten.
+    void DropFrame(FrameVerdict verdict, const uint8_t* data, uint16_t size);
+    void Log(const std::string& text);
+
+    EventLoop& loop_;
+    TVSModbusRTU link_;
+    BusExchange exchange_;
+    BusRequest Issued_;
+    bool Answered_ = false;
+    std::unique_ptr<Timer> TimerTimeOut_;
+    // Whom the running time-out is for.
+    Answerer* timeOutFor_ = nullptr;
+    std::set<std::pair<uint8_t, FrameVerdict>> toldDrops_;
+    // A look of LineFree is due; the token lets a call still queued in the
+    // loop outlive the line harmlessly.
+    bool freeDue_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace zor::bus

@@ -1,0 +1,137 @@
+// The search on the line's owner alone, without the window: the simulated
+// bus on the in-memory wire, the search answering for its own probes, and a
+// window that records what the search hands it.
+
+#include "app/DeviceSearch.h"
+#include "bus/BusMaster.h"
+#include "link/MemoryWire.h"
+#include "runtime/VirtualLoop.h"
+#include "sim/SimBus.h"
+#include "sim/SimDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zor::test {
+namespace {
+
+class SearchSide final : public SearchWindow, public bus::Answerer {
+public:
+    explicit SearchSide(TVSModbusRTU& link)
+        : link_(link)
+    {
+    }
+    bool ReadBusy() const override { return false; }
+    bool LinkReady() override { return link_.Connected() || link_.Open(); }
+    std::string OpenFailureText() const override { return "не открыт"; }
+    void ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits) override
+    {
+        link_.Close();
+        link_.SetBaudRateValue(baud);
+        link_.SetParity(parity);
+        link_.SetStopBits(stopBits);
+        link_.Open();
+    }
+    void SetStatus(const std::string& text) override { status = text; }
+    void SearchStarts() override { ++starts; }
+    void AddDevice(uint8_t address, int32_t serial) override { added.emplace_back(address, serial); }
+    void EndSweep(const std::vector<FoundAt>& found, bool) override { swept = found.size(); }
+    // What the search leaves to the window.
+    void Answer(const bus::BusRequest& r, const uint16_t*, int) override { left.push_back(r.address); }
+    void Refused(const bus::BusRequest& r, uint8_t) override { left.push_back(r.address); }
+
+    std::vector<std::pair<uint8_t, int32_t>> added;
+    std::vector<uint8_t> left;
+    std::string status;
+    int starts = 0;
+    size_t swept = 0;
+
+private:
+    TVSModbusRTU& link_;
+};
+
+class DeviceSearchTest : public ::testing::Test {
+protected:
+    DeviceSearchTest()
+    {
+        wire.setSlaveReceiver([this](uint8_t byte, const LineSettings& sentWith) {
+            sim.receive(&byte, 1, HeardLine { sentWith, false });
+        });
+        sim.setOutput(
+            [this](const uint8_t* data, size_t n, const LineSettings& settings) { wire.slaveSend(data, n, settings); });
+        TVSModbusRTU& link = line.Link();
+        link.SetPortName("COM1");
+        link.SetBaudRate(TBaudRate::brCustom);
+        link.SetBaudRateValue(19200);
+        link.SetParity(TParity::pEven);
+        link.SetPollingDelay(500);
+        SearchPlan plan;
+        plan.first = 1;
+        plan.last = 10;
+        search.SetFindPlan(plan);
+    }
+    ~DeviceSearchTest() override { wire.setSlaveReceiver(nullptr); }
+
+    VirtualLoop loop;
+    MemoryWire wire { loop };
+    SimBus sim { loop };
+    bus::BusMaster line { loop, wire.masterPort() };
+    SearchSide side { line.Link() };
+    DeviceTable devices;
+    ExchangeLog log;
+    TWriteOp op = woNone;
+    forms::Action ActFind { "Найти", "" }, ActStop { "Стоп", "" }, ActRenew { "Читать", "" };
+    forms::ActionButton BtFind { &ActFind };
+    DeviceSearch search { loop, line, side, side, { ActFind, ActStop, BtFind, ActRenew, devices, log, "/nonexistent" },
+        op };
+};
+
+TEST_F(DeviceSearchTest, EveryAddressIsProbedOnceAndEachDetectorFoundWithItsSerial)
+{
+    sim.add(SimModel::Zor11, 2).serial(6100002);
+    sim.add(SimModel::Zor10, 5).serial(6100005);
+    sim.add(SimModel::Zor11, 9).serial(6100009).exceptionOn(6, 2);
+    search.ActFindExecute();
+    EXPECT_TRUE(search.Finding());
+    EXPECT_EQ(side.starts, 1);
+    // A step of the probe time-out and 100 ms for each address, and one
+    // past the last.
+    loop.advance(11 * (DeviceSearch::kProbeTimeoutMs + 100) + 100);
+    EXPECT_FALSE(search.Finding());
+    EXPECT_EQ(side.added, (std::vector<std::pair<uint8_t, int32_t>> { { 2, 6100002 }, { 5, 6100005 } }));
+    // A refusal is not a find: it is the window's, as the journal hears it.
+    EXPECT_EQ(side.left, std::vector<uint8_t> { 9 });
+    EXPECT_EQ(line.Exchange().TxCount(), 10);
+    EXPECT_EQ(side.status, "Поиск окончен");
+    EXPECT_EQ(BtFind.action(), &ActFind);
+}
+
+TEST_F(DeviceSearchTest, AProbeAnsweredAfterTheNextWentOutStillFindsItsDetector)
+{
+    // Past its step: the answer comes while the next address is asked.
+    sim.add(SimModel::Zor11, 3).serial(6100003).delayAnswer(1300);
+    sim.add(SimModel::Zor11, 4).serial(6100004);
+    search.ActFindExecute();
+    loop.advance(13000);
+    std::sort(side.added.begin(), side.added.end());
+    EXPECT_EQ(side.added, (std::vector<std::pair<uint8_t, int32_t>> { { 3, 6100003 }, { 4, 6100004 } }));
+    EXPECT_GT(line.Exchange().Figures(3).late, 0u);
+}
+
+TEST_F(DeviceSearchTest, AnAnswerAfterTheSearchStoppedIsTheWindowsLikeAnyRead)
+{
+    sim.add(SimModel::Zor11, 1).serial(6100001).delayAnswer(300);
+    search.ActFindExecute();
+    loop.advance(1150); // the probe of address 1 is out
+    search.ActStopExecute();
+    loop.advance(1000);
+    EXPECT_TRUE(side.added.empty());
+    EXPECT_EQ(side.left, std::vector<uint8_t> { 1 });
+}
+
+} // namespace
+} // namespace zor::test

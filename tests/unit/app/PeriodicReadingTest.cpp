@@ -1,0 +1,124 @@
+// Automatic reading on the line's owner alone, without the window: the
+// simulated bus on the in-memory wire and a small stand-in for the window
+// that decodes nothing but chains the cycle as the window's dispatch does.
+
+#include "app/PeriodicReading.h"
+#include "ScriptedDialogs.h"
+#include "app/ExchangeLog.h"
+#include "bus/BusMaster.h"
+#include "link/MemoryWire.h"
+#include "runtime/VirtualLoop.h"
+#include "sim/SimBus.h"
+#include "sim/SimDetector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zor::test {
+namespace {
+
+class ReadingSide final : public ReadingWindow, public bus::Answerer {
+public:
+    forms::TreeNode* SelNode() const override { return node; }
+    uint8_t SelAddr() const override { return 1; }
+    bool Finding() const override { return false; }
+    bool PanelRead() const override { return true; }
+    bool LinkReady() override { return true; }
+    void CaptionSelected() override { }
+    void SetStatus(const std::string& text) override { status = text; }
+    // The gas chains the panel block; the panel block ends the cycle.
+    void Answer(const bus::BusRequest& r, const uint16_t*, int) override
+    {
+        asked.push_back(r.function);
+        if (r.function == FnReadHolding)
+            reading->AnswerCame(r.address);
+        reading->Chain(r.function == FnReadInput);
+    }
+    void Refused(const bus::BusRequest&, uint8_t) override { }
+
+    forms::TreeNode* node = nullptr;
+    PeriodicReading* reading = nullptr;
+    std::vector<uint8_t> asked;
+    std::string status;
+};
+
+class PeriodicReadingTest : public ::testing::Test {
+protected:
+    PeriodicReadingTest()
+    {
+        wire.setSlaveReceiver([this](uint8_t byte, const LineSettings& sentWith) {
+            sim.receive(&byte, 1, HeardLine { sentWith, false });
+        });
+        sim.setOutput(
+            [this](const uint8_t* data, size_t n, const LineSettings& settings) { wire.slaveSend(data, n, settings); });
+        sim.add(SimModel::Zor11, 1).serial(9400001);
+        devices.create(1, 11, 9400001);
+        TVSModbusRTU& link = line.Link();
+        link.SetPortName("COM1");
+        link.SetBaudRate(TBaudRate::brCustom);
+        link.SetBaudRateValue(19200);
+        link.SetParity(TParity::pEven);
+        link.SetPollingDelay(500);
+        EXPECT_TRUE(link.Open());
+        forms::TreeNode* model = tree.add(nullptr, "ZOR-11", 0);
+        side.node = tree.add(model, "#1 : 9400001", 0);
+        side.reading = &reading;
+    }
+    ~PeriodicReadingTest() override { wire.setSlaveReceiver(nullptr); }
+
+    VirtualLoop loop;
+    MemoryWire wire { loop };
+    SimBus sim { loop };
+    bus::BusMaster line { loop, wire.masterPort() };
+    forms::TreeView tree;
+    ReadingSide side;
+    ScriptedDialogs dialogs;
+    DeviceTable devices;
+    TWriteOp op = woNone;
+    forms::Action ActRenew { "Читать", "" }, ActReadStop { "Стоп", "" };
+    forms::ActionButton BtRead { &ActRenew };
+    DevicePanel panel;
+    ExchangeLog log;
+    TrendRecorder trend;
+    PeriodicReading reading { loop, line, side, side,
+        { ActRenew, ActReadStop, BtRead, panel, log, trend, dialogs, devices }, op };
+};
+
+TEST_F(PeriodicReadingTest, EachCycleReadsTheGasThenThePanelBlockEveryTwoSeconds)
+{
+    reading.ActRenewExecute();
+    EXPECT_EQ(BtRead.action(), &ActReadStop);
+    EXPECT_EQ(side.status, "Автоматическое чтение");
+    loop.advance(3 * 2000 + 1500);
+    EXPECT_EQ(side.asked, (std::vector<uint8_t> { 4, 3, 4, 3, 4, 3, 4, 3 }));
+    EXPECT_EQ(line.Exchange().TxCount(), 8);
+    EXPECT_FALSE(reading.ReadBusy());
+    EXPECT_FALSE(panel.NoAnswer.on());
+    reading.ActReadStopExecute();
+    loop.advance(5000);
+    EXPECT_EQ(line.Exchange().TxCount(), 8);
+    EXPECT_EQ(BtRead.action(), &ActRenew);
+}
+
+TEST_F(PeriodicReadingTest, ASilentDetectorsReadingsAreMarkedOldOnceAndFreshAgainWithItsNextPanelBlock)
+{
+    reading.ActRenewExecute();
+    loop.advance(1500);
+    sim.detector(1).silent();
+    loop.advance(3 * 2000);
+    EXPECT_TRUE(panel.NoAnswer.on());
+    EXPECT_EQ(panel.DevPanel.text(), "#1 : 9400001  -  Нет ответа, показания устарели");
+    const std::string told = "Прибор:1 не отвечает, показания устарели";
+    const std::string text = log.Text();
+    ASSERT_NE(text.find(told), std::string::npos);
+    EXPECT_EQ(text.find(told), text.rfind(told));
+    EXPECT_NE(text.find("Связь с прибором 1: Запросов "), std::string::npos);
+    sim.detector(1).silent(false);
+    loop.advance(2 * 2000);
+    EXPECT_FALSE(panel.NoAnswer.on());
+}
+
+} // namespace
+} // namespace zor::test

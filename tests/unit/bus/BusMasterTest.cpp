@@ -1,0 +1,286 @@
+// The line's owner on its own, on an in-memory wire: each kind of frame
+// against the request outstanding and the line's state, and which answerer
+// is told what, or the drop and its log line.
+
+#include "bus/BusMaster.h"
+
+#include "link/MemoryWire.h"
+#include "runtime/VirtualLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zor::bus::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Hex(const std::string& text)
+{
+    Bytes bytes;
+    std::istringstream in(text);
+    unsigned byte = 0;
+    while (in >> std::hex >> byte)
+        bytes.push_back(static_cast<uint8_t>(byte));
+    return bytes;
+}
+
+// What an answerer was told, in order, in words.
+class Told final : public Answerer {
+public:
+    explicit Told(bool takesLate = false)
+        : takesLate_(takesLate)
+    {
+    }
+    void Answer(const BusRequest& r, const uint16_t* values, int count) override { Add("answer", r, values, count); }
+    void Refused(const BusRequest& r, uint8_t code) override
+    {
+        said += "refused " + std::to_string(r.address) + " #" + std::to_string(code) + ";";
+    }
+    bool TakesLate(const BusRequest&) const override { return takesLate_; }
+    void Late(const BusRequest& r, const uint16_t* values, int count) override { Add("late", r, values, count); }
+    void TimedOut() override { said += "timed out;"; }
+    void Silent(const BusRequest& r) override { said += "silent " + std::to_string(r.address) + ";"; }
+
+    std::string said;
+
+private:
+    void Add(const char* what, const BusRequest& r, const uint16_t* values, int count)
+    {
+        said += std::string(what) + " " + std::to_string(r.address) + "@" + std::to_string(r.First()) + ":";
+        for (int i = 0; i < count; ++i)
+            said += " " + std::to_string(values[i]);
+        said += ";";
+    }
+    bool takesLate_;
+};
+
+class BusMasterTest : public ::testing::Test {
+protected:
+    BusMasterTest()
+    {
+        TVSModbusRTU& link = line.Link();
+        link.SetPortName("COM1");
+        link.SetBaudRate(TBaudRate::brCustom);
+        link.SetBaudRateValue(19200);
+        link.SetParity(TParity::pEven);
+        link.SetPollingDelay(10);
+        line.OnLog = [this](const std::string& text) { log += text + "|"; };
+        line.OnNotice = [this](const std::string& text) { log += "notice: " + text + "|"; };
+        EXPECT_TRUE(link.Open());
+        // The far end hears the requests.
+        wire.setSlaveReceiver([this](uint8_t byte, const LineSettings&) { heard.push_back(byte); });
+    }
+
+    // A frame from the far end, its CRC appended.
+    void Send(const std::string& frame)
+    {
+        Bytes bytes = Hex(frame);
+        const uint16_t crc = ModbusCRC16(bytes.data(), bytes.size());
+        bytes.push_back(static_cast<uint8_t>(crc));
+        bytes.push_back(static_cast<uint8_t>(crc >> 8));
+        wire.slaveSend(bytes.data(), bytes.size(), wire.masterSettings());
+    }
+
+    VirtualLoop loop;
+    MemoryWire wire { loop };
+    BusMaster line { loop, wire.masterPort() };
+    Bytes heard;
+    std::string log;
+};
+
+// The line before the frame comes.
+enum class Before {
+    Idle, // nothing asked yet
+    Awaiting, // the first request is out
+    GivenUp, // the first request was asked and given up
+    Replaced, // the first request was replaced by the second, to another detector
+};
+
+struct FrameCase {
+    const char* name;
+    Before before;
+    EchoMode echo;
+    // The first request's answerer still takes an answer come late.
+    bool takesLate;
+    const char* frame;
+    const char* first; // what the first request's answerer is told
+    const char* second; // what the second request's answerer is told
+    const char* log;
+    bool answered;
+};
+
+class Frames : public BusMasterTest, public ::testing::WithParamInterface<FrameCase> { };
+
+TEST_P(Frames, GoToTheAnswererOfTheirRequestOrAreDroppedWithALogLine)
+{
+    const FrameCase& c = GetParam();
+    line.Exchange().SetEchoMode(c.echo);
+    Told first(c.takesLate), second;
+    if (c.before != Before::Idle)
+        line.ReadHolding(1, 0, 2, Asker::Read, first);
+    if (c.before == Before::GivenUp)
+        line.Exchange().GiveUp();
+    if (c.before == Before::Replaced) {
+        loop.advance(5);
+        line.ReadHolding(2, 0, 2, Asker::Read, second);
+    }
+    loop.advance(5);
+    const int32_t rx = line.Exchange().RxCount();
+    Send(c.frame);
+    loop.advance(50);
+    EXPECT_EQ(first.said, c.first);
+    EXPECT_EQ(second.said, c.second);
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(line.Answered(), c.answered);
+    // Every frame whose CRC holds is counted as received, taken or not.
+    EXPECT_EQ(line.Exchange().RxCount(), rx + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BusMaster, Frames,
+    ::testing::Values(
+        FrameCase { "answer", Before::Awaiting, EchoMode::Off, false, "01 03 04 00 0A 01 F4", "answer 1@0: 10 500;", "",
+            "Прибор:1  Функция:0x03  Регистр:0x0000 = 0x000A\r\nПрибор:1  Функция:0x03  Регистр:0x0001 = 0x01F4\r\n|",
+            true },
+        FrameCase {
+            "refusal", Before::Awaiting, EchoMode::Off, false, "01 83 02", "refused 1 #2;", "", "Ошибка #2|", false },
+        FrameCase { "echo found", Before::Awaiting, EchoMode::Auto, false, "01 03 00 00 00 02", "", "",
+            "notice: Адаптер возвращает переданные кадры (эхо); эхо отбрасывается|", false },
+        FrameCase { "echo known", Before::Awaiting, EchoMode::On, false, "01 03 00 00 00 02", "", "", "", false },
+        FrameCase { "echo taken for a frame when there is none", Before::Awaiting, EchoMode::Off, false,
+            "01 03 00 00 00 02", "", "",
+            "Прибор:1  Функция:0x03  ответ не на запрос: кадр 8 байт, ожидался ответ на функцию 0x03, регистр "
+            "0x0000, число 2|",
+            false },
+        FrameCase { "other address", Before::Awaiting, EchoMode::Off, false, "07 03 04 00 0A 01 F4", "", "",
+            "Прибор:7  Функция:0x03  ответ не на запрос: ожидался ответ прибора 1|", false },
+        FrameCase { "wrong count", Before::Awaiting, EchoMode::Off, false, "01 03 02 00 0A", "", "",
+            "Прибор:1  Функция:0x03  ответ не на запрос: кадр 7 байт, ожидался ответ на функцию 0x03, регистр "
+            "0x0000, число 2|",
+            false },
+        FrameCase { "other function", Before::Awaiting, EchoMode::Off, false, "01 04 04 00 0A 01 F4", "", "",
+            "Прибор:1  Функция:0x04  ответ не на запрос: кадр 9 байт, ожидался ответ на функцию 0x03, регистр "
+            "0x0000, число 2|",
+            false },
+        FrameCase { "late, given up, not taken", Before::GivenUp, EchoMode::Off, false, "01 03 04 00 0A 01 F4", "", "",
+            "Прибор:1  Функция:0x03  ответ не на запрос: опоздал, запрос уже снят|", false },
+        FrameCase { "late, given up, taken", Before::GivenUp, EchoMode::Off, true, "01 03 04 00 0A 01 F4",
+            "late 1@0: 10 500;", "",
+            "Прибор:1  Функция:0x03  Регистр:0x0000 = 0x000A\r\nПрибор:1  Функция:0x03  Регистр:0x0001 = 0x01F4\r\n|",
+            false },
+        FrameCase { "late refusal, never taken", Before::GivenUp, EchoMode::Off, true, "01 83 02", "", "",
+            "Прибор:1  Функция:0x83  ответ не на запрос: опоздал, запрос уже снят|", false },
+        FrameCase { "late, replaced, not taken", Before::Replaced, EchoMode::Off, false, "01 03 04 00 0A 01 F4", "", "",
+            "Прибор:1  Функция:0x03  ответ не на запрос: опоздал, ожидается ответ на другой запрос|", false },
+        FrameCase { "late, replaced, taken", Before::Replaced, EchoMode::Off, true, "01 03 04 00 0A 01 F4",
+            "late 1@0: 10 500;", "",
+            "Прибор:1  Функция:0x03  Регистр:0x0000 = 0x000A\r\nПрибор:1  Функция:0x03  Регистр:0x0001 = 0x01F4\r\n|",
+            false },
+        FrameCase { "the replacing request's answer", Before::Replaced, EchoMode::Off, true, "02 03 04 00 0A 01 F4", "",
+            "answer 2@0: 10 500;",
+            "Прибор:2  Функция:0x03  Регистр:0x0000 = 0x000A\r\nПрибор:2  Функция:0x03  Регистр:0x0001 = 0x01F4\r\n|",
+            true },
+        FrameCase { "nothing asked", Before::Idle, EchoMode::Off, false, "01 03 04 00 0A 01 F4", "", "",
+            "Прибор:1  Функция:0x03  ответ не на запрос: запроса не было|", false }),
+    [](const ::testing::TestParamInfo<FrameCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
+
+TEST_F(BusMasterTest, NoiseReachesNoAnswererAndIsCountedAsGarbledForTheDetectorAsked)
+{
+    Told asker;
+    line.ReadHolding(1, 0, 2, Asker::Read, asker);
+    loop.advance(5);
+    const Bytes noise { 0x01, 0x03, 0x04, 0x00, 0x0A, 0x01, 0xF4, 0x12, 0x34 }; // a CRC that does not hold
+    wire.slaveSend(noise.data(), noise.size(), wire.masterSettings());
+    loop.advance(100);
+    EXPECT_EQ(asker.said, "");
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(line.Exchange().RxCount(), 0);
+    EXPECT_GT(line.Exchange().Figures(1).garbled, 0u);
+    EXPECT_TRUE(line.Exchange().OutstandingOf(Asker::Read));
+}
+
+TEST_F(BusMasterTest, TheWriteTimeOutGoesToTheWritersAnswererUnlessTheAnswerStopsIt)
+{
+    Told writer, other;
+    line.Write(1, 8, 500, writer);
+    line.ArmTimeOut(300);
+    loop.advance(299);
+    EXPECT_EQ(writer.said, "");
+    loop.advance(2);
+    EXPECT_EQ(writer.said, "timed out;");
+    EXPECT_FALSE(line.TimerTimeOut().enabled());
+
+    line.Write(1, 8, 500, other);
+    line.ArmTimeOut(300);
+    loop.advance(20);
+    Send("01 06 00 08 01 F4");
+    loop.advance(1000);
+    EXPECT_EQ(other.said, "answer 1@8: 500;");
+    EXPECT_TRUE(line.Answered());
+    EXPECT_FALSE(line.TimerTimeOut().enabled());
+}
+
+TEST_F(BusMasterTest, AnOverviewAnswerNeitherAnswersTheLineNorStopsTheTimeOut)
+{
+    Told overview;
+    line.ArmTimeOut(500);
+    line.ReadBlock(1, { 0, 2 }, Asker::Overview, overview);
+    loop.advance(20);
+    Send("01 03 04 00 0A 01 F4");
+    loop.advance(50);
+    EXPECT_EQ(overview.said, "answer 1@0: 10 500;");
+    EXPECT_FALSE(line.Answered());
+    EXPECT_TRUE(line.TimerTimeOut().enabled());
+}
+
+TEST_F(BusMasterTest, ARequestGivesWayToAnOverviewTurnThatIsStillOnTheLine)
+{
+    // A turn with nothing on the line is told silent and given up; one whose
+    // answer is coming is waited for, purged, and told nothing.
+    for (const bool answers : { false, true }) {
+        SCOPED_TRACE(answers);
+        Told overview, reader;
+        line.ReadBlock(1, { 0, 2 }, Asker::Overview, overview);
+        if (answers)
+            Send("01 03 04 00 0A 01 F4");
+        const uint32_t at = loop.tickCount();
+        line.ReadHolding(2, 0, 2, Asker::Read, reader);
+        EXPECT_EQ(overview.said, answers ? "" : "silent 1;");
+        EXPECT_GT(loop.tickCount(), at); // it waited
+        EXPECT_TRUE(line.Exchange().OutstandingOf(Asker::Read));
+        EXPECT_EQ(line.Exchange().State(), LineState::Awaiting);
+        loop.advance(100);
+        EXPECT_EQ(overview.said, answers ? "" : "silent 1;");
+        EXPECT_EQ(reader.said, "");
+        line.Exchange().GiveUp();
+        loop.advance(1000);
+    }
+}
+
+TEST_F(BusMasterTest, TheTagIsTheFirstRegisterOfTheRequestIssuedLast)
+{
+    Told asker;
+    line.ReadGas(1, Asker::Read, asker);
+    EXPECT_EQ(line.Tag(), InRegGas);
+    line.Write(1, 8, 500, asker);
+    EXPECT_EQ(line.Tag(), 8);
+    EXPECT_EQ(line.Issued().answerer, &asker);
+    // Issued even when the port is closed and nothing left.
+    line.Link().Close();
+    line.ReadBlock(3, PanelBlock, Asker::Read, asker);
+    EXPECT_EQ(line.Tag(), PanelBlock.first);
+    EXPECT_EQ(line.Issued().address, 3);
+    EXPECT_FALSE(line.Exchange().Outstanding());
+}
+
+} // namespace
+} // namespace zor::bus::test
