@@ -531,6 +531,47 @@ TEST_F(JournalWindowTest, ARecordIsCorrectedByANewRecordThatNamesIt)
     EXPECT_FALSE(text.contains("Сидоров С.С.")) << text.toStdString();
 }
 
+// The company's journal: a record changed here after it was sent (a failed
+// write's end told later) is corrected only as the server holds it, and is
+// not while its copy has not come back; one the server refused says so in
+// the list and in its header, with the server's words.
+TEST_F(JournalWindowTest, ACorrectionWaitsForTheServersCopyAndARefusalIsShown)
+{
+    journal::JournalStore& store = *form().Journal().Store();
+    const int64_t refused = Add(7000123, journal::Operation::Span, true, "2026-12-02 10:00:00 +01:00");
+    const int64_t changed = Add(7000456, journal::Operation::Span, false, "2026-12-02 10:30:00 +01:00");
+    ASSERT_TRUE(store.MarkRefused(store.Get(refused)->uid, "исправление меняет то, что измерено (не тот техник)"));
+    journal::JournalRecord sent = *store.Get(changed);
+    ASSERT_TRUE(store.MarkSent({ { sent.uid, journal::ContentHash(sent) } }));
+    sent.result = "Ошибка записи параметров! Порт закрыт после сбоя";
+    ASSERT_TRUE(store.Update(sent));
+    boxes.texts.clear();
+    QString state;
+    QString header;
+    bool dialogShown = false;
+    InJournalWindow([&](JournalWindow& w) {
+        auto* list = w.findChild<QTableView*>("JournalList");
+        ShowWatcher<CorrectionDialog> watch([&](CorrectionDialog* d) {
+            dialogShown = true;
+            d->reject();
+        });
+        list->selectRow(0);
+        w.findChild<QPushButton*>("BtCorrect")->click();
+        list->selectRow(1);
+        state = w.model()->index(1, 6).data().toString();
+        header = w.findChild<QLabel*>("RecordHeader")->text();
+    });
+    EXPECT_FALSE(dialogShown);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0],
+        "Запись изменена после отправки в журнал предприятия, а её копия с сервера ещё не получена. Исправить её "
+        "можно будет после синхронизации.");
+    EXPECT_EQ(store.Count(), 2);
+    EXPECT_EQ(state, "отклонена сервером");
+    EXPECT_TRUE(header.contains("Журнал предприятия не принял запись: исправление меняет то, что измерено"))
+        << header.toStdString();
+}
+
 // A record its program never finished (killed, or the power gone) reads
 // "прервано" with the last step the detector confirmed, in the list, its
 // header, the certificate and the CSV; what it was to write stands in a

@@ -379,6 +379,13 @@ TEST_F(ScreenTour, JournalCorrection)
     EXPECT_EQ(QProcess::execute(
                   "pdftoppm", { "-png", "-r", "70", "-singlefile", files.file, folder_ + "/24-certificate-corrected" }),
         0);
+    // The correction refused by the company's server: said in its header.
+    const std::optional<journal::JournalRecord> correction = journal.Store()->NewestCorrection(original.uid);
+    ASSERT_TRUE(correction);
+    ASSERT_TRUE(journal.Store()->MarkRefused(correction->uid,
+        "исправление " + correction->uid + " меняет то, что измерено или сделано в записи " + original.uid
+            + " (исправление может менять только техника, объект и примечание)"));
+    shootModal<JournalWindow>("25-journal-refused", [&] { click(&app.Main(), "BtJournal"); });
 }
 
 // The bus overview on the whole demo bus while detector 1 is read: one
