@@ -98,7 +98,15 @@ Section "Uninstall"
   ; them): a bus of the technician's own saved beside the examples stays,
   ; and a folder goes when nothing else is in it.
   !include "${INSTALLED}"
-  Delete "$INSTDIR\uninstall.exe"
+  ; What an earlier version installed that this one no longer has: the
+  ; programs' own files and folders, never the technician's.
+  Delete "$INSTDIR\*.dll"
+  Delete "$INSTDIR\*.exe"
+  RMDir /r "$INSTDIR\platforms"
+  RMDir /r "$INSTDIR\styles"
+  RMDir /r "$INSTDIR\translations"
+  RMDir /r "$INSTDIR\sql"
+  RMDir "$INSTDIR\buses"
   RMDir "$INSTDIR"
 
   ; The journal and the settings are the technician's: kept unless asked.
