@@ -100,6 +100,22 @@ first_line() {
 # Detectors a search listed (lines of a model name).
 found() { grep -c '^[0-9].*ZOR-1[0-3]' "$1" || true; }
 
+# The setup program is made and tried in a Wine prefix of its own,
+# alongside the steps below: it mostly waits on a new Wine prefix and the
+# installed window starting up. Its outcome is told at the end.
+(
+  deps=$(scripts/build-deps-windows.sh | tail -n 1)
+  BUILD_DIR=$BUILD_DIR QT_WIN=$qt DEPS_WIN=$deps scripts/package-windows.sh >"$work/package" 2>&1 \
+    || { echo "scripts/package-windows.sh" >"$work/setup.failed"; exit 1; }
+  setup=$(grep -- '-setup\.exe$' "$work/package")
+  version=$(sed -nE 's/^project\(zor_tool VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+  scripts/test-windows-setup.sh "$setup" "$version" "$work/fresh" >"$work/setup" 2>&1 \
+    || { echo "the setup program: installed silently for the user alone into a new Wine prefix, started, uninstalled" \
+      >"$work/setup.failed"; exit 1; }
+) &
+setup_lane=$!
+pids+=("$setup_lane")
+
 echo "-- zor-cli.exe --version and --help"
 time {
   wine "$cli_exe" --version >"$work/version" 2>&1 || fail "zor-cli.exe --version" "$work/version"
@@ -211,12 +227,8 @@ time {
 pids+=($!)
 time ZOR_WINE_PORT=$PORT ZOR_WINE_HANGUP="$(winepath -w "$work/hangup")" wine "$BUILD_DIR/test_wine_bus.exe"
 
-echo "-- the setup program: installed silently for the user alone into a new Wine prefix, started, uninstalled"
+echo "-- the setup program (made and tried alongside the steps above)"
 time {
-  deps=$(scripts/build-deps-windows.sh | tail -n 1)
-  BUILD_DIR=$BUILD_DIR QT_WIN=$qt DEPS_WIN=$deps scripts/package-windows.sh >"$work/package" 2>&1 \
-    || fail "scripts/package-windows.sh" "$work/package"
-  setup=$(grep -- '-setup\.exe$' "$work/package")
-  version=$(sed -nE 's/^project\(zor_tool VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
-  scripts/test-windows-setup.sh "$setup" "$version" "$work/fresh" >"$work/setup" 2>&1 || fail "the setup program" "$work/setup"
+  wait "$setup_lane" || fail "$(cat "$work/setup.failed" 2>/dev/null || echo "the setup program")" \
+    "$work/package" "$work/setup"
 }
