@@ -350,8 +350,8 @@ private:
     // A search across line settings has ended: the bus settings are back,
     // and the technician is offered the settings most detectors answered at.
     void EndSweep(const std::vector<FoundAt>& found, bool whole) override;
-    // The window answers for its own requests, the search's probes, the
-    // read cycle's reads and the commands' writes (ReplyDispatch.cpp).
+    // The window answers for its own requests, the search's probes and the
+    // commands' writes (ReplyDispatch.cpp).
     void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
     void Refused(const bus::BusRequest& request, uint8_t code) override;
     // A probe answered after the next probe went out still found its
@@ -360,7 +360,9 @@ private:
     void Late(const bus::BusRequest& request, const uint16_t* values, int count) override;
     // The write time-out: the operation in flight ends.
     void TimedOut() override;
-    void DispatchRead(uint8_t address, uint8_t function, int32_t tag, const uint16_t* values, int count);
+    // A read's answer decoded into the panel, the LoRa window or the journal.
+    void ShowRead(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    void ReadHandled() override;
     // A single write's echo moves the settings write chain (and the LoRa
     // restart) on; ReadBack: the one-shot re-read follows.
     WriteAdvance AdvanceWrite(uint8_t address, uint16_t value, uint16_t reg);
