@@ -18,6 +18,7 @@
 #include "app/LineMemory.h"
 #include "app/LinkLoss.h"
 #include "app/OverviewTurns.h"
+#include "app/PanelBlockDecoded.h"
 #include "app/PeriodicReading.h"
 #include "app/SearchOptions.h"
 #include "app/SearchPlan.h"
@@ -278,9 +279,9 @@ public:
     ExchangeLog Log;
     // The concentration of each detector read automatically, over time.
     TrendRecorder Trend;
-    // Told each time the selected detector's panel block has been decoded
+    // Raised each time the selected detector's panel block has been decoded
     // into the panel (zor-cli prints the values from there).
-    std::function<void(uint8_t address)> OnPanelBlock;
+    PanelBlockDecoded& PanelBlocks() { return panelBlocks_; }
     forms::Action ActOverview { "Обзор", "Читать все приборы шины по очереди" };
     forms::Action ActOverviewStop { "Стоп", "Остановить обзор шины" };
     forms::ActionButton BtOverview { &ActOverview };
@@ -411,8 +412,12 @@ private:
     // another device's, values typed and not written are dropped, and the
     // concentration dialog, set up for the device before, closes.
     void SelectNode(forms::TreeNode* node);
-    // After an answer of the selected device has been decoded into the panel.
+    // After an answer of the selected device has been decoded into the panel:
+    // a whole panel block raises PanelBlocks.
     void PanelDecoded(uint8_t function, int32_t tag, int count);
+    // The window's own parts that follow the readings subscribe.
+    void SubscribeToPanelBlocks();
+    PanelBlockDecoded panelBlocks_;
     // With a device selected whose values were not read since it was
     // selected (read false), tells the technician to read it first and
     // returns true: the command that would send them is refused.
