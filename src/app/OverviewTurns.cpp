@@ -78,23 +78,11 @@ uint32_t OverviewTurns::WaitMs(uint8_t address) const
 
 bool OverviewTurns::MayAsk() const
 {
-    const bus::BusExchange& x = line_.Exchange();
-    if (!on_ || x.OutstandingOf(bus::Asker::Overview) || x.State() == bus::LineState::GivingWay || !line_.Connected())
+    // The line's rule first (another answer awaited, the read cycle's too,
+    // stops a turn kOtherWaitMs at most), then what the window holds it for.
+    if (!on_ || !line_.MayAsk(bus::Asker::Overview, kOtherWaitMs))
         return false;
-    if (window_.Finding() || WriteOp_ != woNone || window_.Updating() || reading_.HoldsLine()
-        || line_.TimerTimeOut().enabled())
-        return false;
-    const uint32_t now = loop_.tickCount();
-    // Nor while another answer is awaited (the read cycle's too), unless it
-    // is given up by now: a dead detector being read does not stop the
-    // overview from finding the rest of the bus dead or alive.
-    const std::optional<bus::BusRequest>& other = x.Outstanding();
-    if (other && other->asker != bus::Asker::Overview && now - other->sentAt < kOtherWaitMs)
-        return false;
-    // A turn given up may still be answered by a slow detector: nobody else
-    // is asked over its answer.
-    const bus::BusRequest* missed = x.GivenUp();
-    if (missed && missed->asker == bus::Asker::Overview && now - missed->sentAt < kOtherWaitMs)
+    if (window_.Finding() || WriteOp_ != woNone || window_.Updating() || reading_.HoldsLine())
         return false;
     // While reading, the turn's answer must be on the line and taken in by
     // the link's polling before the next tick.

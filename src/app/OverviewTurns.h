@@ -70,6 +70,8 @@ private:
     bool TakesLate(const bus::BusRequest&) const override { return true; }
     void Late(const bus::BusRequest& request, const uint16_t* values, int count) override;
     void Silent(const bus::BusRequest& request) override;
+    // The line's rule (BusMaster::MayAsk), and nothing of the window's
+    // holds the line: a search, a write, a decoding, the read cycle's wait.
     bool MayAsk() const;
     // An overview answer not taken in this long after its request is
     // missed: its time on the line, the link's polling and a margin.

@@ -1,9 +1,10 @@
 // Automatic reading: every 2 s a cycle of two requests, the gas input
-// register and then the panel block, chained by the reply dispatch.
+// register and then the panel block, chained as the gas's answer comes.
 
 #include "app/PeriodicReading.h"
 
 #include "device/Registers.h"
+#include "device/RequestTag.h"
 
 namespace zor {
 
@@ -17,12 +18,12 @@ void EnableWriteButtons(DevicePanel& p, bool on)
 }
 } // namespace
 
-PeriodicReading::PeriodicReading(EventLoop& loop, bus::BusMaster& line, ReadingWindow& window, bus::Answerer& answers,
+PeriodicReading::PeriodicReading(EventLoop& loop, bus::BusMaster& line, ReadingWindow& window, bus::Answerer& others,
     Models models, const TWriteOp& op)
     : loop_(loop)
     , line_(line)
     , window_(window)
-    , answers_(answers)
+    , others_(others)
     , m_(models)
     , WriteOp_(op)
     , TimerRead_(loop.createTimer())
@@ -55,7 +56,7 @@ void PeriodicReading::ActRenewExecute()
         // first tick after it (a read now would take its echo's place).
         if (WriteOp_ == woNone) {
             ReadTickAt_ = loop_.tickCount();
-            line_.ReadGas(window_.SelAddr(), bus::Asker::Read, answers_);
+            line_.ReadGas(window_.SelAddr(), bus::Asker::Read, *this);
             ReadBusy_ = true;
         }
         TimerRead_->setEnabled(true);
@@ -119,7 +120,7 @@ void PeriodicReading::TimerReadOnesTimer()
         return;
     }
     window_.CaptionSelected();
-    line_.ReadBlock(window_.SelAddr(), PanelBlock, window_.Finding() ? bus::Asker::Probe : bus::Asker::Read, answers_);
+    ReadPanelBlock();
 }
 
 void PeriodicReading::WaitReadIdle()
@@ -134,13 +135,36 @@ void PeriodicReading::WaitReadIdle()
     line_.Freed();
 }
 
-void PeriodicReading::Chain(bool gas)
+void PeriodicReading::Chain()
 {
+    const bool gas = line_.Issued().asker != bus::Asker::Overview && IsInputTag(line_.Tag());
     if (gas && window_.SelNode())
-        line_.ReadBlock(
-            window_.SelAddr(), PanelBlock, window_.Finding() ? bus::Asker::Probe : bus::Asker::Read, answers_);
+        ReadPanelBlock();
     else
         ReadBusy_ = false;
+}
+
+void PeriodicReading::ReadPanelBlock()
+{
+    if (window_.Finding())
+        line_.ReadBlock(window_.SelAddr(), PanelBlock, bus::Asker::Probe, others_);
+    else
+        line_.ReadBlock(window_.SelAddr(), PanelBlock, bus::Asker::Read, *this);
+}
+
+void PeriodicReading::Answer(const bus::BusRequest& request, const uint16_t* values, int count)
+{
+    // A search started since the read went out: its answer is nobody's.
+    if (window_.Finding())
+        return;
+    window_.ShowRead(request, values, count);
+    Chain();
+    window_.ReadHandled();
+}
+
+void PeriodicReading::Refused(const bus::BusRequest& request, uint8_t code)
+{
+    others_.Refused(request, code);
 }
 
 void PeriodicReading::Lost()

@@ -1,11 +1,13 @@
 #pragma once
 // Automatic reading of the selected detector: every 2 s (TimerRead) a cycle
-// of two requests, the gas input register and then the panel block, chained
-// by the reply dispatch; the one-shot re-read after a write (TimerReadOnes);
-// the wait for an outstanding read before a command sends (ReadBusy); and
-// the read cycles missed in a row, which mark the panel's readings as old.
-// It reaches the line through BusMaster and the window through ReadingWindow;
-// its answers are the window's to decode.
+// of two requests, the gas input register and then the panel block; the
+// one-shot re-read after a write (TimerReadOnes); the wait for an
+// outstanding read before a command sends (ReadBusy); and the read cycles
+// missed in a row, which mark the panel's readings as old. It reaches the
+// line through BusMaster and the window through ReadingWindow. It answers
+// for its own reads: the window decodes each answer into its panel, and the
+// reading chains the panel block after the gas. A refusal, and a read sent
+// while a search runs (one of its probes), are the window's answerer's.
 
 #include "app/TrendRecorder.h"
 #include "bus/BusMaster.h"
@@ -39,9 +41,14 @@ public:
     // The caption names the selected device, when the panel shows its values.
     virtual void CaptionSelected() = 0;
     virtual void SetStatus(const std::string& text) = 0;
+    // An answer to a read of the cycle: the window decodes it into its panel.
+    virtual void ShowRead(const bus::BusRequest& request, const uint16_t* values, int count) = 0;
+    // A read's answer has been handled to its end: the overview may have its
+    // turn.
+    virtual void ReadHandled() = 0;
 };
 
-class PeriodicReading {
+class PeriodicReading final : private bus::Answerer {
 public:
     struct Models {
         forms::Action& ActRenew;
@@ -53,7 +60,7 @@ public:
         forms::Dialogs& dialogs;
         const DeviceTable& devices;
     };
-    PeriodicReading(EventLoop& loop, bus::BusMaster& line, ReadingWindow& window, bus::Answerer& answers, Models models,
+    PeriodicReading(EventLoop& loop, bus::BusMaster& line, ReadingWindow& window, bus::Answerer& others, Models models,
         const TWriteOp& op);
     PeriodicReading(const PeriodicReading&) = delete;
     PeriodicReading& operator=(const PeriodicReading&) = delete;
@@ -74,8 +81,10 @@ public:
     // kReadWaitMs; a read that never got its answer is then given up.
     void WaitReadIdle();
     // A read's answer has been decoded: after the gas the panel block of the
-    // selected device follows; else the read is over.
-    void Chain(bool gas);
+    // selected device follows; else the read is over. The request issued
+    // last decides, not the one answered: a box opened while the answer was
+    // shown may have run the line meanwhile; an overview turn chains nothing.
+    void Chain();
     // No answer will come (a time-out, the port lost).
     void Idle() { ReadBusy_ = false; }
     // The port is lost: reading stops, and no one-shot re-read follows.
@@ -98,11 +107,19 @@ public:
     Timer& TimerReadOnes() { return *TimerReadOnes_; }
 
 private:
+    // The reads of the cycle, answered here.
+    void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    void Refused(const bus::BusRequest& request, uint8_t code) override;
+    // The panel block of the selected device, a probe of the search while
+    // one runs.
+    void ReadPanelBlock();
+
     EventLoop& loop_;
     bus::BusMaster& line_;
     ReadingWindow& window_;
-    // Who answers for the reads.
-    bus::Answerer& answers_;
+    // Who answers for what the reading does not: a refusal, a read sent
+    // while a search runs.
+    bus::Answerer& others_;
     Models m_;
     const TWriteOp& WriteOp_;
     std::unique_ptr<Timer> TimerRead_;

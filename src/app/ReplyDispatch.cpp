@@ -1,7 +1,8 @@
 // The window's side of the reply dispatch: the line (bus::BusMaster) has
 // checked, counted and logged each frame; what answers the window's own
-// requests, the search's probes, the read cycle's reads and the commands'
-// writes comes here and is routed by its function code and register.
+// requests, the search's probes and the commands' writes comes here and is
+// routed by its function code and register. The read cycle answers for its
+// own reads and has the window show them (ShowRead).
 
 #include "app/TFormMain.h"
 
@@ -52,7 +53,9 @@ void TFormMain::Answer(const bus::BusRequest& request, const uint16_t* values, i
             formLora_->Writer().Restart();
         return;
     }
-    DispatchRead(address, function, tag, values, count);
+    ShowRead(request, values, count);
+    reading_.Chain();
+    ReadHandled();
 }
 
 bool TFormMain::TakesLate(const bus::BusRequest& request) const
@@ -65,8 +68,11 @@ void TFormMain::Late(const bus::BusRequest& request, const uint16_t* values, int
     search_.Found(request.address, SerialNumber(values[0], values[1]));
 }
 
-void TFormMain::DispatchRead(uint8_t address, uint8_t function, int32_t tag, const uint16_t* values, int count)
+void TFormMain::ShowRead(const bus::BusRequest& request, const uint16_t* values, int count)
 {
+    const uint8_t address = request.address;
+    const uint8_t function = request.function;
+    const int32_t tag = request.First();
     Updating_ = true;
     if (SelNode_ && address == SelAddr()) {
         const TagKind kind = ClassifyRead(tag, count);
@@ -96,10 +102,10 @@ void TFormMain::DispatchRead(uint8_t address, uint8_t function, int32_t tag, con
         }
     }
     Updating_ = false;
-    // The tag may have changed while the LoRa window was open: the rest runs
-    // with the tag of the last request issued meanwhile (an overview turn's
-    // chains nothing).
-    reading_.Chain(line_.Issued().asker != bus::Asker::Overview && IsInputTag(line_.Tag()));
+}
+
+void TFormMain::ReadHandled()
+{
     // The read cycle is through: the overview may have its turn now.
     overview_.Turn();
 }

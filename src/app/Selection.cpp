@@ -37,20 +37,8 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
         Panel.OtherDevice.setOn(false);
     if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count) {
         ++PanelReads_;
-        journal_.PanelDecoded(SelAddr());
-        config_.PanelDecoded(SelAddr());
+        panelBlocks_.Raise(SelAddr());
     }
-    if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && PanelRead())
-        currentOutput_.Decoded(SelAddr());
-    // What automatic reading shows goes into the detector's trend.
-    if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && PanelRead()
-        && reading_.On()) {
-        Trend.Reading(SelAddr(), loop_.tickCount(), *DevList_[SelAddr()]);
-        gasTest_.Reading(loop_.tickCount(), SelAddr(), *DevList_[SelAddr()]);
-    }
-    if (function == FnReadHolding && tag == PanelBlock.first && count >= PanelBlock.count && PanelRead()
-        && OnPanelBlock)
-        OnPanelBlock(SelAddr());
     // The box is modal: opened from here, it would hold this answer's
     // handling open while later answers come and go. It opens once the
     // handling has ended, once per device and selection.
@@ -59,6 +47,27 @@ void TFormMain::PanelDecoded(uint8_t function, int32_t tag, int count)
         TimerHint_->setInterval(1);
         TimerHint_->setEnabled(true);
     }
+}
+
+void TFormMain::SubscribeToPanelBlocks()
+{
+    panelBlocks_.Subscribe([this](uint8_t address) { journal_.PanelDecoded(address); });
+    panelBlocks_.Subscribe([this](uint8_t address) { config_.PanelDecoded(address); });
+    // The rest take only the values the panel shows as this detector's.
+    panelBlocks_.Subscribe([this](uint8_t address) {
+        if (PanelRead())
+            currentOutput_.Decoded(address);
+    });
+    // What automatic reading shows goes into the detector's trend and to
+    // the function test.
+    panelBlocks_.Subscribe([this](uint8_t address) {
+        if (PanelRead() && reading_.On())
+            Trend.Reading(address, loop_.tickCount(), *DevList_[address]);
+    });
+    panelBlocks_.Subscribe([this](uint8_t address) {
+        if (PanelRead() && reading_.On())
+            gasTest_.Reading(loop_.tickCount(), address, *DevList_[address]);
+    });
 }
 
 void TFormMain::TimerHintTimer()

@@ -41,6 +41,7 @@ TFormMain::TFormMain(Platform platform)
     , commission_(loop_, *this)
 {
     journal_.Attach(platform.journal, platform.clock);
+    SubscribeToPanelBlocks();
     // A successful span or function test takes its mark off the detector's
     // node; the other check's stays.
     journal_.OnRecord = [this](int64_t id, const journal::JournalRecord& r) {

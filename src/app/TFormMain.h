@@ -18,6 +18,7 @@
 #include "app/LineMemory.h"
 #include "app/LinkLoss.h"
 #include "app/OverviewTurns.h"
+#include "app/PanelBlockDecoded.h"
 #include "app/PeriodicReading.h"
 #include "app/SearchOptions.h"
 #include "app/SearchPlan.h"
@@ -278,9 +279,9 @@ public:
     ExchangeLog Log;
     // The concentration of each detector read automatically, over time.
     TrendRecorder Trend;
-    // Told each time the selected detector's panel block has been decoded
+    // Raised each time the selected detector's panel block has been decoded
     // into the panel (zor-cli prints the values from there).
-    std::function<void(uint8_t address)> OnPanelBlock;
+    PanelBlockDecoded& PanelBlocks() { return panelBlocks_; }
     forms::Action ActOverview { "Обзор", "Читать все приборы шины по очереди" };
     forms::Action ActOverviewStop { "Стоп", "Остановить обзор шины" };
     forms::ActionButton BtOverview { &ActOverview };
@@ -350,8 +351,8 @@ private:
     // A search across line settings has ended: the bus settings are back,
     // and the technician is offered the settings most detectors answered at.
     void EndSweep(const std::vector<FoundAt>& found, bool whole) override;
-    // The window answers for its own requests, the search's probes, the
-    // read cycle's reads and the commands' writes (ReplyDispatch.cpp).
+    // The window answers for its own requests, the search's probes and the
+    // commands' writes (ReplyDispatch.cpp).
     void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
     void Refused(const bus::BusRequest& request, uint8_t code) override;
     // A probe answered after the next probe went out still found its
@@ -360,7 +361,9 @@ private:
     void Late(const bus::BusRequest& request, const uint16_t* values, int count) override;
     // The write time-out: the operation in flight ends.
     void TimedOut() override;
-    void DispatchRead(uint8_t address, uint8_t function, int32_t tag, const uint16_t* values, int count);
+    // A read's answer decoded into the panel, the LoRa window or the journal.
+    void ShowRead(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    void ReadHandled() override;
     // A single write's echo moves the settings write chain (and the LoRa
     // restart) on; ReadBack: the one-shot re-read follows.
     WriteAdvance AdvanceWrite(uint8_t address, uint16_t value, uint16_t reg);
@@ -409,8 +412,12 @@ private:
     // another device's, values typed and not written are dropped, and the
     // concentration dialog, set up for the device before, closes.
     void SelectNode(forms::TreeNode* node);
-    // After an answer of the selected device has been decoded into the panel.
+    // After an answer of the selected device has been decoded into the panel:
+    // a whole panel block raises PanelBlocks.
     void PanelDecoded(uint8_t function, int32_t tag, int count);
+    // The window's own parts that follow the readings subscribe.
+    void SubscribeToPanelBlocks();
+    PanelBlockDecoded panelBlocks_;
     // With a device selected whose values were not read since it was
     // selected (read false), tells the technician to read it first and
     // returns true: the command that would send them is refused.

@@ -147,6 +147,24 @@ void BusMaster::WriteBlock(uint8_t address, uint8_t start, const uint16_t* data,
     Issue(address, FnWriteRegisters, bytes.data(), static_cast<uint16_t>(bytes.size()), Asker::Block, answerer, false);
 }
 
+bool BusMaster::MayAsk(Asker asker, uint32_t waitMs) const
+{
+    if (!Connected() || exchange_.State() == LineState::GivingWay || TimerTimeOut_->enabled()
+        || exchange_.OutstandingOf(asker))
+        return false;
+    const uint32_t now = loop_.tickCount();
+    // Another answer awaited stops the asker only so long: a dead detector
+    // being read does not stop the overview from finding the rest of the bus
+    // dead or alive.
+    const std::optional<BusRequest>& other = exchange_.Outstanding();
+    if (other && other->asker != asker && now - other->sentAt < waitMs)
+        return false;
+    // A request given up may still be answered by a slow detector: nobody
+    // is asked over its answer.
+    const BusRequest* missed = exchange_.GivenUp();
+    return !(missed && missed->asker == asker && now - missed->sentAt < waitMs);
+}
+
 void BusMaster::ArmTimeOut(uint16_t ms)
 {
     // Restarted, not only enabled: a timer still running for an earlier

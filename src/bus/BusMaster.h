@@ -17,7 +17,8 @@
 // answer may still be on the line waits for it first, with the link's
 // polling paused, and purges it. When the line may be free for the overview
 // again (an answer handled, a time-out, a wait over) the line says so, once,
-// right after the handling that freed it.
+// right after the handling that freed it; whether one who asks may send now
+// is the line's one rule, MayAsk.
 //
 //   BusMaster line(loop, std::move(port));
 //   line.Write(address, reg, value, chain); line.ArmTimeOut(2000);
@@ -97,6 +98,13 @@ public:
 
     // The answer to the last request other than an overview turn has come.
     bool Answered() const { return Answered_; }
+
+    // May asker send now, as far as the line goes: the link is open, nothing
+    // is given way to, no write awaits its time-out, asker has nothing
+    // outstanding, no other request sent less than waitMs ago is awaited,
+    // and no request of asker's given up that recently may still be
+    // answered. What else holds the line is for the asker to judge on top.
+    bool MayAsk(Asker asker, uint32_t waitMs) const;
 
     // A frame the link accepted (address to the last data byte): checked
     // against the request outstanding and handed to its answerer, or

@@ -18,18 +18,21 @@ Session::Session(EventLoop& loop, CliDialogs& dialogs, std::unique_ptr<SerialPor
     platform.sys = std::move(sys);
     form_ = std::make_unique<TFormMain>(std::move(platform));
     form_->Log.SetObserver([this](size_t lines) { LogAdded(lines); });
-    form_->OnPanelBlock = [this](uint8_t address) {
+    // Only the values the panel shows as the selected detector's.
+    panelSubscription_ = form_->PanelBlocks().Subscribe([this](uint8_t address) {
+        if (form_->Panel.OtherDevice.on())
+            return;
         decoded_ = address;
         if (onPanel)
             onPanel(address);
-    };
+    });
     form_->FormCreate();
 }
 
 Session::~Session()
 {
     form_->Log.SetObserver({});
-    form_->OnPanelBlock = {};
+    form_->PanelBlocks().Unsubscribe(panelSubscription_);
 }
 
 void Session::LogAdded(size_t lines)

@@ -85,6 +85,7 @@ private:
     size_t logLines_ = 0;
     std::optional<std::string> refused_;
     std::optional<uint8_t> decoded_;
+    size_t panelSubscription_ = 0;
 };
 
 } // namespace zor::cli

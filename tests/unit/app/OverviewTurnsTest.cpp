@@ -30,6 +30,8 @@ public:
     bool PanelRead() const override { return false; }
     void CaptionSelected() override { }
     void SetStatus(const std::string&) override { }
+    void ShowRead(const bus::BusRequest&, const uint16_t*, int) override { }
+    void ReadHandled() override { }
 };
 
 // Another part of the tool that reads now and then.

@@ -1,6 +1,7 @@
 // Automatic reading on the line's owner alone, without the window: the
 // simulated bus on the in-memory wire and a small stand-in for the window
-// that decodes nothing but chains the cycle as the window's dispatch does.
+// that decodes nothing; the reading answers for its own reads and chains
+// the cycle itself.
 
 #include "app/PeriodicReading.h"
 #include "ScriptedDialogs.h"
@@ -28,19 +29,23 @@ public:
     bool LinkReady() override { return true; }
     void CaptionSelected() override { }
     void SetStatus(const std::string& text) override { status = text; }
-    // The gas chains the panel block; the panel block ends the cycle.
-    void Answer(const bus::BusRequest& r, const uint16_t*, int) override
+    // The window shows the panel block's readings as fresh.
+    void ShowRead(const bus::BusRequest& r, const uint16_t*, int) override
     {
         asked.push_back(r.function);
         if (r.function == FnReadHolding)
             reading->AnswerCame(r.address);
-        reading->Chain(r.function == FnReadInput);
     }
-    void Refused(const bus::BusRequest&, uint8_t) override { }
+    void ReadHandled() override { ++handled; }
+    // What the reading leaves to the window's answerer.
+    void Answer(const bus::BusRequest& r, const uint16_t*, int) override { others.push_back(r.function); }
+    void Refused(const bus::BusRequest& r, uint8_t) override { others.push_back(r.function); }
 
     forms::TreeNode* node = nullptr;
     PeriodicReading* reading = nullptr;
     std::vector<uint8_t> asked;
+    int handled = 0;
+    std::vector<uint8_t> others;
     std::string status;
 };
 
@@ -93,6 +98,8 @@ TEST_F(PeriodicReadingTest, EachCycleReadsTheGasThenThePanelBlockEveryTwoSeconds
     EXPECT_EQ(side.status, "Автоматическое чтение");
     loop.advance(3 * 2000 + 1500);
     EXPECT_EQ(side.asked, (std::vector<uint8_t> { 4, 3, 4, 3, 4, 3, 4, 3 }));
+    EXPECT_EQ(side.handled, 8);
+    EXPECT_TRUE(side.others.empty());
     EXPECT_EQ(line.Exchange().TxCount(), 8);
     EXPECT_FALSE(reading.ReadBusy());
     EXPECT_FALSE(panel.NoAnswer.on());
@@ -118,6 +125,19 @@ TEST_F(PeriodicReadingTest, ASilentDetectorsReadingsAreMarkedOldOnceAndFreshAgai
     sim.detector(1).silent(false);
     loop.advance(2 * 2000);
     EXPECT_FALSE(panel.NoAnswer.on());
+}
+
+TEST_F(PeriodicReadingTest, ARefusedPanelBlockIsTheWindowsAnswerersAndEndsNothingItself)
+{
+    sim.detector(1).exceptionOnFunction(FnReadHolding, 2);
+    reading.ActRenewExecute();
+    loop.advance(2000 + 1500);
+    EXPECT_EQ(side.asked, (std::vector<uint8_t> { 4, 4 }));
+    EXPECT_EQ(side.others, (std::vector<uint8_t> { 3, 3 }));
+    EXPECT_EQ(side.handled, 2);
+    // The refused block leaves the cycle outstanding: the next tick counts it
+    // missed.
+    EXPECT_TRUE(reading.ReadBusy());
 }
 
 } // namespace

@@ -282,5 +282,31 @@ TEST_F(BusMasterTest, TheTagIsTheFirstRegisterOfTheRequestIssuedLast)
     EXPECT_FALSE(line.Exchange().Outstanding());
 }
 
+TEST_F(BusMasterTest, MayAskWaitsForAnotherAnswerOnlySoLongAndNeverOverItsOwnOrAWrite)
+{
+    Told reader, overview;
+    EXPECT_TRUE(line.MayAsk(Asker::Overview, 1000));
+    line.ReadHolding(1, 0, 2, Asker::Read, reader);
+    EXPECT_FALSE(line.MayAsk(Asker::Overview, 1000));
+    loop.advance(1000);
+    EXPECT_TRUE(line.MayAsk(Asker::Overview, 1000));
+    line.ReadHolding(2, 0, 2, Asker::Overview, overview);
+    EXPECT_FALSE(line.MayAsk(Asker::Overview, 1000));
+    // Given up, its answer may still come from a slow detector.
+    line.Exchange().GiveUp();
+    EXPECT_FALSE(line.MayAsk(Asker::Overview, 1000));
+    loop.advance(1000);
+    EXPECT_TRUE(line.MayAsk(Asker::Overview, 1000));
+    line.Write(1, 5, 7, reader);
+    line.ArmTimeOut(2000);
+    loop.advance(1500);
+    EXPECT_FALSE(line.MayAsk(Asker::Overview, 1000));
+    loop.advance(500);
+    EXPECT_EQ(reader.said, "timed out;");
+    EXPECT_TRUE(line.MayAsk(Asker::Overview, 1000));
+    line.Link().Close();
+    EXPECT_FALSE(line.MayAsk(Asker::Overview, 1000));
+}
+
 } // namespace
 } // namespace zor::bus::test

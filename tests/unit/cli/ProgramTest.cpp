@@ -61,10 +61,13 @@ protected:
             if (node->level() == 1)
                 form->DevTreeMouseDown(MouseButton::Left, node);
         bool read = false;
-        form->OnPanelBlock = [&](uint8_t) { read = true; };
+        const size_t told = form->PanelBlocks().Subscribe([&](uint8_t) {
+            if (!form->Panel.OtherDevice.on())
+                read = true;
+        });
         form->DevTreeDblClick();
         ASSERT_TRUE(loop.advanceUntil([&] { return read; }, 3000));
-        form->OnPanelBlock = {};
+        form->PanelBlocks().Unsubscribe(told);
     }
 
     std::string dir_;
