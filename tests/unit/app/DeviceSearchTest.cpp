@@ -3,11 +3,7 @@
 // window that records what the search hands it.
 
 #include "app/DeviceSearch.h"
-#include "bus/BusMaster.h"
-#include "link/MemoryWire.h"
-#include "runtime/VirtualLoop.h"
-#include "sim/SimBus.h"
-#include "sim/SimDetector.h"
+#include "SimulatedLine.h"
 
 #include <gtest/gtest.h>
 
@@ -54,32 +50,15 @@ private:
     TVSModbusRTU& link_;
 };
 
-class DeviceSearchTest : public ::testing::Test {
+class DeviceSearchTest : public SimulatedLine {
 protected:
     DeviceSearchTest()
     {
-        wire.setSlaveReceiver([this](uint8_t byte, const LineSettings& sentWith) {
-            sim.receive(&byte, 1, HeardLine { sentWith, false });
-        });
-        sim.setOutput(
-            [this](const uint8_t* data, size_t n, const LineSettings& settings) { wire.slaveSend(data, n, settings); });
-        TVSModbusRTU& link = line.Link();
-        link.SetPortName("COM1");
-        link.SetBaudRate(TBaudRate::brCustom);
-        link.SetBaudRateValue(19200);
-        link.SetParity(TParity::pEven);
-        link.SetPollingDelay(500);
         SearchPlan plan;
         plan.first = 1;
         plan.last = 10;
         search.SetFindPlan(plan);
     }
-    ~DeviceSearchTest() override { wire.setSlaveReceiver(nullptr); }
-
-    VirtualLoop loop;
-    MemoryWire wire { loop };
-    SimBus sim { loop };
-    bus::BusMaster line { loop, wire.masterPort() };
     SearchSide side { line.Link() };
     DeviceTable devices;
     ExchangeLog log;

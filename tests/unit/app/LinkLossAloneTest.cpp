@@ -4,13 +4,9 @@
 // when the port is back.
 
 #include "ScriptedDialogs.h"
+#include "SimulatedLine.h"
 #include "app/ExchangeLog.h"
 #include "app/LinkLoss.h"
-#include "bus/BusMaster.h"
-#include "link/MemoryWire.h"
-#include "runtime/VirtualLoop.h"
-#include "sim/SimBus.h"
-#include "sim/SimDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -53,32 +49,15 @@ private:
     bus::BusMaster& line_;
 };
 
-class LinkLossAloneTest : public ::testing::Test {
+class LinkLossAloneTest : public SimulatedLine {
 protected:
     LinkLossAloneTest()
     {
-        wire.setSlaveReceiver([this](uint8_t byte, const LineSettings& sentWith) {
-            sim.receive(&byte, 1, HeardLine { sentWith, false });
-        });
-        sim.setOutput(
-            [this](const uint8_t* data, size_t n, const LineSettings& settings) { wire.slaveSend(data, n, settings); });
         sim.add(SimModel::Zor11, 1);
-        TVSModbusRTU& link = line.Link();
-        link.SetPortName("COM1");
-        link.SetBaudRate(TBaudRate::brCustom);
-        link.SetBaudRateValue(19200);
-        link.SetParity(TParity::pEven);
-        link.SetPollingDelay(500);
-        link.SetOnPortLost([this](TVSCOM&) { loss.PortLost(); });
+        line.Link().SetOnPortLost([this](TVSCOM&) { loss.PortLost(); });
         line.OnHeard = [this] { loss.Heard(); };
         EXPECT_TRUE(loss.LinkReady());
     }
-    ~LinkLossAloneTest() override { wire.setSlaveReceiver(nullptr); }
-
-    VirtualLoop loop;
-    MemoryWire wire { loop };
-    SimBus sim { loop };
-    bus::BusMaster line { loop, wire.masterPort() };
     LossSide side { line };
     ExchangeLog log;
     ScriptedDialogs dialogs;

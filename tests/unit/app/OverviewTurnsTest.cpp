@@ -4,12 +4,8 @@
 
 #include "app/OverviewTurns.h"
 #include "ScriptedDialogs.h"
+#include "SimulatedLine.h"
 #include "app/ExchangeLog.h"
-#include "bus/BusMaster.h"
-#include "link/MemoryWire.h"
-#include "runtime/VirtualLoop.h"
-#include "sim/SimBus.h"
-#include "sim/SimDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -45,26 +41,13 @@ public:
     std::string said;
 };
 
-class OverviewTurnsTest : public ::testing::Test {
+class OverviewTurnsTest : public SimulatedLine {
 protected:
     OverviewTurnsTest()
     {
-        wire.setSlaveReceiver([this](uint8_t byte, const LineSettings& sentWith) {
-            sim.receive(&byte, 1, HeardLine { sentWith, false });
-        });
-        sim.setOutput(
-            [this](const uint8_t* data, size_t n, const LineSettings& settings) { wire.slaveSend(data, n, settings); });
-        TVSModbusRTU& link = line.Link();
-        link.SetPortName("COM1");
-        link.SetBaudRate(TBaudRate::brCustom);
-        link.SetBaudRateValue(19200);
-        link.SetParity(TParity::pEven);
-        link.SetPollingDelay(500);
-        EXPECT_TRUE(link.Open());
+        EXPECT_TRUE(line.Link().Open());
         line.LineFree = [this] { turns.Look(); };
     }
-    ~OverviewTurnsTest() override { wire.setSlaveReceiver(nullptr); }
-
     void Detectors()
     {
         sim.add(SimModel::Zor11, 3).gas(1).serial(9400003);
@@ -81,10 +64,6 @@ protected:
         throw std::out_of_range("no row");
     }
 
-    VirtualLoop loop;
-    MemoryWire wire { loop };
-    SimBus sim { loop };
-    bus::BusMaster line { loop, wire.masterPort() };
     IdleWindow window;
     Reader reader;
     ScriptedDialogs dialogs;

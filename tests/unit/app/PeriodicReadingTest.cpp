@@ -5,12 +5,8 @@
 
 #include "app/PeriodicReading.h"
 #include "ScriptedDialogs.h"
+#include "SimulatedLine.h"
 #include "app/ExchangeLog.h"
-#include "bus/BusMaster.h"
-#include "link/MemoryWire.h"
-#include "runtime/VirtualLoop.h"
-#include "sim/SimBus.h"
-#include "sim/SimDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -49,34 +45,17 @@ public:
     std::string status;
 };
 
-class PeriodicReadingTest : public ::testing::Test {
+class PeriodicReadingTest : public SimulatedLine {
 protected:
     PeriodicReadingTest()
     {
-        wire.setSlaveReceiver([this](uint8_t byte, const LineSettings& sentWith) {
-            sim.receive(&byte, 1, HeardLine { sentWith, false });
-        });
-        sim.setOutput(
-            [this](const uint8_t* data, size_t n, const LineSettings& settings) { wire.slaveSend(data, n, settings); });
         sim.add(SimModel::Zor11, 1).serial(9400001);
         devices.create(1, 11, 9400001);
-        TVSModbusRTU& link = line.Link();
-        link.SetPortName("COM1");
-        link.SetBaudRate(TBaudRate::brCustom);
-        link.SetBaudRateValue(19200);
-        link.SetParity(TParity::pEven);
-        link.SetPollingDelay(500);
-        EXPECT_TRUE(link.Open());
+        EXPECT_TRUE(line.Link().Open());
         forms::TreeNode* model = tree.add(nullptr, "ZOR-11", 0);
         side.node = tree.add(model, "#1 : 9400001", 0);
         side.reading = &reading;
     }
-    ~PeriodicReadingTest() override { wire.setSlaveReceiver(nullptr); }
-
-    VirtualLoop loop;
-    MemoryWire wire { loop };
-    SimBus sim { loop };
-    bus::BusMaster line { loop, wire.masterPort() };
     forms::TreeView tree;
     ReadingSide side;
     ScriptedDialogs dialogs;
