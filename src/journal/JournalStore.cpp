@@ -241,24 +241,27 @@ bool JournalStore::Update(const JournalRecord& r)
         + (runs_ ? ", writer = NULLIF(?23, '')" : "") + " WHERE id = ?22";
     if (!Store(sql.c_str(), r))
         return false;
-    if (!corrections_)
+    if (!corrections_ || !r.finished)
         return true;
     // A correction not sent yet repeats its original as it reads now (a
     // failure's end told after the correction was made): the server takes
-    // none that differs from the original it holds.
-    const std::optional<JournalRecord> original = Get(r.id);
-    if (!original || original->uid.empty() || !original->finished)
-        return true;
+    // none that differs from the original it holds. Most records have
+    // none: one lookup along the corrections' index finds that.
     std::vector<int64_t> ids;
     {
-        Statement q(db_, "SELECT id FROM records WHERE corrects = ?1 AND sent_hash IS NULL AND refused IS NULL");
-        q.bind(1, original->uid);
+        Statement q(db_,
+            "SELECT c.id FROM records o JOIN records c ON c.corrects = o.uid WHERE o.id = ?1 AND "
+            "c.sent_hash IS NULL AND c.refused IS NULL");
+        q.bind(1, r.id);
         while (q.step() == SQLITE_ROW)
             ids.push_back(q.integer(0));
     }
+    if (ids.empty())
+        return true;
+    const std::optional<JournalRecord> original = Get(r.id);
     for (int64_t id : ids) {
         const std::optional<JournalRecord> c = Get(id);
-        if (!c)
+        if (!original || !c)
             continue;
         JournalRecord repeated = ReadsAs(*original, *c);
         repeated.id = c->id;
