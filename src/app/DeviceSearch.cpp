@@ -169,7 +169,7 @@ void DeviceSearch::Found(uint8_t address, int32_t serial)
         TellSlow("ответ принят позже начала следующего шага");
     if (!ClassifyModel(serial))
         return;
-    if (Sweep_ && !SweepFound(address, serial))
+    if (Sweep_ && !KeepSweepAnswer(address, serial))
         return;
     window_.AddDevice(address, serial);
 }
@@ -196,7 +196,7 @@ void DeviceSearch::Close()
         ActStopExecute();
 }
 
-bool DeviceSearch::SweepFound(uint8_t address, int32_t serial)
+bool DeviceSearch::KeepSweepAnswer(uint8_t address, int32_t serial)
 {
     // An answer from address 0 or above 247 cannot be a detector's.
     if (address < 1 || address > 247)

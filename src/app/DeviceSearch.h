@@ -105,7 +105,7 @@ private:
     void TellSlow(const std::string& why);
     // A detector a search across line settings heard: recorded and logged;
     // true when it is to be added (its address is free).
-    bool SweepFound(uint8_t address, int32_t serial);
+    bool KeepSweepAnswer(uint8_t address, int32_t serial);
 
     EventLoop& loop_;
     bus::BusMaster& line_;

@@ -21,13 +21,6 @@ uint32_t silenceMs(const LineSettings& line)
     return std::max<uint32_t>(2, ms);
 }
 
-// The time n characters take on the line, in whole milliseconds rounded up.
-uint32_t charactersMs(const LineSettings& line, size_t n)
-{
-    const uint64_t baud = std::max<uint32_t>(line.baud, 1);
-    return static_cast<uint32_t>((n * characterBits(line) * 1000 + baud - 1) / baud);
-}
-
 // The faults that change what an answer says: the address it carries, and
 // the registers a read answer holds.
 void misstate(const SimFaults& faults, std::vector<uint8_t>& reply)
@@ -217,12 +210,13 @@ void SimBus::finish(SimDetector& detector, size_t lastPiece, const LineSettings&
     // polled now and then finds the junk in the same chunk as the answer.
     std::weak_ptr<int> alive = alive_;
     const uint8_t address = detector.address();
-    loop_.callLater(charactersMs(settings, lastPiece + 1), [this, alive, address, junk, settings] {
-        if (alive.expired())
-            return;
-        trace("junk", address, junk);
-        send(junk, 0, junk.size(), settings);
-    });
+    loop_.callLater(
+        CharactersMs(static_cast<uint32_t>(lastPiece + 1), settings), [this, alive, address, junk, settings] {
+            if (alive.expired())
+                return;
+            trace("junk", address, junk);
+            send(junk, 0, junk.size(), settings);
+        });
 }
 
 void SimBus::send(const std::vector<uint8_t>& bytes, size_t from, size_t to, const LineSettings& settings)
