@@ -34,12 +34,15 @@ constexpr int kWaitMs = kProgramWaitMs;
 
 // mbpoll, once, 0-based references: how it reaches the bus (mode options),
 // then the options of the test, the port or host, and the values to write.
+// It waits 1.5 s for an answer: the simulator answers in milliseconds, but
+// on a loaded machine (the test command builds beside these tests) half a
+// second has been missed.
 ProgramOutcome mbpollVia(std::vector<std::string> args, int address, const std::vector<std::string>& options,
     const std::string& at, const std::vector<std::string>& values)
 {
     args.insert(args.begin(), "/usr/bin/mbpoll");
     for (const std::string& a : { std::string("-a"), std::to_string(address), std::string("-0"), std::string("-1"),
-             std::string("-o"), std::string("0.5") })
+             std::string("-o"), std::string("1.5") })
         args.push_back(a);
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(at);
