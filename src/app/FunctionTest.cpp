@@ -30,7 +30,7 @@ constexpr double kCleanOxygen = 20.9;
 } // namespace
 
 std::string FunctionTest::Prepare(
-    const TestSubject& subject, const TestCylinder& cylinder, const BumpCriteria& criteria, char separator)
+    const TestSubject& subject, const TestCylinder& cylinder, const TestCriteria& criteria, char separator)
 {
     stage_ = Stage::Idle;
     subject_ = subject;
@@ -87,7 +87,7 @@ std::string FunctionTest::StartProblem(uint32_t tick) const
 
 std::string FunctionTest::BaselineProblem() const
 {
-    const std::optional<BumpSample>& s = baseline_->sample;
+    const std::optional<TestSample>& s = baseline_->sample;
     const std::string& state = baseline_->device.StateText;
     if (!s)
         return "Прибор не измеряет" + (state.empty() ? std::string() : " (" + state + ")")
@@ -139,7 +139,7 @@ void FunctionTest::Removed(uint32_t tick)
     Update(false);
 }
 
-std::optional<BumpSample> FunctionTest::SampleOf(uint32_t ms, const TDevice& device) const
+std::optional<TestSample> FunctionTest::SampleOf(uint32_t ms, const TDevice& device) const
 {
     const double scale = std::pow(10.0, plan_.decimals);
     const uint16_t conc = device.Regs[RegConc];
@@ -150,7 +150,7 @@ std::optional<BumpSample> FunctionTest::SampleOf(uint32_t ms, const TDevice& dev
         = (state & (StateWorks | StateRangeExceeded)) != 0 && (state & (StateWarmUp | StateCurrentFixed)) == 0;
     if (!measuring || conc >= ConcInvalid)
         return std::nullopt;
-    return BumpSample { ms, conc / scale, (state & StateLimit1) != 0, (state & StateLimit2) != 0 };
+    return TestSample { ms, conc / scale, (state & StateLimit1) != 0, (state & StateLimit2) != 0 };
 }
 
 void FunctionTest::Reading(uint32_t tick, uint8_t address, const TDevice& device)
@@ -166,7 +166,7 @@ void FunctionTest::Reading(uint32_t tick, uint8_t address, const TDevice& device
     if (!Running())
         return;
     const uint32_t ms = tick - startTick_;
-    samples_.push_back(SampleOf(ms, device).value_or(BumpSample { ms, NAN, false, false }));
+    samples_.push_back(SampleOf(ms, device).value_or(TestSample { ms, NAN, false, false }));
     Update(false);
 }
 
@@ -191,7 +191,7 @@ void FunctionTest::Cancel()
 void FunctionTest::Update(bool cutOff)
 {
     result_ = Judge(plan_, samples_, removedMs_, false, separator_);
-    if (const std::optional<BumpSample> early = RoseBeforeStart(plan_, samples_))
+    if (const std::optional<TestSample> early = RoseBeforeStart(plan_, samples_))
         GasBeforeStart(*early);
     else if (cutOff && !result_.done)
         CutOff();
@@ -225,7 +225,7 @@ void FunctionTest::CutOff()
                                              : "восстановление не закончилось");
 }
 
-void FunctionTest::GasBeforeStart(const BumpSample& early)
+void FunctionTest::GasBeforeStart(const TestSample& early)
 {
     // Timed from the press, gas already on would pass what it never showed:
     // nothing is judged.
@@ -346,7 +346,7 @@ journal::TestCurve FunctionTest::Curve() const
     c.unit = unit_;
     const ToleranceBand band = BandOf(plan_);
     c.band = journal::TestCurve::Band { band.lo, band.hi };
-    for (const BumpSample& s : samples_)
+    for (const TestSample& s : samples_)
         if (!std::isnan(s.value))
             c.points.push_back({ s.ms, s.value });
     return c;

@@ -10,8 +10,8 @@
 // settled, follows the recovery and ends with the verdict. Nothing is sent
 // to the detector for it: the readings are those of the read cycle.
 
-#include "device/BumpVerdict.h"
 #include "device/Device.h"
+#include "device/FunctionTestVerdict.h"
 #include "journal/JournalRecord.h"
 #include "journal/TestCurve.h"
 
@@ -44,7 +44,7 @@ public:
     // Sets the test up; the reason it cannot be run (no cylinder, a
     // concentration in another unit), empty when it is Ready.
     std::string Prepare(
-        const TestSubject& subject, const TestCylinder& cylinder, const BumpCriteria& criteria, char separator);
+        const TestSubject& subject, const TestCylinder& cylinder, const TestCriteria& criteria, char separator);
     // Why the test cannot start at tick: no reading taken within
     // kFreshReadingMs, or one that is not of clean air or reports a
     // threshold; what to do is said with it. Empty when it can.
@@ -76,9 +76,9 @@ public:
     bool Running() const { return stage_ == Stage::GasOn || stage_ == Stage::RemoveGas || stage_ == Stage::Recovering; }
     // Cut off before its verdict was in.
     bool Interrupted() const { return interrupted_; }
-    const BumpPlan& Plan() const { return plan_; }
-    const BumpResult& Result() const { return result_; }
-    const std::vector<BumpSample>& Samples() const { return samples_; }
+    const TestPlan& Plan() const { return plan_; }
+    const TestResult& Result() const { return result_; }
+    const std::vector<TestSample>& Samples() const { return samples_; }
     std::optional<uint32_t> RemovedMs() const { return removedMs_; }
     const std::string& Unit() const { return unit_; }
     const TestCylinder& Cylinder() const { return cylinder_; }
@@ -107,28 +107,28 @@ private:
     struct Baseline {
         uint32_t tick = 0;
         TDevice device;
-        std::optional<BumpSample> sample; // none: not measuring
+        std::optional<TestSample> sample; // none: not measuring
     };
     void Update(bool cutOff);
     void CutOff();
     // The reading early shows the gas was on before the press.
-    void GasBeforeStart(const BumpSample& early);
+    void GasBeforeStart(const TestSample& early);
     void Changed();
     // The reading's value and thresholds, none when the detector measures
     // nothing (in error, warming up, output fixed).
-    std::optional<BumpSample> SampleOf(uint32_t ms, const TDevice& device) const;
+    std::optional<TestSample> SampleOf(uint32_t ms, const TDevice& device) const;
     // What is wrong with the reading to start from; empty when clean.
     std::string BaselineProblem() const;
 
     Stage stage_ = Stage::Idle;
     TestSubject subject_;
     TestCylinder cylinder_;
-    BumpPlan plan_;
-    BumpResult result_;
+    TestPlan plan_;
+    TestResult result_;
     std::string unit_;
     char separator_ = ',';
     uint32_t startTick_ = 0;
-    std::vector<BumpSample> samples_;
+    std::vector<TestSample> samples_;
     std::optional<uint32_t> removedMs_;
     std::optional<Baseline> baseline_;
     TDevice before_;

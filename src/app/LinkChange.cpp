@@ -54,7 +54,7 @@ bool TFormMain::StopForLoss()
     overview_.LinkLost();
     currentOutput_.LinkLost();
     // A function test under way has no readings to come: it is cut off.
-    gasTest_.Finish();
+    functionTest_.Finish();
     const bool reading = ReadingShown();
     if (search_.Finding())
         ActStopExecute();

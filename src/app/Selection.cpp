@@ -66,7 +66,7 @@ void TFormMain::SubscribeToPanelBlocks()
     });
     panelBlocks_.Subscribe([this](uint8_t address) {
         if (PanelRead() && reading_.On())
-            gasTest_.Reading(loop_.tickCount(), address, *DevList_[address]);
+            functionTest_.Reading(loop_.tickCount(), address, *DevList_[address]);
     });
 }
 

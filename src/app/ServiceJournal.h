@@ -13,9 +13,9 @@
 #include "commands/TLoraSettings.h"
 #include "config/Compare.h"
 #include "config/Configuration.h"
-#include "device/BumpVerdict.h"
 #include "device/DevicePanel.h"
 #include "device/DeviceTable.h"
+#include "device/FunctionTestVerdict.h"
 #include "journal/CalibrationDue.h"
 #include "journal/Correction.h"
 #include "journal/JournalStore.h"
@@ -43,7 +43,7 @@ struct JournalSettings {
     std::optional<journal::Date> cylinderExpiry;
     // The function test with test gas: how often, and judged by what.
     int testIntervalMonths = journal::kDefaultTestIntervalMonths;
-    BumpCriteria testCriteria;
+    TestCriteria testCriteria;
 };
 
 class ServiceJournal final : public OperationRecorder {

@@ -199,35 +199,36 @@ public:
     // LoRa.
     void N11Click();
 
-    // ---- Function test with test gas (GasTest.cpp) ----------------------------------------------
+    // ---- Function test with test gas (FunctionTestSide.cpp) ----------------------------------------------
     // "Проверка газом...": sets the test up for the selected detector as last
     // read, the technician asked for first when none is set, and switches
     // automatic reading on, when it was off, until the window closes: the
     // test starts from a reading taken just now. False when refused
     // (nothing selected, not read, a write or a test running), the window
     // then does not open.
-    bool ActGasTestExecute();
+    bool ActFunctionTestExecute();
     // Sets the test up again (the cylinder or the criteria changed); the
     // reason it cannot run, empty when it can.
-    std::string GasTestPrepare();
+    std::string FunctionTestPrepare();
     // "Пуск": the clock starts and the gas is applied next, when the
     // detector has just read clean air and the technician, asked about a
     // cylinder past its day ("Нет" the default), goes on. False otherwise,
     // the test saying why.
-    bool GasTestStart();
+    bool FunctionTestStart();
     // "Газ снят".
-    void GasTestRemoved();
+    void FunctionTestRemoved();
     // The window is to close: a test under way asks first whether to cut it
     // off ("Нет" the default); false: it stays open.
-    bool GasTestMayClose();
+    bool FunctionTestMayClose();
     // The window closes: a test under way ends with what it has shown, and
     // reading the test switched on goes off, unless the span calibration
     // offered follows: it goes on with the reading.
-    void GasTestClose(bool spanFollows = false);
-    FunctionTest& GasTest() { return gasTest_; }
+    void FunctionTestClose(bool spanFollows = false);
+    // The function test of the selected detector, as it stands.
+    FunctionTest& Test() { return functionTest_; }
     // What keeps the test from starting now; empty when "Пуск" may start it.
-    std::string GasTestStartProblem() const { return gasTest_.StartProblem(loop_.tickCount()); }
-    const std::string& GasTestProblem() const { return gasTestProblem_; }
+    std::string FunctionTestStartProblem() const { return functionTest_.StartProblem(loop_.tickCount()); }
+    const std::string& FunctionTestProblem() const { return functionTestProblem_; }
 
     // The detector's configuration (ConfigCommands).
     void ActSaveConfigExecute() { config_.ActSaveConfigExecute(); }
@@ -326,7 +327,7 @@ public:
 
 private:
     // The function test's record, once it has its verdict.
-    void RecordGasTest();
+    void RecordFunctionTest();
     // The bus address of the selected device, 0 without one.
     uint8_t SelAddr() const override;
     void ShowTx();
@@ -453,7 +454,7 @@ private:
     bool GasRead_ = false; // the selected device's gas read since it was selected
     // Automatic reading was switched on for the function test and goes off
     // with its window.
-    bool gasTestReads_ = false;
+    bool functionTestReads_ = false;
     std::unique_ptr<Timer> TimerHint_; // the newer-tool hint, once an answer is handled
 
     EventLoop& loop_;
@@ -484,8 +485,8 @@ private:
     std::unique_ptr<TFormLora> formLora_;
     std::unique_ptr<TAboutBox> aboutBox_;
     ServiceJournal journal_;
-    FunctionTest gasTest_;
-    std::string gasTestProblem_;
+    FunctionTest functionTest_;
+    std::string functionTestProblem_;
     ConfigCommands config_;
     // Commissioning's side of the window (CommissionSide.cpp).
     void ProbeSerial(uint8_t address) override;

@@ -71,7 +71,7 @@ DesktopApp::DesktopApp(char separator)
     host_.setWindows(lora_, conc_, help_);
     host_.setMenuItem(form_->NodeMenuItem.text(), [this] { form_->N11Click(); });
     main_->onJournal = [this] { ShowJournal(); };
-    main_->onGasTest = [this] { ShowGasTest(); };
+    main_->onFunctionTest = [this] { ShowFunctionTest(); };
     main_->onBusReport = [this](ReportFormat format) { ExportBusReport(*form_, dialogs_, format); };
     main_->onCommission = [this] {
         // On a simulated bus a new detector of the template's kind can be
@@ -258,9 +258,9 @@ void DesktopApp::ShowCompany()
     company_->Start();
 }
 
-void DesktopApp::ShowGasTest()
+void DesktopApp::ShowFunctionTest()
 {
-    if (!form_->ActGasTestExecute())
+    if (!form_->ActFunctionTestExecute())
         return;
     QWidget* over = nullptr;
     FunctionTestWindow::Hooks hooks { [this, &over] { EditCylinder(over); }, [this] { RememberJournal(); }, {} };
@@ -275,7 +275,7 @@ void DesktopApp::ShowGasTest()
 
 void DesktopApp::DemoGas(bool on)
 {
-    const FunctionTest& test = form_->GasTest();
+    const FunctionTest& test = form_->Test();
     SimDetector* d = bus_ ? bus_->find(test.Address()) : nullptr;
     if (!d)
         return;

@@ -79,7 +79,7 @@ public:
     CompanySync& Company() { return *company_; }
     // "Проверка газом...": the function test's window, modal; the span
     // calibration follows when the technician asks for it there.
-    void ShowGasTest();
+    void ShowFunctionTest();
 
     TFormMain& Form() { return *form_; }
     MainWindow& Main() { return *main_; }

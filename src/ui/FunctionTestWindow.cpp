@@ -144,8 +144,8 @@ FunctionTestWindow::FunctionTestWindow(TFormMain& form, Hooks hooks, QWidget* pa
     buttons->addWidget(close);
     top->addLayout(buttons);
 
-    connect(start_, &QPushButton::clicked, this, [this] { Guarded([this] { form_.GasTestStart(); }); });
-    connect(removed_, &QPushButton::clicked, this, [this] { Guarded([this] { form_.GasTestRemoved(); }); });
+    connect(start_, &QPushButton::clicked, this, [this] { Guarded([this] { form_.FunctionTestStart(); }); });
+    connect(removed_, &QPushButton::clicked, this, [this] { Guarded([this] { form_.FunctionTestRemoved(); }); });
     connect(demo_, &QPushButton::toggled, this, [this](bool on) {
         Guarded([this, on] {
             demo_->setText(on ? "Снять газ (демо)" : "Подать газ (демо)");
@@ -158,21 +158,21 @@ FunctionTestWindow::FunctionTestWindow(TFormMain& form, Hooks hooks, QWidget* pa
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
-    form_.GasTest().OnChange = [this] { refresh(); };
+    form_.Test().OnChange = [this] { refresh(); };
     refresh();
     resize(960, 620);
 }
 
 FunctionTestWindow::~FunctionTestWindow()
 {
-    form_.GasTest().OnChange = nullptr;
+    form_.Test().OnChange = nullptr;
 }
 
 QWidget* FunctionTestWindow::criteriaBox()
 {
     auto* box = new QGroupBox("Критерии", this);
     auto* grid = new QGridLayout(box);
-    const BumpCriteria& c = form_.Journal().Settings.testCriteria;
+    const TestCriteria& c = form_.Journal().Settings.testCriteria;
     tolerance_ = new QDoubleSpinBox(box);
     tolerance_->setObjectName("EditTolerance");
     tolerance_->setRange(1, 50);
@@ -205,7 +205,7 @@ QWidget* FunctionTestWindow::criteriaBox()
     for (QSpinBox* s : alarm_)
         connect(s, &QSpinBox::valueChanged, this, [this] { criteriaChanged(); });
     connect(defaults_, &QPushButton::clicked, this, [this] {
-        const BumpCriteria d;
+        const TestCriteria d;
         tolerance_->setValue(d.tolerancePct);
         for (size_t i = 0; i < alarm_.size(); ++i)
             alarm_[i]->setValue(static_cast<int>(d.alarmSec[i]));
@@ -215,7 +215,7 @@ QWidget* FunctionTestWindow::criteriaBox()
 
 void FunctionTestWindow::criteriaChanged()
 {
-    BumpCriteria& c = form_.Journal().Settings.testCriteria;
+    TestCriteria& c = form_.Journal().Settings.testCriteria;
     c.tolerancePct = tolerance_->value();
     for (size_t i = 0; i < alarm_.size(); ++i)
         c.alarmSec[i] = static_cast<uint32_t>(alarm_[i]->value());
@@ -226,15 +226,15 @@ void FunctionTestWindow::criteriaChanged()
 
 void FunctionTestWindow::prepare()
 {
-    const FunctionTest::Stage stage = form_.GasTest().State();
+    const FunctionTest::Stage stage = form_.Test().State();
     if (stage == FunctionTest::Stage::Idle || stage == FunctionTest::Stage::Ready)
-        form_.GasTestPrepare();
+        form_.FunctionTestPrepare();
     refresh();
 }
 
 void FunctionTestWindow::refresh()
 {
-    const FunctionTest& t = form_.GasTest();
+    const FunctionTest& t = form_.Test();
     const FunctionTest::Stage stage = t.State();
     const TDevice& dev = t.Device();
     const auto model = ClassifyModel(dev.Serial);
@@ -251,10 +251,10 @@ void FunctionTestWindow::refresh()
     if (!idle)
         for (const std::string& line : t.PlanLines())
             lines << qs(line);
-    plan_->setText(idle ? qs(form_.GasTestProblem()) : lines.join("\n"));
+    plan_->setText(idle ? qs(form_.FunctionTestProblem()) : lines.join("\n"));
     curve_->setCurve(t.Curve(), form_.Separator());
 
-    const BumpResult& r = t.Result();
+    const TestResult& r = t.Result();
     const auto at = [](const std::optional<uint32_t>& ms) { return ms ? qs(SecondsText(*ms)) : QString("—"); };
     times_->setText(
         "50 %: " + at(r.t50) + "   90 %: " + at(r.t90) + "   порог 1: " + at(r.t1) + "   порог 2: " + at(r.t2));
@@ -277,7 +277,7 @@ void FunctionTestWindow::refresh()
     state_->setText(qs(t.StateText()));
     // Green for a pass; red for a fail and for what keeps the test from
     // starting; amber for a test cut off.
-    const bool blocked = stage == FunctionTest::Stage::Ready && !form_.GasTestStartProblem().empty();
+    const bool blocked = stage == FunctionTest::Stage::Ready && !form_.FunctionTestStartProblem().empty();
     state_->setStyleSheet(done ? (r.pass            ? "color: darkgreen"
                                   : t.Interrupted() ? "color: #b06000"
                                                     : "color: #b00000")
@@ -301,14 +301,14 @@ void FunctionTestWindow::done(int result)
 {
     // A test under way is cut off only when the technician says so.
     bool close = true;
-    Guarded([&] { close = form_.GasTestMayClose(); });
+    Guarded([&] { close = form_.FunctionTestMayClose(); });
     if (!close)
         return;
     // A test under way ends with what it has shown; the demo's gas goes.
     Guarded([this] {
         if (demo_->isChecked())
             demo_->setChecked(false);
-        form_.GasTestClose(spanAsked_);
+        form_.FunctionTestClose(spanAsked_);
     });
     QDialog::done(result);
 }

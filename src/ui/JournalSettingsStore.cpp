@@ -35,7 +35,7 @@ JournalSettings LoadJournalSettings()
     if (journal::ParseDate(s.value("cylinderExpiry").toString().toStdString(), d))
         settings.cylinderExpiry = d;
     settings.testIntervalMonths = std::clamp(s.value("testIntervalMonths", settings.testIntervalMonths).toInt(), 1, 60);
-    BumpCriteria& c = settings.testCriteria;
+    TestCriteria& c = settings.testCriteria;
     c.tolerancePct = std::clamp(s.value("testTolerancePct", c.tolerancePct).toDouble(), 1.0, 50.0);
     for (size_t i = 0; i < c.alarmSec.size(); ++i)
         c.alarmSec[i] = std::clamp(s.value(QString("testAlarmSec%1").arg(i), c.alarmSec[i]).toUInt(), 5u, 600u);

@@ -186,7 +186,7 @@ QWidget* MainWindow::buttonBar()
     };
     QToolButton* journal = opener("BtJournal", "Журнал", "journal", "Журнал обслуживания приборов", onJournal);
     // The function test reads only; it sits with the calibrations it may lead to.
-    QToolButton* gasTest = opener("BtGasTest", "Газ", "gastest", "Проверка газом...", onGasTest);
+    QToolButton* functionTest = opener("BtFunctionTest", "Газ", "gastest", "Проверка газом...", onFunctionTest);
     AddJournalMenu(journal);
     QToolButton* config = button("BtConfig");
     AddConfigMenu(config);
@@ -200,7 +200,7 @@ QWidget* MainWindow::buttonBar()
     for (QWidget* w : { find, read, save, help, journal, config })
         row->addWidget(w);
     row->addStretch(1);
-    for (QWidget* w : { gasTest, zero, calb, init })
+    for (QWidget* w : { functionTest, zero, calb, init })
         row->addWidget(w);
     // The calibrations have no key of their own: a stray key press must not
     // change a detector.
@@ -211,7 +211,7 @@ QWidget* MainWindow::buttonBar()
             { save, QKeySequence(Qt::CTRL | Qt::Key_S) },
             { help, Qt::Key_F1 },
             { config, Qt::Key_F6, true },
-            { gasTest, Qt::Key_F7 },
+            { functionTest, Qt::Key_F7 },
             { journal, Qt::Key_F8 },
         });
     return bar;

@@ -47,7 +47,7 @@ public:
     // "Журнал": opens the service journal.
     std::function<void()> onJournal;
     // "Проверка газом...": the function test of the selected detector.
-    std::function<void()> onGasTest;
+    std::function<void()> onFunctionTest;
     // "Ввод в эксплуатацию..." behind the arrow of "Найти".
     std::function<void()> onCommission;
     // "Отчёт по шине (PDF)..." and "(CSV)..." behind the arrow of "Журнал".

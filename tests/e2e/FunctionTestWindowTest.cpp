@@ -63,7 +63,7 @@ protected:
                 w.findChild<QPushButton*>(close)->click();
             },
             60000);
-        click("BtGasTest");
+        click("BtFunctionTest");
         ASSERT_TRUE(WaitFor([&] { return script->done(); }, 62000));
     }
     static QString Text(FunctionTestWindow& w, const char* label) { return w.findChild<QLabel*>(label)->text(); }
@@ -85,7 +85,7 @@ protected:
     }
     bool WaitStage(FunctionTest::Stage stage, int ms)
     {
-        return WaitFor([&] { return form().GasTest().State() == stage; }, ms);
+        return WaitFor([&] { return form().Test().State() == stage; }, ms);
     }
     // "Пуск" once the detector has just read clean air.
     static void StartWhenClean(FunctionTestWindow& w)
@@ -240,7 +240,7 @@ TEST_F(FunctionTestWindowTest, ADetectorReadingGasCannotStart)
         Shoot("function-test-window-refused");
         d.clearAir();
         StartWhenClean(w);
-        EXPECT_TRUE(form().GasTest().Running());
+        EXPECT_TRUE(form().Test().Running());
         boxes.answers = { "Да" };
     });
     EXPECT_EQ(OnlyRecord().result, "Проверка прервана: показание под газом не установилось");
@@ -283,11 +283,11 @@ TEST_F(FunctionTestWindowTest, ClosingATestUnderWayAsksFirst)
         EXPECT_EQ(
             boxes.texts[0], "Проверка газом не закончена. Прервать её? В журнал она будет записана как прерванная.");
         EXPECT_TRUE(w.isVisible());
-        EXPECT_TRUE(form().GasTest().Running());
+        EXPECT_TRUE(form().Test().Running());
         boxes.answers = { "Да" };
     });
     ASSERT_EQ(boxes.texts.size(), 2u);
-    EXPECT_FALSE(form().GasTest().Running());
+    EXPECT_FALSE(form().Test().Running());
     const journal::JournalRecord r = OnlyRecord();
     EXPECT_FALSE(r.finished);
     EXPECT_EQ(journal::OutcomeText(r), "прервана");
@@ -305,7 +305,7 @@ TEST_F(FunctionTestWindowTest, AnExpiredCylinderIsAskedAboutFirst)
         StartWhenClean(w);
         ASSERT_TRUE(WaitFor([&] { return !boxes.texts.empty(); }, 3000));
         EXPECT_EQ(boxes.texts[0], "Срок годности баллона ПГС истёк (31.01.2020). Выполнить проверку газом?");
-        EXPECT_EQ(form().GasTest().State(), FunctionTest::Stage::Ready);
+        EXPECT_EQ(form().Test().State(), FunctionTest::Stage::Ready);
         EXPECT_EQ(Text(w, "LabelState"), "Проверка не начата: срок годности баллона ПГС истёк.");
         boxes.answers = { "Да" };
         RunWithDemoGas(w);

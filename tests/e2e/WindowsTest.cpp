@@ -238,7 +238,7 @@ TEST_F(WindowsTest, ButtonBarIsReachedByTabAndItsKeys)
     ASSERT_TRUE(first->hasFocus());
     QTest::keyClick(first, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), find<QToolButton>("BtRead"));
-    for (const char* name : { "BtFind", "BtRead", "BtSave", "SpeedButton1", "BtJournal", "BtConfig", "BtGasTest",
+    for (const char* name : { "BtFind", "BtRead", "BtSave", "SpeedButton1", "BtJournal", "BtConfig", "BtFunctionTest",
              "BtClbZero", "BtClbConc", "BtClbInit" })
         EXPECT_TRUE(find<QToolButton>(name)->focusPolicy() & Qt::TabFocus) << name;
 
@@ -249,7 +249,7 @@ TEST_F(WindowsTest, ButtonBarIsReachedByTabAndItsKeys)
         { Qt::Key_F1, "SpeedButton1" },
         { Qt::Key_F3, "BtFind" },
         { Qt::Key_F5, "BtRead" },
-        { Qt::Key_F7, "BtGasTest" },
+        { Qt::Key_F7, "BtFunctionTest" },
         { Qt::Key_F8, "BtJournal" },
         { QKeySequence(Qt::CTRL | Qt::Key_S), "BtSave" },
     };
@@ -271,14 +271,14 @@ TEST_F(WindowsTest, ButtonBarIsReachedByTabAndItsKeys)
             click("BtFind");
     }
     // A key does nothing while its button is disabled.
-    QToolButton* gasTest = find<QToolButton>("BtGasTest");
-    gasTest->setEnabled(false);
+    QToolButton* functionTest = find<QToolButton>("BtFunctionTest");
+    functionTest->setEnabled(false);
     int pressed = 0;
-    const auto c = QObject::connect(gasTest, &QToolButton::clicked, [&pressed] { ++pressed; });
+    const auto c = QObject::connect(functionTest, &QToolButton::clicked, [&pressed] { ++pressed; });
     QTest::keyClick(&app.Main(), Qt::Key_F7);
     QObject::disconnect(c);
     EXPECT_EQ(pressed, 0);
-    gasTest->setEnabled(true);
+    functionTest->setEnabled(true);
     // F6 opens the menu of "Настр.", F4 that of the button with the focus.
     for (const auto& [key, name, menu] : { std::tuple { Qt::Key_F6, "BtConfig", "MenuConfig" },
              std::tuple { Qt::Key_F4, "BtJournal", "MenuJournal" } }) {

@@ -24,14 +24,14 @@ std::string_view GasClassText(GasClass c);
 // What a site judges by; the defaults are the usual figures for fixed gas
 // warning equipment: the reading within ±20 % of the test gas, the alarm
 // within 45 s for flammable gas, 90 s for toxic gas and 60 s for oxygen.
-struct BumpCriteria {
+struct TestCriteria {
     double tolerancePct = 20;
     std::array<uint32_t, 3> alarmSec { 45, 90, 60 }; // by GasClass
 };
 // Where the default figures come from, named in the window and the record.
 constexpr std::string_view kCriteriaSource = "DGUV T 023, рекомендации изготовителей";
 
-struct BumpPlan {
+struct TestPlan {
     GasClass gasClass = GasClass::Flammable;
     double applied = 0; // the test gas, in the detector's unit
     double clean = 0; // the reading in clean air (20.9 for oxygen)
@@ -39,18 +39,18 @@ struct BumpPlan {
     double limit2 = 0;
     double zeroZone = 0;
     int decimals = 0;
-    BumpCriteria criteria {};
+    TestCriteria criteria {};
 };
 
 // Whether the test gas can trip threshold 1 (2): a gas below a threshold
 // (for oxygen, above threshold 1) cannot test it.
-bool Reaches1(const BumpPlan& plan);
-bool Reaches2(const BumpPlan& plan);
-uint32_t AlarmLimitMs(const BumpPlan& plan);
+bool Reaches1(const TestPlan& plan);
+bool Reaches2(const TestPlan& plan);
+uint32_t AlarmLimitMs(const TestPlan& plan);
 
 // A reading of clean air: for oxygen within 2 % of 20.9 %об., for the
 // other gases within the zero zone.
-bool CleanAir(const BumpPlan& plan, double value);
+bool CleanAir(const TestPlan& plan, double value);
 
 // The readings that pass under the test gas: the gas ± the tolerance, taken
 // of the step from clean air to the gas. For oxygen the band stops at
@@ -60,9 +60,9 @@ struct ToleranceBand {
     double lo = 0;
     double hi = 0;
 };
-ToleranceBand BandOf(const BumpPlan& plan);
+ToleranceBand BandOf(const TestPlan& plan);
 
-struct BumpSample {
+struct TestSample {
     uint32_t ms = 0;
     double value = 0;
     bool alarm1 = false; // register 1 bit 8 (for oxygen: below threshold 1)
@@ -79,7 +79,7 @@ struct Criterion {
     std::string brief {}; // what the verdict says of it when it fails
 };
 
-struct BumpResult {
+struct TestResult {
     std::optional<uint32_t> t50, t90; // to 50 % and 90 % of the step
     std::optional<uint32_t> t1, t2; // thresholds reported
     std::optional<double> reading; // the reading judged: the last while gas was on
@@ -105,14 +105,14 @@ constexpr uint32_t kRecoveryLimitMs = 120000;
 // so far so soon shows gas that reached the sensor before the press.
 constexpr uint32_t kGasBeforeStartMs = 2500;
 // That reading, none when there is none.
-std::optional<BumpSample> RoseBeforeStart(const BumpPlan& plan, const std::vector<BumpSample>& samples);
+std::optional<TestSample> RoseBeforeStart(const TestPlan& plan, const std::vector<TestSample>& samples);
 
 // The briefs of the criteria that failed, "; " between them.
 std::string FailedText(const std::vector<Criterion>& criteria);
 
 // samples: in time order; removedMs: when the gas was removed, none while
 // it is on; ended: the test is over, so what is still pending fails.
-BumpResult Judge(const BumpPlan& plan, const std::vector<BumpSample>& samples, std::optional<uint32_t> removedMs,
+TestResult Judge(const TestPlan& plan, const std::vector<TestSample>& samples, std::optional<uint32_t> removedMs,
     bool ended, char separator = ',');
 
 // "12 с", "1 мин 05 с".

@@ -1,4 +1,4 @@
-#include "device/BumpVerdict.h"
+#include "device/FunctionTestVerdict.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@ struct Series {
     uint32_t alarm2Lag = 0;
 };
 
-std::vector<BumpSample> Record(const BumpPlan& plan, const Series& s)
+std::vector<TestSample> Record(const TestPlan& plan, const Series& s)
 {
-    std::vector<BumpSample> out;
+    std::vector<TestSample> out;
     const double k = std::log(10.0) / s.t90Ms;
     const double top = plan.clean + (plan.applied - plan.clean) * s.gain;
     double atRemoval = plan.clean;
@@ -52,12 +52,12 @@ std::vector<BumpSample> Record(const BumpPlan& plan, const Series& s)
 }
 
 // A flammable gas in %НКПР, oxygen in %об., carbon monoxide in млн-1.
-BumpPlan Methane()
+TestPlan Methane()
 {
     return { .gasClass = GasClass::Flammable, .applied = 50, .limit1 = 10, .limit2 = 20, .zeroZone = 1, .decimals = 1 };
 }
 
-BumpPlan Oxygen()
+TestPlan Oxygen()
 {
     return { .gasClass = GasClass::Oxygen,
         .applied = 15,
@@ -68,14 +68,14 @@ BumpPlan Oxygen()
         .decimals = 1 };
 }
 
-BumpPlan CarbonMonoxide(double applied)
+TestPlan CarbonMonoxide(double applied)
 {
     return { .gasClass = GasClass::Toxic, .applied = applied, .limit1 = 20, .limit2 = 100, .zeroZone = 2 };
 }
 
 struct Case {
     const char* name;
-    BumpPlan plan;
+    TestPlan plan;
     Series series;
     std::array<Outcome, 4> outcomes; // reading, threshold 1, threshold 2, recovery
     const char* verdict;
@@ -85,12 +85,12 @@ constexpr Outcome P = Outcome::Pass;
 constexpr Outcome F = Outcome::Fail;
 constexpr Outcome N = Outcome::NotTested;
 
-class BumpVerdictCases : public testing::TestWithParam<Case> { };
+class VerdictCases : public testing::TestWithParam<Case> { };
 
-TEST_P(BumpVerdictCases, JudgesTheRecordedSeries)
+TEST_P(VerdictCases, JudgesTheRecordedSeries)
 {
     const Case& c = GetParam();
-    const BumpResult r = Judge(c.plan, Record(c.plan, c.series), c.series.removeMs, true);
+    const TestResult r = Judge(c.plan, Record(c.plan, c.series), c.series.removeMs, true);
     ASSERT_EQ(r.criteria.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(r.criteria[i].outcome, c.outcomes[i]) << r.criteria[i].name << ": " << r.criteria[i].value;
@@ -99,7 +99,7 @@ TEST_P(BumpVerdictCases, JudgesTheRecordedSeries)
     EXPECT_EQ(r.verdict, c.verdict);
 }
 
-INSTANTIATE_TEST_SUITE_P(Series, BumpVerdictCases,
+INSTANTIATE_TEST_SUITE_P(Series, VerdictCases,
     testing::Values(Case { "passes", Methane(), {}, { P, P, P, P }, "Годен" },
         Case { "reading_low_by_25_percent", Methane(), { .gain = 0.75 }, { F, P, P, P },
             "Не годен: показание 37,5 (-25 %)" },
@@ -115,12 +115,12 @@ INSTANTIATE_TEST_SUITE_P(Series, BumpVerdictCases,
             "Не годен: показание 18 (-63 %); порог 1 не сработал; ниже порога 1 через 0 с, не вернулся к нулю" }),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-TEST(BumpVerdict, WaitsUntilTheReadingSettlesAndTheAlarmsHadTheirTime)
+TEST(FunctionTestVerdict, WaitsUntilTheReadingSettlesAndTheAlarmsHadTheirTime)
 {
-    const BumpPlan plan = Methane();
-    const std::vector<BumpSample> all = Record(plan, { .removeMs = 100000 });
-    const std::vector<BumpSample> first(all.begin(), all.begin() + 4);
-    const BumpResult rising = Judge(plan, first, std::nullopt, false);
+    const TestPlan plan = Methane();
+    const std::vector<TestSample> all = Record(plan, { .removeMs = 100000 });
+    const std::vector<TestSample> first(all.begin(), all.begin() + 4);
+    const TestResult rising = Judge(plan, first, std::nullopt, false);
     EXPECT_FALSE(rising.settled);
     EXPECT_EQ(rising.criteria[0].outcome, Outcome::Pending);
     EXPECT_EQ(rising.criteria[2].outcome, Outcome::Pass); // 20 %НКПР reached within 4 s
@@ -133,7 +133,7 @@ TEST(BumpVerdict, WaitsUntilTheReadingSettlesAndTheAlarmsHadTheirTime)
     while (!Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false).settled)
         ++n;
     EXPECT_EQ(all[n - 1].ms, 15000u);
-    const BumpResult settled = Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false);
+    const TestResult settled = Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false);
     EXPECT_EQ(settled.t50, 4000u);
     EXPECT_EQ(settled.t90, 10000u);
     EXPECT_EQ(settled.criteria[3].outcome, Outcome::Pending); // the gas is still on
@@ -148,18 +148,18 @@ struct SettleCase {
     Outcome reading;
 };
 
-class BumpSettles : public testing::TestWithParam<SettleCase> { };
+class TestSettles : public testing::TestWithParam<SettleCase> { };
 
-TEST_P(BumpSettles, TheReadingJudgedIsTheSettledOne)
+TEST_P(TestSettles, TheReadingJudgedIsTheSettledOne)
 {
     const SettleCase& c = GetParam();
-    const BumpPlan plan = Methane();
-    const std::vector<BumpSample> all = Record(plan, { .gain = c.gain, .removeMs = 200000, .endMs = 200000 });
+    const TestPlan plan = Methane();
+    const std::vector<TestSample> all = Record(plan, { .gain = c.gain, .removeMs = 200000, .endMs = 200000 });
     size_t n = 1;
     while (n < all.size()
         && !Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false).settled)
         ++n;
-    const BumpResult r = Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false);
+    const TestResult r = Judge(plan, { all.begin(), all.begin() + static_cast<long>(n) }, std::nullopt, false);
     ASSERT_TRUE(r.settled);
     ASSERT_TRUE(r.reading);
     // Within a quarter of the tolerance of where the reading ends.
@@ -167,16 +167,16 @@ TEST_P(BumpSettles, TheReadingJudgedIsTheSettledOne)
     EXPECT_EQ(r.criteria[0].outcome, c.reading) << r.criteria[0].value;
 }
 
-INSTANTIATE_TEST_SUITE_P(Gains, BumpSettles,
+INSTANTIATE_TEST_SUITE_P(Gains, TestSettles,
     testing::Values(SettleCase { "right", 1.0, Outcome::Pass }, SettleCase { "low_by_15_percent", 0.85, Outcome::Pass },
         SettleCase { "high_by_25_percent", 1.25, Outcome::Fail },
         SettleCase { "high_by_40_percent", 1.4, Outcome::Fail }),
     [](const testing::TestParamInfo<SettleCase>& info) { return std::string(info.param.name); });
 
-TEST(BumpVerdict, AReadingStuckBelowTheToleranceSettlesWithoutWaitingForTheLimit)
+TEST(FunctionTestVerdict, AReadingStuckBelowTheToleranceSettlesWithoutWaitingForTheLimit)
 {
-    const BumpPlan plan = Methane();
-    std::vector<BumpSample> flat;
+    const TestPlan plan = Methane();
+    std::vector<TestSample> flat;
     for (uint32_t ms = 1000; ms <= 40000; ms += 1000)
         flat.push_back({ ms, ms < 5000 ? ms / 200.0 : 30.0, true, true });
     EXPECT_TRUE(Judge(plan, flat, std::nullopt, false).settled);
@@ -184,15 +184,15 @@ TEST(BumpVerdict, AReadingStuckBelowTheToleranceSettlesWithoutWaitingForTheLimit
     EXPECT_FALSE(Judge(plan, flat, std::nullopt, false).settled);
 }
 
-TEST(BumpVerdict, ThresholdsSwitchedOffOrOutOfReachAreNamedNotFailed)
+TEST(FunctionTestVerdict, ThresholdsSwitchedOffOrOutOfReachAreNamedNotFailed)
 {
-    BumpPlan plan = CarbonMonoxide(50);
+    TestPlan plan = CarbonMonoxide(50);
     plan.limit1 = 0;
-    const BumpResult r = Judge(plan, Record(plan, {}), 30000u, true);
+    const TestResult r = Judge(plan, Record(plan, {}), 30000u, true);
     EXPECT_EQ(r.criteria[1].value, "порог выключен");
     EXPECT_EQ(r.criteria[2].value, "не проверяется: ПГС ниже порога 2");
-    const BumpPlan oxygen = Oxygen();
-    BumpPlan enriched = oxygen;
+    const TestPlan oxygen = Oxygen();
+    TestPlan enriched = oxygen;
     enriched.applied = 19;
     EXPECT_EQ(Judge(enriched, {}, std::nullopt, true).criteria[1].value, "не проверяется: ПГС выше порога 1");
     EXPECT_FALSE(Reaches2(oxygen));
@@ -214,12 +214,12 @@ class OxygenBand : public testing::TestWithParam<OxygenBandCase> { };
 TEST_P(OxygenBand, TheReadingIsJudgedOnTheAlarmSide)
 {
     const OxygenBandCase& c = GetParam();
-    BumpPlan plan = Oxygen();
+    TestPlan plan = Oxygen();
     plan.applied = c.applied;
-    std::vector<BumpSample> flat;
+    std::vector<TestSample> flat;
     for (uint32_t ms = 1000; ms <= 10000; ms += 1000)
         flat.push_back({ ms, c.reading, c.reading <= plan.limit1, false });
-    const BumpResult r = Judge(plan, flat, 10000u, false);
+    const TestResult r = Judge(plan, flat, 10000u, false);
     EXPECT_EQ(r.criteria[0].outcome, c.outcome) << r.criteria[0].value;
     EXPECT_EQ(r.criteria[0].limit, c.limit);
 }
@@ -232,17 +232,17 @@ INSTANTIATE_TEST_SUITE_P(Readings, OxygenBand,
         OxygenBandCase { "nitrogen", 0, 0.4, Outcome::Pass, "от 0,0 до 4,2" }),
     [](const testing::TestParamInfo<OxygenBandCase>& info) { return std::string(info.param.name); });
 
-TEST(BumpVerdict, OxygenRecoversUpwardAndSaysSo)
+TEST(FunctionTestVerdict, OxygenRecoversUpwardAndSaysSo)
 {
-    const BumpPlan plan = Oxygen();
-    const BumpResult r = Judge(plan, Record(plan, {}), 30000u, true);
+    const TestPlan plan = Oxygen();
+    const TestResult r = Judge(plan, Record(plan, {}), 30000u, true);
     const Criterion& recovery = r.criteria[3];
     EXPECT_EQ(recovery.outcome, Outcome::Pass) << recovery.value;
     EXPECT_TRUE(recovery.value.starts_with("выше порога 1 через ")) << recovery.value;
     EXPECT_NE(recovery.value.find(", к 20,9 %об. через "), std::string::npos) << recovery.value;
     EXPECT_EQ(recovery.limit, "выше порога 1 и к 20,9 %об. за 2 мин 00 с");
     // Stuck low: not back to clean air, and said in oxygen's words.
-    const BumpResult stuck = Judge(plan, Record(plan, { .stuckAt = 19 }), 30000u, true);
+    const TestResult stuck = Judge(plan, Record(plan, { .stuckAt = 19 }), 30000u, true);
     EXPECT_EQ(stuck.criteria[3].outcome, Outcome::Fail);
     EXPECT_EQ(stuck.criteria[3].value.substr(stuck.criteria[3].value.find(", ")), ", не вернулся к 20,9 %об.");
 }
@@ -253,7 +253,7 @@ TEST(BumpVerdict, OxygenRecoversUpwardAndSaysSo)
 // since) can.
 struct EarlyCase {
     const char* name;
-    BumpPlan plan;
+    TestPlan plan;
     uint32_t gasOnMs; // how long before the press the gas reached the sensor
     uint32_t firstMs; // the first reading after the press
     std::optional<uint32_t> found; // the reading that gives it away
@@ -264,11 +264,11 @@ class GasBeforeStart : public testing::TestWithParam<EarlyCase> { };
 TEST_P(GasBeforeStart, IsSeenInTheFirstReadingsAfterThePress)
 {
     const EarlyCase& c = GetParam();
-    std::vector<BumpSample> readings;
-    for (const BumpSample& s : Record(c.plan, { .removeMs = 60000 + c.gasOnMs, .endMs = 60000 + c.gasOnMs }))
+    std::vector<TestSample> readings;
+    for (const TestSample& s : Record(c.plan, { .removeMs = 60000 + c.gasOnMs, .endMs = 60000 + c.gasOnMs }))
         if (s.ms >= c.gasOnMs + c.firstMs && (s.ms - c.gasOnMs - c.firstMs) % 2000 == 0)
             readings.push_back({ s.ms - c.gasOnMs, s.value, s.alarm1, s.alarm2 });
-    const std::optional<BumpSample> early = RoseBeforeStart(c.plan, readings);
+    const std::optional<TestSample> early = RoseBeforeStart(c.plan, readings);
     EXPECT_EQ(early.has_value(), c.found.has_value());
     if (early && c.found) {
         EXPECT_EQ(early->ms, *c.found);
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Readings, GasBeforeStart,
         EarlyCase { "first_reading_after_a_pause", Methane(), 0, 5000, std::nullopt }),
     [](const testing::TestParamInfo<EarlyCase>& info) { return std::string(info.param.name); });
 
-TEST(BumpVerdict, CleanAirIsTheZeroZoneOrOxygensOwnLevel)
+TEST(FunctionTestVerdict, CleanAirIsTheZeroZoneOrOxygensOwnLevel)
 {
     EXPECT_TRUE(CleanAir(Methane(), 1));
     EXPECT_FALSE(CleanAir(Methane(), 1.1));
@@ -295,7 +295,7 @@ TEST(BumpVerdict, CleanAirIsTheZeroZoneOrOxygensOwnLevel)
     EXPECT_FALSE(CleanAir(Oxygen(), 0));
 }
 
-TEST(BumpVerdict, SecondsAreWrittenAsTheWindowShowsThem)
+TEST(FunctionTestVerdict, SecondsAreWrittenAsTheWindowShowsThem)
 {
     EXPECT_EQ(SecondsText(0), "0 с");
     EXPECT_EQ(SecondsText(44600), "45 с");

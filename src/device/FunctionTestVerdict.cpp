@@ -1,4 +1,4 @@
-#include "device/BumpVerdict.h"
+#include "device/FunctionTestVerdict.h"
 
 #include "runtime/NumberFormat.h"
 
@@ -11,14 +11,14 @@ namespace {
 
 // The readings of a series before and after the removal of the gas.
 struct Phases {
-    std::vector<BumpSample> on;
-    std::vector<BumpSample> off;
+    std::vector<TestSample> on;
+    std::vector<TestSample> off;
 };
 
-Phases Split(const std::vector<BumpSample>& samples, std::optional<uint32_t> removedMs)
+Phases Split(const std::vector<TestSample>& samples, std::optional<uint32_t> removedMs)
 {
     Phases p;
-    for (const BumpSample& s : samples) {
+    for (const TestSample& s : samples) {
         if (std::isnan(s.value))
             continue;
         (removedMs && s.ms >= *removedMs ? p.off : p.on).push_back(s);
@@ -26,14 +26,14 @@ Phases Split(const std::vector<BumpSample>& samples, std::optional<uint32_t> rem
     return p;
 }
 
-bool Within(const BumpPlan& plan, double v)
+bool Within(const TestPlan& plan, double v)
 {
     const ToleranceBand band = BandOf(plan);
     return v >= band.lo - 1e-9 && v <= band.hi + 1e-9;
 }
 
 // How far a reading has gone from clean air toward the test gas, 0..1.
-double Progress(const BumpPlan& plan, double v)
+double Progress(const TestPlan& plan, double v)
 {
     const double step = plan.applied - plan.clean;
     return step == 0 ? 0 : (v - plan.clean) / step;
@@ -41,16 +41,16 @@ double Progress(const BumpPlan& plan, double v)
 
 // The last n readings differ by no more than 2 % of the step: the reading
 // has stopped moving.
-bool Still(const BumpPlan& plan, const std::vector<BumpSample>& on, size_t n)
+bool Still(const TestPlan& plan, const std::vector<TestSample>& on, size_t n)
 {
     if (on.size() < n)
         return false;
     const auto [lo, hi] = std::minmax_element(
-        on.end() - n, on.end(), [](const BumpSample& a, const BumpSample& b) { return a.value < b.value; });
+        on.end() - n, on.end(), [](const TestSample& a, const TestSample& b) { return a.value < b.value; });
     return hi->value - lo->value <= 0.02 * std::abs(plan.applied - plan.clean) + 1e-9;
 }
 
-bool Steady(const BumpPlan& plan, const std::vector<BumpSample>& on)
+bool Steady(const TestPlan& plan, const std::vector<TestSample>& on)
 {
     if (on.empty())
         return false;
@@ -58,7 +58,7 @@ bool Steady(const BumpPlan& plan, const std::vector<BumpSample>& on)
         return true;
     // Within the tolerance and no longer moving: a reading passing through
     // the tolerance on its way elsewhere has not settled.
-    if (Still(plan, on, kSteadyReadings) && std::all_of(on.end() - kSteadyReadings, on.end(), [&](const BumpSample& s) {
+    if (Still(plan, on, kSteadyReadings) && std::all_of(on.end() - kSteadyReadings, on.end(), [&](const TestSample& s) {
             return Within(plan, s.value);
         }))
         return true;
@@ -68,21 +68,21 @@ bool Steady(const BumpPlan& plan, const std::vector<BumpSample>& on)
     return Progress(plan, on.back().value) >= 0.5 && Still(plan, on, kStill);
 }
 
-std::optional<uint32_t> FirstWhen(const std::vector<BumpSample>& series, uint32_t from, auto&& test)
+std::optional<uint32_t> FirstWhen(const std::vector<TestSample>& series, uint32_t from, auto&& test)
 {
-    for (const BumpSample& s : series)
+    for (const TestSample& s : series)
         if (test(s))
             return s.ms - from;
     return std::nullopt;
 }
 
-bool Reaches(const BumpPlan& plan, double limit, bool below)
+bool Reaches(const TestPlan& plan, double limit, bool below)
 {
     return limit > 0 && (below ? plan.applied <= limit : plan.applied >= limit);
 }
 
 Criterion ThresholdCriterion(
-    const BumpPlan& plan, int n, bool reaches, double limit, std::optional<uint32_t> t, const Phases& p, bool over)
+    const TestPlan& plan, int n, bool reaches, double limit, std::optional<uint32_t> t, const Phases& p, bool over)
 {
     const std::string k = std::to_string(n);
     Criterion c { "Порог " + k + " через", {}, "не более " + SecondsText(AlarmLimitMs(plan)) };
@@ -107,7 +107,7 @@ Criterion ThresholdCriterion(
     return c;
 }
 
-std::string Number(const BumpPlan& plan, double v, char separator)
+std::string Number(const TestPlan& plan, double v, char separator)
 {
     return FormatFixed(v, 15, plan.decimals, separator);
 }
@@ -127,29 +127,29 @@ std::string_view GasClassText(GasClass c)
     return {};
 }
 
-bool Reaches1(const BumpPlan& plan)
+bool Reaches1(const TestPlan& plan)
 {
     return Reaches(plan, plan.limit1, plan.gasClass == GasClass::Oxygen);
 }
 
-bool Reaches2(const BumpPlan& plan)
+bool Reaches2(const TestPlan& plan)
 {
     return Reaches(plan, plan.limit2, false);
 }
 
-uint32_t AlarmLimitMs(const BumpPlan& plan)
+uint32_t AlarmLimitMs(const TestPlan& plan)
 {
     return plan.criteria.alarmSec[static_cast<size_t>(plan.gasClass)] * 1000;
 }
 
-bool CleanAir(const BumpPlan& plan, double value)
+bool CleanAir(const TestPlan& plan, double value)
 {
     if (plan.gasClass == GasClass::Oxygen)
         return std::abs(value - plan.clean) <= 0.02 * plan.clean + 1e-9;
     return value <= plan.zeroZone + 1e-9;
 }
 
-ToleranceBand BandOf(const BumpPlan& plan)
+ToleranceBand BandOf(const TestPlan& plan)
 {
     const double tolerance = std::abs(plan.applied - plan.clean) * plan.criteria.tolerancePct / 100;
     // No reading is below nothing.
@@ -159,9 +159,9 @@ ToleranceBand BandOf(const BumpPlan& plan)
     return band;
 }
 
-std::optional<BumpSample> RoseBeforeStart(const BumpPlan& plan, const std::vector<BumpSample>& samples)
+std::optional<TestSample> RoseBeforeStart(const TestPlan& plan, const std::vector<TestSample>& samples)
 {
-    for (const BumpSample& s : samples) {
+    for (const TestSample& s : samples) {
         if (s.ms > kGasBeforeStartMs)
             break;
         if (!std::isnan(s.value) && Progress(plan, s.value) >= 0.5)
@@ -188,15 +188,15 @@ std::string SecondsText(uint32_t ms)
     return std::to_string(s / 60) + " мин " + (rest < 10 ? "0" : "") + std::to_string(rest) + " с";
 }
 
-BumpResult Judge(const BumpPlan& plan, const std::vector<BumpSample>& samples, std::optional<uint32_t> removedMs,
+TestResult Judge(const TestPlan& plan, const std::vector<TestSample>& samples, std::optional<uint32_t> removedMs,
     bool ended, char separator)
 {
-    BumpResult r;
+    TestResult r;
     const Phases p = Split(samples, removedMs);
-    r.t50 = FirstWhen(p.on, 0, [&](const BumpSample& s) { return Progress(plan, s.value) >= 0.5; });
-    r.t90 = FirstWhen(p.on, 0, [&](const BumpSample& s) { return Progress(plan, s.value) >= 0.9; });
-    r.t1 = FirstWhen(p.on, 0, [](const BumpSample& s) { return s.alarm1; });
-    r.t2 = FirstWhen(p.on, 0, [](const BumpSample& s) { return s.alarm2; });
+    r.t50 = FirstWhen(p.on, 0, [&](const TestSample& s) { return Progress(plan, s.value) >= 0.5; });
+    r.t90 = FirstWhen(p.on, 0, [&](const TestSample& s) { return Progress(plan, s.value) >= 0.9; });
+    r.t1 = FirstWhen(p.on, 0, [](const TestSample& s) { return s.alarm1; });
+    r.t2 = FirstWhen(p.on, 0, [](const TestSample& s) { return s.alarm2; });
     if (!p.on.empty())
         r.reading = p.on.back().value;
     r.settled = removedMs || Steady(plan, p.on);
@@ -228,8 +228,8 @@ BumpResult Judge(const BumpPlan& plan, const std::vector<BumpSample>& samples, s
         (oxygen ? "выше порога 1 и " + air : std::string("до нуля")) + " за " + SecondsText(kRecoveryLimitMs) };
     if (removedMs) {
         const uint32_t from = *removedMs;
-        r.below1 = FirstWhen(p.off, from, [](const BumpSample& s) { return !s.alarm1 && !s.alarm2; });
-        r.zero = FirstWhen(p.off, from, [&](const BumpSample& s) { return CleanAir(plan, s.value); });
+        r.below1 = FirstWhen(p.off, from, [](const TestSample& s) { return !s.alarm1 && !s.alarm2; });
+        r.zero = FirstWhen(p.off, from, [&](const TestSample& s) { return CleanAir(plan, s.value); });
         recovery.value = (r.below1 ? std::string(oxygen ? "выше" : "ниже") + " порога 1 через " + SecondsText(*r.below1)
                                    : std::string("тревога не снялась"))
             + (r.zero ? ", " + air + " через " + SecondsText(*r.zero) : ", не вернулся " + air);

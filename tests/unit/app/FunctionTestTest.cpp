@@ -16,7 +16,7 @@ using Stage = FunctionTest::Stage;
 // The window's function test against a simulated "ZOR-12" for carbon
 // monoxide (thresholds 20 and 100 млн-1, 90 % of a step after 10 s) whose
 // test gas the test applies and removes as the technician would.
-class GasTestTest : public JournalFixture {
+class FunctionTestTest : public JournalFixture {
 protected:
     SimDetector& Open()
     {
@@ -43,16 +43,16 @@ protected:
     bool RunGas(SimDetector& d, uint16_t gas)
     {
         d.applyTestGas(gas);
-        if (!loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, kSettleLimitMs))
+        if (!loop.advanceUntil([&] { return form->Test().State() == Stage::RemoveGas; }, kSettleLimitMs))
             return false;
         d.clearAir();
-        form->GasTestRemoved();
-        return loop.advanceUntil([&] { return form->GasTest().State() == Stage::Done; }, kRecoveryLimitMs);
+        form->FunctionTestRemoved();
+        return loop.advanceUntil([&] { return form->Test().State() == Stage::Done; }, kRecoveryLimitMs);
     }
     // "Пуск" once the read cycle has brought a reading of clean air.
     bool StartWhenClean(uint32_t withinMs = 10000)
     {
-        return loop.advanceUntil([&] { return form->GasTestStart(); }, withinMs);
+        return loop.advanceUntil([&] { return form->FunctionTestStart(); }, withinMs);
     }
     std::map<std::string, std::string> DetailsOf(const journal::JournalRecord& r)
     {
@@ -71,15 +71,15 @@ struct GasRun {
     const char* verdict;
 };
 
-class GasTestRuns : public GasTestTest, public testing::WithParamInterface<GasRun> { };
+class FunctionTestRuns : public FunctionTestTest, public testing::WithParamInterface<GasRun> { };
 
-TEST_P(GasTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
+TEST_P(FunctionTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
 {
     const GasRun& run = GetParam();
     SimDetector& d = Open();
-    ASSERT_TRUE(form->ActGasTestExecute());
-    FunctionTest& t = form->GasTest();
-    ASSERT_EQ(t.State(), Stage::Ready) << form->GasTestProblem();
+    ASSERT_TRUE(form->ActFunctionTestExecute());
+    FunctionTest& t = form->Test();
+    ASSERT_EQ(t.State(), Stage::Ready) << form->FunctionTestProblem();
     EXPECT_EQ(t.Plan().applied, 150);
     EXPECT_EQ(t.Plan().gasClass, GasClass::Toxic);
 
@@ -90,7 +90,7 @@ TEST_P(GasTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
     ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::RemoveGas; }, kSettleLimitMs + 5000));
     if (run.airBack)
         d.clearAir();
-    form->GasTestRemoved();
+    form->FunctionTestRemoved();
     ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::Done; }, kRecoveryLimitMs + 5000));
     EXPECT_EQ(t.Result().pass, run.pass);
     EXPECT_EQ(t.Result().verdict.substr(0, std::string(run.verdict).size()), run.verdict) << t.Result().verdict;
@@ -100,7 +100,7 @@ TEST_P(GasTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
     // Automatic reading, switched on for the test, goes on while the window
     // is open and goes off with it.
     EXPECT_TRUE(form->TimerRead().enabled());
-    form->GasTestClose();
+    form->FunctionTestClose();
     EXPECT_FALSE(form->TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
 
@@ -130,20 +130,20 @@ TEST_P(GasTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
     EXPECT_EQ(curve->limit2, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sim, GasTestRuns,
+INSTANTIATE_TEST_SUITE_P(Sim, FunctionTestRuns,
     testing::Values(GasRun { "passes", 150, true, true, "Годен" },
         GasRun { "cylinder_nearly_empty", 100, true, false, "Не годен: показание 99 (-34 %)" },
         GasRun { "gas_left_on", 150, false, false, "Не годен: тревога не снялась" }),
     [](const testing::TestParamInfo<GasRun>& info) { return std::string(info.param.name); });
 
-TEST_F(GasTestTest, TheThresholdsAreTimedFromTheGasAndTheReadingFollowsTheResponse)
+TEST_F(FunctionTestTest, TheThresholdsAreTimedFromTheGasAndTheReadingFollowsTheResponse)
 {
     SimDetector& d = Open();
-    ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(form->ActFunctionTestExecute());
     ASSERT_TRUE(StartWhenClean());
     d.applyTestGas(150);
-    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, 60000));
-    const BumpResult& r = form->GasTest().Result();
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->Test().State() == Stage::RemoveGas; }, 60000));
+    const TestResult& r = form->Test().Result();
     // 90 % of the step after 10 s: 20 of 150 after about 0.6 s, 100 after
     // about 4.8 s, half after 3 s; each seen with the first panel block
     // after it, within a read cycle (2 s) and the polling of its answer.
@@ -167,9 +167,9 @@ struct ClassCase {
     const char* alarmLine;
 };
 
-class GasTestClasses : public testing::TestWithParam<ClassCase> { };
+class FunctionTestClasses : public testing::TestWithParam<ClassCase> { };
 
-TEST_P(GasTestClasses, TheGasDecidesTheAlarmTime)
+TEST_P(FunctionTestClasses, TheGasDecidesTheAlarmTime)
 {
     const ClassCase& c = GetParam();
     TestSubject subject { 3, {} };
@@ -180,7 +180,7 @@ TEST_P(GasTestClasses, TheGasDecidesTheAlarmTime)
     EXPECT_EQ(t.PlanLines()[2], c.alarmLine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Gases, GasTestClasses,
+INSTANTIATE_TEST_SUITE_P(Gases, FunctionTestClasses,
     testing::Values(ClassCase { 1, "2,2 %об.", GasClass::Flammable, "Срабатывание порогов: не более 45 с" },
         ClassCase { 0, "50 %об.", GasClass::Flammable, "Срабатывание порогов: не более 45 с" },
         ClassCase { 2, "0,85 %об.", GasClass::Flammable, "Срабатывание порогов: не более 45 с" },
@@ -192,58 +192,58 @@ INSTANTIATE_TEST_SUITE_P(Gases, GasTestClasses,
         ClassCase { 23, "15 %об.", GasClass::Oxygen, "Срабатывание порогов: не более 1 мин 00 с" }),
     [](const testing::TestParamInfo<ClassCase>& info) { return std::to_string(info.param.gas); });
 
-TEST_F(GasTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStartedStopsWithTheWindow)
+TEST_F(FunctionTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStartedStopsWithTheWindow)
 {
     SimDetector& d = Open();
     // The span offered after a test that failed goes on with the reading.
-    ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(form->ActFunctionTestExecute());
     ASSERT_TRUE(StartWhenClean());
     loop.advance(5000);
-    form->GasTestClose(true);
+    form->FunctionTestClose(true);
     EXPECT_TRUE(form->TimerRead().enabled());
     form->ActReadStopExecute();
 
     form->ActRenewExecute();
-    ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(form->ActFunctionTestExecute());
     ASSERT_TRUE(StartWhenClean());
     ASSERT_TRUE(RunGas(d, 150));
-    form->GasTestClose();
+    form->FunctionTestClose();
     EXPECT_TRUE(form->TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
 
     // Cut off: the window closes while the gas is on.
     form->ActReadStopExecute();
-    ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(form->ActFunctionTestExecute());
     EXPECT_TRUE(form->TimerRead().enabled()) << "on from the window's opening: the test starts from a fresh reading";
     ASSERT_TRUE(StartWhenClean());
     loop.advance(5000);
     ASSERT_TRUE(form->TimerRead().enabled());
-    form->GasTestClose();
+    form->FunctionTestClose();
     EXPECT_FALSE(form->TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
 }
 
 // Settled with both alarms, the test is cut off with the gas on: the window
 // closed or the port lost.
-class GasTestCutOff : public GasTestTest, public testing::WithParamInterface<bool> { };
+class FunctionTestCutOff : public FunctionTestTest, public testing::WithParamInterface<bool> { };
 
-TEST_P(GasTestCutOff, IsRecordedAsCutOffAndNotAsTheDetectorsFault)
+TEST_P(FunctionTestCutOff, IsRecordedAsCutOffAndNotAsTheDetectorsFault)
 {
     const bool portLost = GetParam();
     SimDetector& d = Open();
-    ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(form->ActFunctionTestExecute());
     ASSERT_TRUE(StartWhenClean());
     d.applyTestGas(150);
-    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTest().State() == Stage::RemoveGas; }, kSettleLimitMs));
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->Test().State() == Stage::RemoveGas; }, kSettleLimitMs));
     if (portLost) {
         wire.unplug();
         loop.advance(500);
         ASSERT_FALSE(form->VSModbus().Connected());
     } else {
-        form->GasTestClose();
+        form->FunctionTestClose();
     }
-    EXPECT_EQ(form->GasTest().State(), Stage::Done);
-    EXPECT_TRUE(form->GasTest().Interrupted());
+    EXPECT_EQ(form->Test().State(), Stage::Done);
+    EXPECT_TRUE(form->Test().Interrupted());
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_FALSE(records[0].success);
@@ -260,14 +260,14 @@ TEST_P(GasTestCutOff, IsRecordedAsCutOffAndNotAsTheDetectorsFault)
     EXPECT_EQ(unsent[0].id, records[0].id);
 }
 
-INSTANTIATE_TEST_SUITE_P(By, GasTestCutOff, testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(By, FunctionTestCutOff, testing::Bool(),
     [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "port_lost" : "window_closed"); });
 
 // A detector in error, warming up or with its output fixed shows no
 // concentration, whatever register 3 and the threshold bits hold.
-class GasTestNotMeasuring : public testing::TestWithParam<uint16_t> { };
+class FunctionTestNotMeasuring : public testing::TestWithParam<uint16_t> { };
 
-TEST_P(GasTestNotMeasuring, ItsReadingsAreNoReadings)
+TEST_P(FunctionTestNotMeasuring, ItsReadingsAreNoReadings)
 {
     TestSubject subject { 3, {} };
     subject.device.Serial = 6100123;
@@ -293,32 +293,33 @@ TEST_P(GasTestNotMeasuring, ItsReadingsAreNoReadings)
     EXPECT_FALSE(t.Result().t1);
 }
 
-INSTANTIATE_TEST_SUITE_P(States, GasTestNotMeasuring,
+INSTANTIATE_TEST_SUITE_P(States, FunctionTestNotMeasuring,
     testing::Values(
         uint16_t { 0x0000 }, uint16_t { StateWorks | StateWarmUp }, uint16_t { StateWorks | StateCurrentFixed }),
     [](const testing::TestParamInfo<uint16_t>& info) { return std::to_string(info.param); });
 
-TEST_F(GasTestTest, ACylinderInAnotherUnitOrNoneIsNamedAndTheTestCannotStart)
+TEST_F(FunctionTestTest, ACylinderInAnotherUnitOrNoneIsNamedAndTheTestCannotStart)
 {
     Open();
     form->Journal().Settings.cylinderConc = "150";
-    ASSERT_TRUE(form->ActGasTestExecute());
-    EXPECT_EQ(form->GasTest().State(), Stage::Idle);
-    EXPECT_TRUE(form->GasTestProblem().starts_with("Концентрация баллона \"150\" без единицы измерения: укажите её"))
-        << form->GasTestProblem();
+    ASSERT_TRUE(form->ActFunctionTestExecute());
+    EXPECT_EQ(form->Test().State(), Stage::Idle);
+    EXPECT_TRUE(
+        form->FunctionTestProblem().starts_with("Концентрация баллона \"150\" без единицы измерения: укажите её"))
+        << form->FunctionTestProblem();
     form->Journal().Settings.cylinderConc = "2,2 %об.";
-    EXPECT_EQ(form->GasTestPrepare(), "Концентрация баллона \"2,2 %об.\" не в единицах прибора (млн-1).");
-    form->GasTestStart();
-    EXPECT_EQ(form->GasTest().State(), Stage::Idle);
+    EXPECT_EQ(form->FunctionTestPrepare(), "Концентрация баллона \"2,2 %об.\" не в единицах прибора (млн-1).");
+    form->FunctionTestStart();
+    EXPECT_EQ(form->Test().State(), Stage::Idle);
     form->Journal().Settings.cylinderLot.clear();
-    EXPECT_NE(form->GasTestPrepare().find("Баллон ПГС не задан"), std::string::npos);
+    EXPECT_NE(form->FunctionTestPrepare().find("Баллон ПГС не задан"), std::string::npos);
 }
 
 // The detector already reads the test gas when the window opens (the demo
 // bus's own gas cycle, a valve left open): "Пуск" is refused with the
 // reason and what to do, until a reading taken just now shows clean air
 // with no threshold; the values before the test are that reading's.
-TEST_F(GasTestTest, StartsOnlyFromAReadingOfCleanAirTakenJustNow)
+TEST_F(FunctionTestTest, StartsOnlyFromAReadingOfCleanAirTakenJustNow)
 {
     SimDetector& d = Open();
     d.applyTestGas(150);
@@ -326,11 +327,11 @@ TEST_F(GasTestTest, StartsOnlyFromAReadingOfCleanAirTakenJustNow)
     const auto state = [&] { return form->DevList().at(3)->Regs[RegState]; };
     const auto conc = [&] { return form->DevList().at(3)->Regs[RegConc]; };
     ASSERT_TRUE(loop.advanceUntil([&] { return (state() & StateLimit2) != 0; }, 30000));
-    ASSERT_TRUE(form->ActGasTestExecute());
-    FunctionTest& t = form->GasTest();
+    ASSERT_TRUE(form->ActFunctionTestExecute());
+    FunctionTest& t = form->Test();
     ASSERT_EQ(t.State(), Stage::Ready);
     loop.advance(2500);
-    EXPECT_FALSE(form->GasTestStart());
+    EXPECT_FALSE(form->FunctionTestStart());
     EXPECT_EQ(t.State(), Stage::Ready);
     EXPECT_TRUE(t.StateText().starts_with("Прибор сообщает порог 2 (показание ")) << t.StateText();
     EXPECT_NE(t.StateText().find("Снимите газ, проветрите датчик и дождитесь, пока показание вернётся в нулевую зону"),
@@ -341,7 +342,7 @@ TEST_F(GasTestTest, StartsOnlyFromAReadingOfCleanAirTakenJustNow)
     d.clearAir();
     ASSERT_TRUE(loop.advanceUntil(
         [&] { return conc() > 2 && conc() < 20 && (state() & (StateLimit1 | StateLimit2)) == 0; }, 60000));
-    EXPECT_FALSE(form->GasTestStart());
+    EXPECT_FALSE(form->FunctionTestStart());
     EXPECT_NE(
         t.StateText().find(" вне нулевой зоны (до 2 млн-1): проверка начинается в чистом воздухе."), std::string::npos)
         << t.StateText();
@@ -351,7 +352,7 @@ TEST_F(GasTestTest, StartsOnlyFromAReadingOfCleanAirTakenJustNow)
         "Прибор в чистом воздухе (" + std::to_string(conc())
             + " млн-1). Нажмите «Пуск» и сразу подайте газ: время отсчитывается от нажатия.");
     const uint16_t before = conc();
-    ASSERT_TRUE(form->GasTestStart());
+    ASSERT_TRUE(form->FunctionTestStart());
     EXPECT_EQ(t.Before().Regs[RegConc], before);
     EXPECT_EQ(t.Before().Regs[RegState] & (StateLimit1 | StateLimit2), 0);
 
@@ -363,7 +364,7 @@ TEST_F(GasTestTest, StartsOnlyFromAReadingOfCleanAirTakenJustNow)
     ASSERT_TRUE(t.Result().t1);
     EXPECT_GE(*t.Result().t1, 6000u);
     d.clearAir();
-    form->GasTestRemoved();
+    form->FunctionTestRemoved();
     ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::Done; }, kRecoveryLimitMs));
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
@@ -382,17 +383,17 @@ TEST_F(GasTestTest, StartsOnlyFromAReadingOfCleanAirTakenJustNow)
 // reading after the press is already most of the way to the gas. Timed from
 // the press, the thresholds would come "через 1 с" and pass; the test is cut
 // off and recorded so, nothing judged.
-TEST_F(GasTestTest, GasAppliedBeforeTheStartIsNotTimedFromThePress)
+TEST_F(FunctionTestTest, GasAppliedBeforeTheStartIsNotTimedFromThePress)
 {
     SimDetector& d = Open();
-    ASSERT_TRUE(form->ActGasTestExecute());
-    FunctionTest& t = form->GasTest();
-    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTestStartProblem().empty(); }, 10000));
+    ASSERT_TRUE(form->ActFunctionTestExecute());
+    FunctionTest& t = form->Test();
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->FunctionTestStartProblem().empty(); }, 10000));
     d.silent(true);
     d.applyTestGas(150);
     loop.advance(4500);
     d.silent(false);
-    ASSERT_TRUE(form->GasTestStart()) << t.StateText();
+    ASSERT_TRUE(form->FunctionTestStart()) << t.StateText();
     ASSERT_TRUE(loop.advanceUntil([&] { return t.State() == Stage::Done; }, 3000)) << t.StateText();
     EXPECT_FALSE(t.Result().pass);
     EXPECT_TRUE(t.Interrupted());
@@ -414,17 +415,17 @@ TEST_F(GasTestTest, GasAppliedBeforeTheStartIsNotTimedFromThePress)
 // The port lost after a reading of clean air: that reading is still
 // recent, but no reading of the test can follow it; "Пуск" waits for the
 // next one.
-TEST_F(GasTestTest, APortLostLeavesNoReadingToStartFrom)
+TEST_F(FunctionTestTest, APortLostLeavesNoReadingToStartFrom)
 {
     Open();
-    ASSERT_TRUE(form->ActGasTestExecute());
-    ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTestStartProblem().empty(); }, 10000));
+    ASSERT_TRUE(form->ActFunctionTestExecute());
+    ASSERT_TRUE(loop.advanceUntil([&] { return form->FunctionTestStartProblem().empty(); }, 10000));
     wire.unplug();
     loop.advance(500);
     ASSERT_FALSE(form->VSModbus().Connected());
-    EXPECT_FALSE(form->GasTestStart());
-    EXPECT_EQ(form->GasTest().State(), Stage::Ready);
-    EXPECT_TRUE(form->GasTest().StateText().starts_with("Ожидание показания прибора")) << form->GasTest().StateText();
+    EXPECT_FALSE(form->FunctionTestStart());
+    EXPECT_EQ(form->Test().State(), Stage::Ready);
+    EXPECT_TRUE(form->Test().StateText().starts_with("Ожидание показания прибора")) << form->Test().StateText();
     EXPECT_EQ(Records().size(), 0u);
 }
 
@@ -440,9 +441,9 @@ struct StartCase {
     const char* problem; // its start; empty: it starts
 };
 
-class GasTestStartFrom : public testing::TestWithParam<StartCase> { };
+class FunctionTestStartFrom : public testing::TestWithParam<StartCase> { };
 
-TEST_P(GasTestStartFrom, TheReadingJustTakenInCleanAir)
+TEST_P(FunctionTestStartFrom, TheReadingJustTakenInCleanAir)
 {
     const StartCase& c = GetParam();
     TestSubject subject { 3, {} };
@@ -468,7 +469,7 @@ TEST_P(GasTestStartFrom, TheReadingJustTakenInCleanAir)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readings, GasTestStartFrom,
+INSTANTIATE_TEST_SUITE_P(Readings, FunctionTestStartFrom,
     testing::Values(StartCase { "clean", 24, "150 ppm", 0, StateWorks, 3000, "" },
         StartCase { "within_the_zero_zone", 24, "150 ppm", 2, StateWorks, 3000, "" },
         StartCase { "no_reading_yet", 24, "150 ppm", 0, StateWorks, 0, "Ожидание показания прибора" },
@@ -486,15 +487,15 @@ INSTANTIATE_TEST_SUITE_P(Readings, GasTestStartFrom,
 
 // A cylinder past its day: asked as before a span, "Нет" the default; the
 // record of a test done anyway says so.
-TEST_F(GasTestTest, AnExpiredCylinderIsAskedAboutAndNamedInTheResult)
+TEST_F(FunctionTestTest, AnExpiredCylinderIsAskedAboutAndNamedInTheResult)
 {
     SimDetector& d = Open();
     form->Journal().Settings.cylinderExpiry = journal::Date { 2026, 6, 1 };
-    ASSERT_TRUE(form->ActGasTestExecute());
-    FunctionTest& t = form->GasTest();
+    ASSERT_TRUE(form->ActFunctionTestExecute());
+    FunctionTest& t = form->Test();
     loop.advance(2500);
     dialogs.shown.clear();
-    EXPECT_FALSE(form->GasTestStart()) << "the default answer";
+    EXPECT_FALSE(form->FunctionTestStart()) << "the default answer";
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Срок годности баллона ПГС истёк (01.06.2026). Выполнить проверку газом?");
     EXPECT_EQ(dialogs.shown[0].buttons, forms::MessageButtons::YesNoDefaultNo);
@@ -503,7 +504,7 @@ TEST_F(GasTestTest, AnExpiredCylinderIsAskedAboutAndNamedInTheResult)
     EXPECT_EQ(Records().size(), 0u);
 
     dialogs.answers = { forms::Answer::Yes };
-    ASSERT_TRUE(form->GasTestStart());
+    ASSERT_TRUE(form->FunctionTestStart());
     ASSERT_TRUE(RunGas(d, 150));
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
@@ -514,53 +515,53 @@ TEST_F(GasTestTest, AnExpiredCylinderIsAskedAboutAndNamedInTheResult)
 
 // No technician set: asked once, before the first test can be recorded, as
 // before the first write; the record names the one given.
-TEST_F(GasTestTest, TheTechnicianIsAskedBeforeTheFirstTest)
+TEST_F(FunctionTestTest, TheTechnicianIsAskedBeforeTheFirstTest)
 {
     SimDetector& d = Open();
     form->Journal().Settings.technician.clear();
     dialogs.typed = { std::string("Иванов И.И.") };
-    ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(form->ActFunctionTestExecute());
     ASSERT_EQ(dialogs.prompts.size(), 1u);
     EXPECT_TRUE(dialogs.prompts[0].starts_with("Кто выполняет работы?")) << dialogs.prompts[0];
     EXPECT_EQ(form->Journal().Settings.technician, "Иванов И.И.");
     ASSERT_TRUE(StartWhenClean());
     ASSERT_TRUE(RunGas(d, 150));
-    form->GasTestClose();
+    form->FunctionTestClose();
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_EQ(Records()[0].technician, "Иванов И.И.");
     // Once a run.
-    ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(form->ActFunctionTestExecute());
     EXPECT_EQ(dialogs.prompts.size(), 1u);
 }
 
 // Closing the window of a test under way asks first, "Нет" the default;
 // a test not started or over closes without a question.
-TEST_F(GasTestTest, ClosingARunningTestAsksFirst)
+TEST_F(FunctionTestTest, ClosingARunningTestAsksFirst)
 {
     SimDetector& d = Open();
-    ASSERT_TRUE(form->ActGasTestExecute());
+    ASSERT_TRUE(form->ActFunctionTestExecute());
     dialogs.shown.clear();
-    EXPECT_TRUE(form->GasTestMayClose());
+    EXPECT_TRUE(form->FunctionTestMayClose());
     EXPECT_TRUE(dialogs.shown.empty());
     ASSERT_TRUE(StartWhenClean());
     d.applyTestGas(150);
     loop.advance(4000);
-    EXPECT_FALSE(form->GasTestMayClose());
+    EXPECT_FALSE(form->FunctionTestMayClose());
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(
         dialogs.shown[0].text, "Проверка газом не закончена. Прервать её? В журнал она будет записана как прерванная.");
     EXPECT_EQ(dialogs.shown[0].buttons, forms::MessageButtons::YesNoDefaultNo);
-    EXPECT_TRUE(form->GasTest().Running());
+    EXPECT_TRUE(form->Test().Running());
     dialogs.answers = { forms::Answer::Yes };
-    EXPECT_TRUE(form->GasTestMayClose());
+    EXPECT_TRUE(form->FunctionTestMayClose());
 }
 
 // Oxygen falls under its test gas and comes back up: judged so, and said so.
-TEST_F(GasTestTest, OxygenIsJudgedDownwardAndRecoversUpward)
+TEST_F(FunctionTestTest, OxygenIsJudgedDownwardAndRecoversUpward)
 {
     SimDetector& d = Open(bus.add(SimModel::Zor12, 3).gas(GasOxygen).responseTime(10000), "15,0 %об.");
-    ASSERT_TRUE(form->ActGasTestExecute());
-    FunctionTest& t = form->GasTest();
+    ASSERT_TRUE(form->ActFunctionTestExecute());
+    FunctionTest& t = form->Test();
     ASSERT_EQ(t.Plan().gasClass, GasClass::Oxygen);
     ASSERT_TRUE(StartWhenClean());
     ASSERT_TRUE(RunGas(d, 1500));
@@ -571,18 +572,18 @@ TEST_F(GasTestTest, OxygenIsJudgedDownwardAndRecoversUpward)
     EXPECT_EQ(recovery.limit, "выше порога 1 и к 20,90 %об. за 2 мин 00 с");
 }
 
-TEST_F(GasTestTest, AnUnreadDetectorIsRefusedAsForEveryCommand)
+TEST_F(FunctionTestTest, AnUnreadDetectorIsRefusedAsForEveryCommand)
 {
     bus.add(SimModel::Zor12, 3).gas(24);
     MakeForm();
     SearchUpTo(3);
     Select(3);
-    EXPECT_FALSE(form->ActGasTestExecute());
+    EXPECT_FALSE(form->ActFunctionTestExecute());
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "Сначала прочитайте прибор!");
 }
 
-TEST_F(GasTestTest, AnOverdueFunctionTestMarksTheDetectorBesideItsCalibration)
+TEST_F(FunctionTestTest, AnOverdueFunctionTestMarksTheDetectorBesideItsCalibration)
 {
     journal::JournalRecord old;
     old.unixTime = clock.now().unixTime - 150 * 86400;

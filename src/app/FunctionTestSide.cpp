@@ -10,41 +10,41 @@
 
 namespace zor {
 
-bool TFormMain::ActGasTestExecute()
+bool TFormMain::ActFunctionTestExecute()
 {
-    if (!SelNode_ || gasTest_.Running() || RefuseWhileWriting() || RefuseUnread(PanelRead()))
+    if (!SelNode_ || functionTest_.Running() || RefuseWhileWriting() || RefuseUnread(PanelRead()))
         return false;
     // Who tests is asked before a test can be recorded, as before a write.
     journal_.AskTechnicianOnce(forms::DialogOwner::Main);
-    GasTestPrepare();
+    FunctionTestPrepare();
     // The readings are those of the read cycle; reading held by a wait or
     // the LoRa window is the technician's and goes on as it was.
-    gasTestReads_ = !ReadingShown();
-    if (gasTestReads_) {
+    functionTestReads_ = !ReadingShown();
+    if (functionTestReads_) {
         ActRenewExecute();
         Log.Add("Проверка газом: автоматическое чтение включено на время проверки");
     }
     return true;
 }
 
-std::string TFormMain::GasTestPrepare()
+std::string TFormMain::FunctionTestPrepare()
 {
     const uint8_t address = SelAddr();
     const TDevice* dev = DevList_.at(address);
     if (!dev)
-        return gasTestProblem_ = "Прибор не выбран.";
+        return functionTestProblem_ = "Прибор не выбран.";
     const JournalSettings& s = journal_.Settings;
     TestCylinder cylinder { s.cylinderLot, s.cylinderConc,
         s.cylinderExpiry ? journal::DateText(*s.cylinderExpiry) : std::string(), journal_.CylinderExpired() };
-    gasTestProblem_ = gasTest_.Prepare({ address, *dev }, cylinder, s.testCriteria, separator_);
-    return gasTestProblem_;
+    functionTestProblem_ = functionTest_.Prepare({ address, *dev }, cylinder, s.testCriteria, separator_);
+    return functionTestProblem_;
 }
 
-bool TFormMain::GasTestStart()
+bool TFormMain::FunctionTestStart()
 {
     // Nothing is asked of a test that could not start anyway.
-    if (!gasTest_.StartProblem(loop_.tickCount()).empty())
-        return gasTest_.Start(loop_.tickCount());
+    if (!functionTest_.StartProblem(loop_.tickCount()).empty())
+        return functionTest_.Start(loop_.tickCount());
     // A cylinder past its day is the technician's call, as for a span. The
     // test writes nothing: reading goes on while the box is open, so the
     // clean-air reading it starts from stays fresh.
@@ -53,38 +53,38 @@ bool TFormMain::GasTestStart()
         && dialogs_.message(
                forms::DialogOwner::Main, forms::MessageKind::Warning, question, forms::MessageButtons::YesNoDefaultNo)
             != forms::Answer::Yes) {
-        gasTest_.Declined("Проверка не начата: срок годности баллона ПГС истёк.");
+        functionTest_.Declined("Проверка не начата: срок годности баллона ПГС истёк.");
         return false;
     }
-    gasTest_.OnDone = [this] { RecordGasTest(); };
-    if (!gasTest_.Start(loop_.tickCount()))
+    functionTest_.OnDone = [this] { RecordFunctionTest(); };
+    if (!functionTest_.Start(loop_.tickCount()))
         return false;
-    Log.Add("Проверка газом: пуск, прибор " + std::to_string(gasTest_.Address()) + "; газ подаётся после пуска");
+    Log.Add("Проверка газом: пуск, прибор " + std::to_string(functionTest_.Address()) + "; газ подаётся после пуска");
     return true;
 }
 
-void TFormMain::GasTestRemoved()
+void TFormMain::FunctionTestRemoved()
 {
-    gasTest_.Removed(loop_.tickCount());
+    functionTest_.Removed(loop_.tickCount());
     Log.Add("Проверка газом: газ снят");
 }
 
-bool TFormMain::GasTestMayClose()
+bool TFormMain::FunctionTestMayClose()
 {
-    return !gasTest_.Running()
+    return !functionTest_.Running()
         || dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Confirmation,
                "Проверка газом не закончена. Прервать её? В журнал она будет записана как прерванная.",
                forms::MessageButtons::YesNoDefaultNo)
         == forms::Answer::Yes;
 }
 
-void TFormMain::GasTestClose(bool spanFollows)
+void TFormMain::FunctionTestClose(bool spanFollows)
 {
-    if (gasTest_.State() == FunctionTest::Stage::Ready)
-        gasTest_.Cancel();
+    if (functionTest_.State() == FunctionTest::Stage::Ready)
+        functionTest_.Cancel();
     else
-        gasTest_.Finish();
-    if (!std::exchange(gasTestReads_, false) || !ReadingShown())
+        functionTest_.Finish();
+    if (!std::exchange(functionTestReads_, false) || !ReadingShown())
         return;
     if (spanFollows) {
         Log.Add("Проверка газом: автоматическое чтение остаётся включённым для градуировки");
@@ -94,12 +94,13 @@ void TFormMain::GasTestClose(bool spanFollows)
     Log.Add("Проверка газом: автоматическое чтение выключено");
 }
 
-void TFormMain::RecordGasTest()
+void TFormMain::RecordFunctionTest()
 {
-    const BumpResult& r = gasTest_.Result();
+    const TestResult& r = functionTest_.Result();
     Log.Add("Проверка газом: " + r.verdict);
-    journal_.RecordTest(gasTest_.Address(), gasTest_.Before(), { r.pass, gasTest_.Interrupted(), r.verdict },
-        gasTest_.Details(), journal::CurveText(gasTest_.Curve()));
+    journal_.RecordTest(functionTest_.Address(), functionTest_.Before(),
+        { r.pass, functionTest_.Interrupted(), r.verdict }, functionTest_.Details(),
+        journal::CurveText(functionTest_.Curve()));
 }
 
 } // namespace zor
