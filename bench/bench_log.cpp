@@ -3,8 +3,8 @@
 // hours). Compare the per-append time at 1,000 and 1,000,000 lines, and
 // time saving a log of 1,000,000 lines.
 
-#include "app/ExchangeLog.h"
-#include "app/LogFile.h"
+#include "logs/ExchangeLog.h"
+#include "logs/LogFile.h"
 
 #include "LogSample.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 void BM_LogAppend(benchmark::State& state)
 {
-    zor::ExchangeLog log;
+    zor::logs::ExchangeLog log;
     size_t appended = 0;
     log.SetObserver([&](size_t lines) { appended = lines; });
     const int64_t lines = state.range(0);
@@ -37,14 +37,14 @@ BENCHMARK(BM_LogAppend)->Arg(1000)->Arg(1000000)->Iterations(5000);
 
 void BM_LogSave(benchmark::State& state)
 {
-    zor::ExchangeLog log;
+    zor::logs::ExchangeLog log;
     const int64_t lines = state.range(0);
     for (int64_t n = 0; n < lines; n += 20)
         log.Add(kPanelAnswerLines);
     const std::string path
         = (std::filesystem::temp_directory_path() / ("zor-bench-" + std::to_string(::getpid()) + ".log")).string();
     for (auto _ : state)
-        if (!zor::SaveLogFile(path, log.Lines()).empty())
+        if (!zor::logs::SaveLogFile(path, log.Lines()).empty())
             state.SkipWithError("the log was not saved");
     state.counters["lines"] = static_cast<double>(lines);
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;

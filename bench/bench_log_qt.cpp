@@ -1,7 +1,7 @@
 // The log pane must take an answer's lines as fast at 1,000,000 lines as at
 // 1,000, and redraw as fast: it paints only the lines on screen.
 
-#include "app/ExchangeLog.h"
+#include "logs/ExchangeLog.h"
 #include "ui/LogPane.h"
 
 #include "QtBenchMain.h"
@@ -40,7 +40,7 @@ private:
 
 void BM_LogPaneAppend(benchmark::State& state)
 {
-    zor::ExchangeLog log;
+    zor::logs::ExchangeLog log;
     zor::ui::LogPane pane(log, nullptr);
     const int64_t lines = state.range(0);
     for (int64_t n = 0; n < lines; n += 20)
@@ -56,7 +56,7 @@ BENCHMARK(BM_LogPaneAppend)->Arg(1000)->Arg(1000000)->Iterations(2000)->Unit(ben
 // screen at its newest line, as in the program.
 void BM_LogPaneAppendAndPaint(benchmark::State& state)
 {
-    zor::ExchangeLog log;
+    zor::logs::ExchangeLog log;
     zor::ui::LogPane pane(log, nullptr);
     pane.resize(484, 200);
     pane.show();

@@ -2,9 +2,9 @@
 // point and redrawing the chart over 24 hours (43,200 points, thinned to the
 // pixel columns) against the same with 1,000 points.
 
-#include "app/TrendRecorder.h"
 #include "device/Device.h"
 #include "device/Registers.h"
+#include "logs/TrendRecorder.h"
 #include "ui/QtDialogs.h"
 #include "ui/TrendView.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 void BM_TrendAppendAndRedraw(benchmark::State& state)
 {
-    zor::TrendRecorder trend([] { return int64_t { 1'765'440'000'000 }; });
+    zor::logs::TrendRecorder trend([] { return int64_t { 1'765'440'000'000 }; });
     zor::ui::QtDialogs dialogs;
     zor::ui::TrendView view(trend, dialogs, nullptr);
     view.resize(700, 450);

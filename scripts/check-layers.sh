@@ -3,6 +3,8 @@
 # and what each may include, as docs/architecture.md draws them:
 #   ui -> app -> config -> commands -> device, link, ports -> forms -> runtime
 #   app -> bus (the line's owner) -> device, link, ports
+#   app -> logs (the exchange log, trends, files named and replaced) ->
+#   journal, device
 #   (config takes only the LoRa record of commands, a header, and the
 #   journal's serial text)
 #   commands -> journal (the service journal: SQLite and, for the system's
@@ -26,9 +28,10 @@ declare -A allowed=(
   [commands]="commands journal device link ports forms runtime"
   [config]="config commands journal device forms runtime"
   [bus]="bus device link ports forms runtime"
-  [app]="app bus config commands journal device link ports forms runtime"
-  [ui]="ui app bus company config commands journal device link ports forms runtime sim"
-  [cli]="cli app bus company config commands journal device link ports forms runtime"
+  [logs]="logs journal device forms runtime"
+  [app]="app logs bus config commands journal device link ports forms runtime"
+  [ui]="ui app logs bus company config commands journal device link ports forms runtime sim"
+  [cli]="cli app logs bus company config commands journal device link ports forms runtime"
 )
 
 wrong=0

@@ -1,10 +1,10 @@
 #include "app/BusOverview.h"
 
-#include "app/TrendCsv.h"
 #include "device/Device.h"
 #include "device/StateText.h"
 #include "device/Tables.h"
 #include "journal/JournalRecord.h"
+#include "logs/TrendCsv.h"
 #include "runtime/NumberFormat.h"
 
 #include <algorithm>
@@ -169,7 +169,7 @@ RowTexts BusOverview::Texts(const OverviewRow& row, char separator) const
     // As the tree writes it.
     c[ColSerial] = journal::SerialText(row.serial);
     if (row.answeredAtMs)
-        c[ColAnswered] = TimeText(*row.answeredAtMs, false).substr(11);
+        c[ColAnswered] = logs::TimeText(*row.answeredAtMs, false).substr(11);
     const bool silent = row.missed >= kSilentAfter;
     // What the detector said last stays in view, marked old.
     if (row.gas && row.regs) {

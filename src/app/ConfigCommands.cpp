@@ -2,12 +2,12 @@
 
 #include "runtime/Utf8Path.h"
 
-#include "app/FileNames.h"
-#include "app/FileReplace.h"
 #include "config/ConfigText.h"
 #include "device/Registers.h"
 #include "device/Tables.h"
 #include "journal/JournalRecord.h"
+#include "logs/FileNames.h"
+#include "logs/FileReplace.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,11 +147,12 @@ void ConfigCommands::ActSaveConfigExecute()
         ? std::string(ModelNames[static_cast<size_t>(c->Model)])
         : std::string();
     const std::optional<std::string> path = m_.dialogs.saveFileName(kFilter, "json",
-        ProposedFileName(
+        logs::ProposedFileName(
             { "Настройки", model, journal::SerialText(c->Serial), site }, m_.journal.Now(), false, "json"));
     if (!path)
         return;
-    const std::string error = ReplaceFile(*path, [&](const ByteSink& sink) { sink(config::ToText(*c, m_.separator)); });
+    const std::string error
+        = logs::ReplaceFile(*path, [&](const logs::ByteSink& sink) { sink(config::ToText(*c, m_.separator)); });
     if (!error.empty()) {
         m_.window.Message("Настройки не сохранены: " + error);
         return;

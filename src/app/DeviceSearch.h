@@ -13,13 +13,13 @@
 // too, are its finds; one that comes after it stopped is the window's like
 // any read.
 
-#include "app/ExchangeLog.h"
 #include "app/SearchOptions.h"
 #include "app/SearchPlan.h"
 #include "bus/BusMaster.h"
 #include "device/DeviceTable.h"
 #include "device/WriteOp.h"
 #include "forms/Controls.h"
+#include "logs/ExchangeLog.h"
 #include "runtime/EventLoop.h"
 
 #include <cstdint>
@@ -62,7 +62,7 @@ public:
         forms::ActionButton& BtFind;
         forms::Action& ActRenew;
         const DeviceTable& devices;
-        ExchangeLog& log;
+        logs::ExchangeLog& log;
         // Where the adapters' settings are seen (/sys).
         std::string sys;
     };

@@ -23,8 +23,8 @@ bool IsTtyAcm(const std::string& node)
 
 } // namespace
 
-LinkLoss::LinkLoss(EventLoop& loop, TVSModbusRTU& link, LossWindow& window, ExchangeLog& log, forms::Dialogs& dialogs,
-    std::string proc)
+LinkLoss::LinkLoss(EventLoop& loop, TVSModbusRTU& link, LossWindow& window, logs::ExchangeLog& log,
+    forms::Dialogs& dialogs, std::string proc)
     : loop_(loop)
     , link_(link)
     , window_(window)

@@ -8,10 +8,10 @@
 // restored when something answers on it. It reaches the window through
 // LossWindow.
 
-#include "app/ExchangeLog.h"
 #include "app/LinkWatch.h"
 #include "forms/Dialogs.h"
 #include "link/TVSModbusRTU.h"
+#include "logs/ExchangeLog.h"
 #include "ports/PortEvent.h"
 #include "runtime/EventLoop.h"
 
@@ -41,7 +41,7 @@ public:
 
 class LinkLoss {
 public:
-    LinkLoss(EventLoop& loop, TVSModbusRTU& link, LossWindow& window, ExchangeLog& log, forms::Dialogs& dialogs,
+    LinkLoss(EventLoop& loop, TVSModbusRTU& link, LossWindow& window, logs::ExchangeLog& log, forms::Dialogs& dialogs,
         std::string proc);
     LinkLoss(const LinkLoss&) = delete;
     LinkLoss& operator=(const LinkLoss&) = delete;
@@ -89,7 +89,7 @@ private:
     EventLoop& loop_;
     TVSModbusRTU& link_;
     LossWindow& window_;
-    ExchangeLog& log_;
+    logs::ExchangeLog& log_;
     forms::Dialogs& dialogs_;
     LinkWatch w_;
 };

@@ -9,7 +9,6 @@
 // reading chains the panel block after the gas. A refusal, and a read sent
 // while a search runs (one of its probes), are the window's answerer's.
 
-#include "app/TrendRecorder.h"
 #include "bus/BusMaster.h"
 #include "device/DevicePanel.h"
 #include "device/DeviceTable.h"
@@ -17,6 +16,7 @@
 #include "forms/Controls.h"
 #include "forms/Dialogs.h"
 #include "forms/TreeView.h"
+#include "logs/TrendRecorder.h"
 #include "runtime/EventLoop.h"
 
 #include <cstdint>
@@ -25,7 +25,9 @@
 
 namespace zor {
 
+namespace logs {
 class ExchangeLog;
+}
 
 // What automatic reading needs of the main window.
 class ReadingWindow {
@@ -55,8 +57,8 @@ public:
         forms::Action& ActReadStop;
         forms::ActionButton& BtRead;
         DevicePanel& panel;
-        ExchangeLog& log;
-        TrendRecorder& trend;
+        logs::ExchangeLog& log;
+        logs::TrendRecorder& trend;
         forms::Dialogs& dialogs;
         const DeviceTable& devices;
     };

@@ -4,8 +4,8 @@
 // the log says so once. The next panel block from the device clears the
 // mark; the gas answer of a cycle alone does not.
 
-#include "app/ExchangeLog.h"
 #include "app/PeriodicReading.h"
+#include "logs/ExchangeLog.h"
 
 namespace zor {
 

@@ -13,7 +13,6 @@
 #include "app/Commissioning.h"
 #include "app/ConfigCommands.h"
 #include "app/DeviceSearch.h"
-#include "app/ExchangeLog.h"
 #include "app/FunctionTest.h"
 #include "app/LineMemory.h"
 #include "app/LinkLoss.h"
@@ -23,7 +22,6 @@
 #include "app/SearchOptions.h"
 #include "app/SearchPlan.h"
 #include "app/ServiceJournal.h"
-#include "app/TrendRecorder.h"
 #include "app/WindowHost.h"
 #include "bus/BusMaster.h"
 #include "commands/CommandHost.h"
@@ -38,6 +36,8 @@
 #include "forms/Dialogs.h"
 #include "forms/TreeView.h"
 #include "link/TVSModbusRTU.h"
+#include "logs/ExchangeLog.h"
+#include "logs/TrendRecorder.h"
 #include "ports/PortEvent.h"
 #include "ports/TPortBox.h"
 #include "ports/TPortHolder.h"
@@ -277,9 +277,9 @@ public:
     forms::TreeView DevTree;
     forms::StatusBar StatBar { { 300, 90, 90, 50 } };
     DevicePanel Panel;
-    ExchangeLog Log;
+    logs::ExchangeLog Log;
     // The concentration of each detector read automatically, over time.
-    TrendRecorder Trend;
+    logs::TrendRecorder Trend;
     // Raised each time the selected detector's panel block has been decoded
     // into the panel (zor-cli prints the values from there).
     PanelBlockDecoded& PanelBlocks() { return panelBlocks_; }

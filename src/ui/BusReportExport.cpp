@@ -1,9 +1,9 @@
 #include "ui/BusReportExport.h"
 
 #include "app/BusReport.h"
-#include "app/FileNames.h"
-#include "app/FileReplace.h"
 #include "app/TFormMain.h"
+#include "logs/FileNames.h"
+#include "logs/FileReplace.h"
 #include "ui/BusReportPdf.h"
 
 #include <QString>
@@ -44,13 +44,13 @@ void ExportBusReport(TFormMain& form, forms::Dialogs& dialogs, ReportFormat form
     const auto path = dialogs.saveFileName(
         csvChosen ? "Таблица CSV (*.csv)|*.csv|Все файлы (*.*)|*.*" : "Документ PDF (*.pdf)|*.pdf|Все файлы (*.*)|*.*",
         ext,
-        ProposedFileName(
-            { "Отчёт_по_шине", PortForFileName(form.VSModbus().PortName()) }, form.Journal().Now(), false, ext));
+        logs::ProposedFileName(
+            { "Отчёт_по_шине", logs::PortForFileName(form.VSModbus().PortName()) }, form.Journal().Now(), false, ext));
     if (!path)
         return;
     if (EndsWith(*path, ".csv") || (csvChosen && !EndsWith(*path, ".pdf"))) {
         const std::string csv = BusReportCsv(report);
-        const std::string error = ReplaceFile(*path, [&csv](const ByteSink& sink) { sink(csv); });
+        const std::string error = logs::ReplaceFile(*path, [&csv](const logs::ByteSink& sink) { sink(csv); });
         if (!error.empty())
             tell(forms::MessageKind::Error, error);
     } else if (!WriteBusReportPdf(report, QString::fromStdString(*path))) {

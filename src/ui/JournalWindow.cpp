@@ -1,11 +1,11 @@
 #include "ui/JournalWindow.h"
 
-#include "app/FileNames.h"
-#include "app/FileReplace.h"
 #include "journal/CalibrationDue.h"
 #include "journal/JournalCsv.h"
 #include "journal/JournalRecord.h"
 #include "journal/Operation.h"
+#include "logs/FileNames.h"
+#include "logs/FileReplace.h"
 #include "ui/Bind.h"
 #include "ui/Certificate.h"
 #include "ui/CorrectionDialog.h"
@@ -569,7 +569,7 @@ void JournalWindow::exportCertificate()
     const journal::JournalRecord r = certified(model_->recordAt(rows[0]));
     // Named for the record: its operation, detector and day.
     const auto path = dialogs_.saveFileName("Документ PDF (*.pdf)|*.pdf|Все файлы (*.*)|*.*", "pdf",
-        ProposedFileName({ "Протокол", r.operation, r.model, journal::SerialText(r.serial), r.site },
+        logs::ProposedFileName({ "Протокол", r.operation, r.model, journal::SerialText(r.serial), r.site },
             { r.unixTime, journal_.Now().offsetMinutes }, false, "pdf"));
     if (!path)
         return;
@@ -652,13 +652,13 @@ void JournalWindow::exportCsv()
     const bool one = std::all_of(records.begin(), records.end(),
         [&records](const journal::JournalRecord& r) { return r.serial == records.front().serial; });
     const auto path = dialogs_.saveFileName("Таблица CSV (*.csv)|*.csv|Все файлы (*.*)|*.*", "csv",
-        ProposedFileName({ "Журнал", one ? records.front().model : std::string(),
-                             one ? journal::SerialText(records.front().serial) : std::string() },
+        logs::ProposedFileName({ "Журнал", one ? records.front().model : std::string(),
+                                   one ? journal::SerialText(records.front().serial) : std::string() },
             journal_.Now(), false, "csv"));
     if (!path)
         return;
     const std::string csv = journal::JournalCsv(records);
-    const std::string error = ReplaceFile(*path, [&csv](const ByteSink& sink) { sink(csv); });
+    const std::string error = logs::ReplaceFile(*path, [&csv](const logs::ByteSink& sink) { sink(csv); });
     if (!error.empty())
         dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Error, error, forms::MessageButtons::Ok);
 }

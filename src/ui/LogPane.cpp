@@ -1,6 +1,6 @@
 #include "ui/LogPane.h"
 
-#include "app/ExchangeLog.h"
+#include "logs/ExchangeLog.h"
 #include "ui/Bind.h"
 
 #include <QApplication>
@@ -23,7 +23,7 @@ constexpr int kMargin = 4;
 
 } // namespace
 
-LogPane::LogPane(ExchangeLog& log, QWidget* parent)
+LogPane::LogPane(logs::ExchangeLog& log, QWidget* parent)
     : QAbstractScrollArea(parent)
     , log_(log)
 {

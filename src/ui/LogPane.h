@@ -10,7 +10,9 @@
 #include <QAbstractScrollArea>
 
 namespace zor {
+namespace logs {
 class ExchangeLog;
+}
 }
 
 namespace zor::ui {
@@ -18,7 +20,7 @@ namespace zor::ui {
 class LogPane : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    LogPane(ExchangeLog& log, QWidget* parent);
+    LogPane(logs::ExchangeLog& log, QWidget* parent);
     ~LogPane() override;
 
     int lineCount() const { return lines_; }
@@ -47,7 +49,7 @@ private:
     int lineHeight() const;
     bool hasSelection() const { return anchor_ >= 0; }
 
-    ExchangeLog& log_;
+    logs::ExchangeLog& log_;
     int lines_ = 0;
     int widest_ = 0;
     // The selected lines run from anchor_ to cursor_ (either way); -1: none.

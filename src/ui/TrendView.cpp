@@ -1,11 +1,11 @@
 #include "ui/TrendView.h"
 
-#include "app/FileNames.h"
-#include "app/FileReplace.h"
-#include "app/TrendCsv.h"
-#include "app/TrendRecorder.h"
 #include "forms/Dialogs.h"
 #include "journal/JournalRecord.h"
+#include "logs/FileNames.h"
+#include "logs/FileReplace.h"
+#include "logs/TrendCsv.h"
+#include "logs/TrendRecorder.h"
 #include "ui/Bind.h"
 #include "ui/ErrorReport.h"
 
@@ -39,7 +39,7 @@ public:
         , msPerColumn_(msPerColumn)
     {
     }
-    void add(const TrendPoint& p)
+    void add(const logs::TrendPoint& p)
     {
         const int64_t column = msPerColumn_ > 0 ? static_cast<int64_t>((p.timeMs - from_) / msPerColumn_) : 0;
         if (count_ > 0 && column != column_)
@@ -85,7 +85,7 @@ private:
 
 } // namespace
 
-TrendView::TrendView(TrendRecorder& trend, forms::Dialogs& dialogs, QWidget* parent)
+TrendView::TrendView(logs::TrendRecorder& trend, forms::Dialogs& dialogs, QWidget* parent)
     : QWidget(parent)
     , trend_(trend)
     , dialogs_(dialogs)
@@ -143,7 +143,7 @@ void TrendView::setPeriodIndex(int index)
 TrendView::Shown TrendView::shown() const
 {
     Shown s;
-    const TrendOf* t = trend_.Of(trend_.Current());
+    const logs::TrendOf* t = trend_.Of(trend_.Current());
     if (!t || t->points.Size() == 0)
         return s;
     s.to = t->points.At(t->points.Size() - 1).timeMs;
@@ -157,7 +157,7 @@ TrendView::Shown TrendView::shown() const
 void TrendView::refresh()
 {
     refreshDue_ = false;
-    const TrendOf* t = trend_.Of(trend_.Current());
+    const logs::TrendOf* t = trend_.Of(trend_.Current());
     Shown s = shown();
     if (!t) {
         // Nothing read yet: the period up to now.
@@ -193,7 +193,7 @@ void TrendView::refresh()
                 reading.pieces << piece;
         };
         for (size_t i = s.first; i < s.last; ++i) {
-            const TrendPoint p = t->points.At(i);
+            const logs::TrendPoint p = t->points.At(i);
             if (p.gap()) {
                 close();
                 continue;
@@ -208,8 +208,8 @@ void TrendView::refresh()
         high = std::max({ high, limits[0], limits[1] });
         // The title names the detector and the period, also in a saved
         // picture.
-        plot.title
-            = QStringList { qs(t->detector + ", " + t->gas + ", " + t->unit), qs(TrendPeriod(*t, s.first, s.last)) };
+        plot.title = QStringList { qs(t->detector + ", " + t->gas + ", " + t->unit),
+            qs(logs::TrendPeriod(*t, s.first, s.last)) };
         plot.value.title = qs(t->unit);
     }
     plot.value.lo = low;
@@ -241,13 +241,13 @@ void TrendView::resizeEvent(QResizeEvent* event)
 
 std::string TrendView::proposedName(const std::string& ext) const
 {
-    return ProposedFileName(
+    return logs::ProposedFileName(
         { "Тренд", journal::SerialText(trend_.Current()) }, journal::SystemClock().now(), true, ext);
 }
 
 void TrendView::saveCsv()
 {
-    const TrendOf* t = trend_.Of(trend_.Current());
+    const logs::TrendOf* t = trend_.Of(trend_.Current());
     if (!t)
         return dialogs_.inform(forms::DialogOwner::Main, "Нет показаний для сохранения.");
     const auto path
@@ -255,8 +255,8 @@ void TrendView::saveCsv()
     if (!path)
         return;
     const Shown s = shown();
-    const std::string csv = TrendCsv(*t, s.first, s.last, locale().decimalPoint().at(0).toLatin1());
-    const std::string error = ReplaceFile(*path, [&](const ByteSink& sink) { sink(csv); });
+    const std::string csv = logs::TrendCsv(*t, s.first, s.last, locale().decimalPoint().at(0).toLatin1());
+    const std::string error = logs::ReplaceFile(*path, [&](const logs::ByteSink& sink) { sink(csv); });
     if (!error.empty())
         dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Error, error, forms::MessageButtons::Ok);
 }
@@ -271,8 +271,8 @@ void TrendView::savePng()
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     view_->grab().save(&buffer, "PNG");
-    const std::string error
-        = ReplaceFile(*path, [&](const ByteSink& sink) { sink(std::string_view(bytes.constData(), bytes.size())); });
+    const std::string error = logs::ReplaceFile(
+        *path, [&](const logs::ByteSink& sink) { sink(std::string_view(bytes.constData(), bytes.size())); });
     if (!error.empty())
         dialogs_.message(forms::DialogOwner::Main, forms::MessageKind::Error, error, forms::MessageButtons::Ok);
 }

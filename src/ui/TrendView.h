@@ -16,7 +16,9 @@
 class QComboBox;
 
 namespace zor {
+namespace logs {
 class TrendRecorder;
+}
 namespace forms {
 class Dialogs;
 }
@@ -30,7 +32,7 @@ public:
     // The periods offered, in minutes.
     static constexpr int kPeriods[] = { 10, 60, 6 * 60, 24 * 60 };
 
-    TrendView(TrendRecorder& trend, forms::Dialogs& dialogs, QWidget* parent);
+    TrendView(logs::TrendRecorder& trend, forms::Dialogs& dialogs, QWidget* parent);
     ~TrendView() override;
 
     // Redraws from the trend of the detector read last. New points call it
@@ -65,7 +67,7 @@ private:
     Shown shown() const;
     int64_t periodMs() const;
 
-    TrendRecorder& trend_;
+    logs::TrendRecorder& trend_;
     forms::Dialogs& dialogs_;
     QComboBox* period_;
     PlotView* view_;

@@ -2,7 +2,7 @@
 // only while it shows it, and copies whole selected lines.
 
 #include "ui/LogPane.h"
-#include "app/ExchangeLog.h"
+#include "logs/ExchangeLog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,7 +18,7 @@ namespace {
 
 TEST(LogPane, ShowsTheLinesOfTheLogAndTypingChangesNothing)
 {
-    ExchangeLog log;
+    logs::ExchangeLog log;
     log.Add("Поиск окончен");
     LogPane pane(log, nullptr);
     log.Add("Прибор:1  Функция:0x03  Регистр:0x0000 = 0x0165\r\n");
@@ -33,7 +33,7 @@ TEST(LogPane, ShowsTheLinesOfTheLogAndTypingChangesNothing)
 
 TEST(LogPane, FollowsTheNewestLineOnlyWhileShowingIt)
 {
-    ExchangeLog log;
+    logs::ExchangeLog log;
     LogPane pane(log, nullptr);
     pane.resize(300, 100);
     pane.show();
@@ -53,7 +53,7 @@ TEST(LogPane, FollowsTheNewestLineOnlyWhileShowingIt)
 
 TEST(LogPane, SelectsWholeLinesAndCopiesThem)
 {
-    ExchangeLog log;
+    logs::ExchangeLog log;
     for (int n = 0; n < 5; ++n)
         log.Add("Строка " + std::to_string(n));
     LogPane pane(log, nullptr);

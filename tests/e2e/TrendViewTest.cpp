@@ -3,10 +3,10 @@
 
 #include "ScriptedDialogs.h"
 
-#include "app/TrendRecorder.h"
 #include "device/Device.h"
 #include "device/Registers.h"
 #include "device/Tables.h"
+#include "logs/TrendRecorder.h"
 #include "ui/DesktopApp.h"
 #include "ui/TrendView.h"
 
@@ -48,7 +48,7 @@ protected:
     void Settle() { QCoreApplication::processEvents(); }
 
     TDevice device;
-    TrendRecorder trend { [] { return kStart; } };
+    logs::TrendRecorder trend { [] { return kStart; } };
     test::ScriptedDialogs dialogs;
     TrendView view { trend, dialogs, nullptr };
 };

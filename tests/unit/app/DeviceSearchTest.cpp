@@ -61,7 +61,7 @@ protected:
     }
     SearchSide side { line.Link() };
     DeviceTable devices;
-    ExchangeLog log;
+    logs::ExchangeLog log;
     TWriteOp op = woNone;
     forms::Action ActFind { "Найти", "" }, ActStop { "Стоп", "" }, ActRenew { "Читать", "" };
     forms::ActionButton BtFind { &ActFind };

@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "app/LogFile.h"
+#include "logs/LogFile.h"
 #include "sim/SimDetector.h"
 
 #include <cstdio>
@@ -173,7 +173,7 @@ TEST_F(DispatchTest, LogFileIsWindows1251WithCrLfAndReplacesTheOldFile)
     EXPECT_TRUE(dialogs.saveProposed.ends_with(".log")) << dialogs.saveProposed;
     std::ifstream in(path, std::ios::binary);
     const std::string bytes { std::istreambuf_iterator<char>(in), {} };
-    EXPECT_EQ(bytes, ToWindows1251(form->Log.Text()));
+    EXPECT_EQ(bytes, logs::ToWindows1251(form->Log.Text()));
     EXPECT_TRUE(bytes.ends_with("\xCF\xEE\xE8\xF1\xEA \xEE\xEA\xEE\xED\xF7\xE5\xED\r\n")); // "Поиск окончен"
     in.close(); // Windows removes no file that is open
     std::filesystem::remove_all(dir);
@@ -192,13 +192,13 @@ TEST_F(DispatchTest, FailedSaveShowsTheErrorAndKeepsTheLog)
 
 TEST(LogFile, EmptyLogGivesAnEmptyFileAndTextsConvertToTheCodePage)
 {
-    EXPECT_EQ(ToWindows1251("Timeout!\r\n"), "Timeout!\r\n");
-    EXPECT_EQ(ToWindows1251("Ошибка #2"), "\xCE\xF8\xE8\xE1\xEA\xE0 #2");
-    EXPECT_EQ(ToWindows1251("Ёё№"), "\xA8\xB8\xB9");
-    EXPECT_EQ(ToWindows1251("\xE2\x82"), "?"); // a cut sequence
+    EXPECT_EQ(logs::ToWindows1251("Timeout!\r\n"), "Timeout!\r\n");
+    EXPECT_EQ(logs::ToWindows1251("Ошибка #2"), "\xCE\xF8\xE8\xE1\xEA\xE0 #2");
+    EXPECT_EQ(logs::ToWindows1251("Ёё№"), "\xA8\xB8\xB9");
+    EXPECT_EQ(logs::ToWindows1251("\xE2\x82"), "?"); // a cut sequence
     const auto path
         = (std::filesystem::temp_directory_path() / ("zor-empty-" + std::to_string(::getpid()) + ".log")).string();
-    EXPECT_EQ(SaveLogFile(path, LogStore {}), "");
+    EXPECT_EQ(logs::SaveLogFile(path, logs::LogStore {}), "");
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
     std::filesystem::remove(path);
 }

@@ -5,8 +5,8 @@
 
 #include "ScriptedDialogs.h"
 #include "SimulatedLine.h"
-#include "app/ExchangeLog.h"
 #include "app/LinkLoss.h"
+#include "logs/ExchangeLog.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ protected:
         EXPECT_TRUE(loss.LinkReady());
     }
     LossSide side { line };
-    ExchangeLog log;
+    logs::ExchangeLog log;
     ScriptedDialogs dialogs;
     LinkLoss loss { loop, line.Link(), side, log, dialogs, "/nonexistent" };
 };

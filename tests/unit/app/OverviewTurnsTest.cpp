@@ -5,7 +5,7 @@
 #include "app/OverviewTurns.h"
 #include "ScriptedDialogs.h"
 #include "SimulatedLine.h"
-#include "app/ExchangeLog.h"
+#include "logs/ExchangeLog.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,8 @@ protected:
     forms::Action ActRenew { "Читать", "" }, ActReadStop { "Стоп", "" };
     forms::ActionButton BtRead { &ActRenew };
     DevicePanel panel;
-    ExchangeLog log;
-    TrendRecorder trend;
+    logs::ExchangeLog log;
+    logs::TrendRecorder trend;
     PeriodicReading reading { loop, line, window, reader,
         { ActRenew, ActReadStop, BtRead, panel, log, trend, dialogs, devices }, op };
     forms::Action ActOverview { "Обзор", "" }, ActOverviewStop { "Стоп", "" };

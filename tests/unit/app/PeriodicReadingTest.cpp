@@ -6,7 +6,7 @@
 #include "app/PeriodicReading.h"
 #include "ScriptedDialogs.h"
 #include "SimulatedLine.h"
-#include "app/ExchangeLog.h"
+#include "logs/ExchangeLog.h"
 
 #include <gtest/gtest.h>
 
@@ -64,8 +64,8 @@ protected:
     forms::Action ActRenew { "Читать", "" }, ActReadStop { "Стоп", "" };
     forms::ActionButton BtRead { &ActRenew };
     DevicePanel panel;
-    ExchangeLog log;
-    TrendRecorder trend;
+    logs::ExchangeLog log;
+    logs::TrendRecorder trend;
     PeriodicReading reading { loop, line, side, side,
         { ActRenew, ActReadStop, BtRead, panel, log, trend, dialogs, devices }, op };
 };

@@ -4,9 +4,9 @@
 
 #include "AppFixture.h"
 
-#include "app/TrendBuffer.h"
 #include "device/Device.h"
 #include "device/Registers.h"
+#include "logs/TrendBuffer.h"
 #include "sim/SimDetector.h"
 
 #include <cmath>
@@ -16,7 +16,7 @@ namespace {
 
 TEST(TrendBuffer, KeepsTheNewestPointsUpToItsCapacityInTimeOrder)
 {
-    TrendBuffer day;
+    logs::TrendBuffer day;
     EXPECT_EQ(day.Capacity(), 43200u);
     const int64_t t0 = 1'765'440'000'000; // some time in 2025, UTC
     for (int i = 0; i < 50000; ++i)
@@ -46,7 +46,7 @@ TEST(TrendBuffer, KeepsTheNewestPointsUpToItsCapacityInTimeOrder)
 
 TEST(TrendBuffer, AGapIsAPointWithoutValue)
 {
-    TrendBuffer b(3);
+    logs::TrendBuffer b(3);
     b.Add(1000, 1.5f);
     b.Add(3000, std::nanf(""));
     b.Add(5000, 2.5f);
@@ -69,11 +69,11 @@ protected:
     }
     // The serial number of the detector at address; its trend's key.
     int32_t SerialAt(uint8_t address) const { return form->DevList()[address]->Serial; }
-    const TrendBuffer& Points(uint8_t address) const
+    const logs::TrendBuffer& Points(uint8_t address) const
     {
-        const TrendOf* t = form->Trend.Of(SerialAt(address));
+        const logs::TrendOf* t = form->Trend.Of(SerialAt(address));
         EXPECT_NE(t, nullptr);
-        static const TrendBuffer none;
+        static const logs::TrendBuffer none;
         return t ? t->points : none;
     }
     // The concentration of device 1 as the window holds it, in its gas's unit.
@@ -95,13 +95,13 @@ TEST_F(TrendTest, EachCycleOfAutomaticReadingAddsItsConcentration)
         loop.advance(2000);
         held.push_back(Held());
     }
-    const TrendBuffer& points = Points(1);
+    const logs::TrendBuffer& points = Points(1);
     ASSERT_EQ(points.Size(), 5u);
     for (size_t i = 0; i < points.Size(); ++i)
         EXPECT_EQ(points.At(i).value, held[i]) << i;
     for (size_t i = 1; i < points.Size(); ++i)
         EXPECT_EQ(points.At(i).timeMs - points.At(i - 1).timeMs, 2000) << i;
-    const TrendOf& trend = *form->Trend.Of(SerialAt(1));
+    const logs::TrendOf& trend = *form->Trend.Of(SerialAt(1));
     const float scale = std::pow(10.0f, static_cast<float>(Gases[1].Decimals));
     EXPECT_EQ(trend.limit1, 200 / scale);
     EXPECT_EQ(trend.limit2, 400 / scale);
@@ -144,7 +144,7 @@ TEST_F(TrendTest, APauseInReadingIsAGapAndAnotherDetectorHasItsOwnTrend)
     loop.advance(2000);
 
     EXPECT_EQ(Points(2).Size(), 1u);
-    const TrendBuffer& one = Points(1);
+    const logs::TrendBuffer& one = Points(1);
     ASSERT_EQ(one.Size(), 4u);
     EXPECT_FALSE(one.At(1).gap());
     EXPECT_TRUE(one.At(2).gap()) << "no line across the time device 1 was not read";
@@ -165,7 +165,7 @@ TEST_F(TrendTest, AnotherGasStartsTheTrendAnew)
 
     bus.detector(1).gas(5); // ethane: %НКПР, one decimal
     loop.advance(2000);
-    const TrendOf& trend = *form->Trend.Of(SerialAt(1));
+    const logs::TrendOf& trend = *form->Trend.Of(SerialAt(1));
     EXPECT_EQ(trend.unit, "%НКПР");
     EXPECT_EQ(trend.decimals, 1);
     ASSERT_EQ(trend.points.Size(), 1u);
@@ -190,7 +190,7 @@ TEST_F(TrendTest, ATrendFollowsTheDetectorToItsNewAddress)
     Select(7);
     form->ActRenewExecute();
     loop.advance(3 * 2000);
-    const TrendOf& trend = *form->Trend.Of(serial);
+    const logs::TrendOf& trend = *form->Trend.Of(serial);
     EXPECT_GE(trend.points.Size(), 6u);
     EXPECT_EQ(trend.detector, "ZOR-10 № 06100001, адрес 7");
     EXPECT_EQ(form->Trend.Current(), serial);

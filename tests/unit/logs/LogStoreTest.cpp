@@ -1,9 +1,9 @@
 // The compact log text: every line back by number and the whole text back in
 // order, across many packed blocks and the plain one at the end.
 
-#include "app/LogStore.h"
-#include "app/ExchangeLog.h"
-#include "app/LogFile.h"
+#include "logs/LogStore.h"
+#include "logs/ExchangeLog.h"
+#include "logs/LogFile.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ std::string Entry(int n)
 
 TEST(LogStore, EveryLineComesBackByNumberAndTheTextInOrder)
 {
-    ExchangeLog log;
+    logs::ExchangeLog log;
     std::vector<std::string> expected;
     std::string whole;
     // Enough entries for dozens of packed blocks and an open one.
@@ -40,7 +40,7 @@ TEST(LogStore, EveryLineComesBackByNumberAndTheTextInOrder)
     for (size_t from = 0, to; (to = whole.find("\r\n", from)) != std::string::npos; from = to + 2)
         expected.push_back(whole.substr(from, to - from));
 
-    const LogStore& lines = log.Lines();
+    const logs::LogStore& lines = log.Lines();
     ASSERT_EQ(lines.LineCount(), expected.size());
     EXPECT_EQ(lines.Size(), whole.size());
     EXPECT_EQ(log.Text(), whole);
@@ -67,7 +67,7 @@ TEST(LogStore, LineEndsAndEmptyLines)
         { "Ошибка #2\r\n", { "Ошибка #2" } },
     };
     for (const auto& c : cases) {
-        LogStore store;
+        logs::LogStore store;
         store.Append(c.text);
         std::vector<std::string> got;
         for (size_t i = 0; i < store.LineCount(); ++i)
@@ -78,15 +78,15 @@ TEST(LogStore, LineEndsAndEmptyLines)
 
 TEST(LogStore, AFileSavedFromManyBlocksHoldsTheWholeText)
 {
-    ExchangeLog log;
+    logs::ExchangeLog log;
     for (int n = 0; n < 3000; ++n)
         log.Add(Entry(n));
     const auto path
         = (std::filesystem::temp_directory_path() / ("zor-long-" + std::to_string(::getpid()) + ".log")).string();
-    ASSERT_EQ(SaveLogFile(path, log.Lines()), "");
+    ASSERT_EQ(logs::SaveLogFile(path, log.Lines()), "");
     std::ifstream in(path, std::ios::binary);
     const std::string bytes { std::istreambuf_iterator<char>(in), {} };
-    EXPECT_EQ(bytes, ToWindows1251(log.Text()));
+    EXPECT_EQ(bytes, logs::ToWindows1251(log.Text()));
     in.close(); // Windows removes no file that is open
     std::filesystem::remove(path);
 }

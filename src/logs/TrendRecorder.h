@@ -14,7 +14,7 @@
 // Times come from the loop's tick clock, laid on the wall clock as it was at
 // the first point: the trend keeps its spacing when the system clock is set.
 
-#include "app/TrendBuffer.h"
+#include "logs/TrendBuffer.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,8 +22,10 @@
 #include <string>
 
 namespace zor {
-
 struct TDevice;
+}
+
+namespace zor::logs {
 
 struct TrendOf {
     TrendBuffer points;
@@ -74,4 +76,4 @@ private:
     std::function<void(int32_t)> observer_;
 };
 
-} // namespace zor
+} // namespace zor::logs

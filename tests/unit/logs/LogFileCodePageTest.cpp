@@ -2,7 +2,7 @@
 // every character below U+10000 becomes the byte iconv makes of it, or "?"
 // where Windows-1251 has none.
 
-#include "app/LogFile.h"
+#include "logs/LogFile.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST(LogFileCodePage, EveryCharacterOfTheBasicPlaneAgreesWithIconv)
             continue; // surrogates are no characters
         const std::string utf8 = Utf8(cp);
         const std::optional<std::string> expected = reference.Convert(utf8);
-        ASSERT_EQ(ToWindows1251(utf8), expected.value_or("?")) << "U+" << std::hex << static_cast<uint32_t>(cp);
+        ASSERT_EQ(logs::ToWindows1251(utf8), expected.value_or("?")) << "U+" << std::hex << static_cast<uint32_t>(cp);
         inCodePage += expected.has_value();
     }
     // Every byte but 0x00 and the one unassigned byte, 0x98, is reached.

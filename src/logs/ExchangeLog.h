@@ -5,12 +5,12 @@
 // (LogStore), so that a day of reading neither fills the memory nor slows
 // appending down.
 
-#include "app/LogStore.h"
+#include "logs/LogStore.h"
 
 #include <functional>
 #include <string>
 
-namespace zor {
+namespace zor::logs {
 
 class ExchangeLog {
 public:
@@ -30,4 +30,4 @@ private:
     std::function<void(size_t)> observer_;
 };
 
-} // namespace zor
+} // namespace zor::logs

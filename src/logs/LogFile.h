@@ -3,11 +3,11 @@
 // technicians' logs are exchanged in (Windows-1251), CR LF line ends, no
 // byte-order mark.
 
-#include "app/LogStore.h"
+#include "logs/LogStore.h"
 
 #include <string>
 
-namespace zor {
+namespace zor::logs {
 
 // UTF-8 to Windows-1251; a character the code page lacks becomes "?".
 std::string ToWindows1251(const std::string& utf8);
@@ -18,4 +18,4 @@ std::string ToWindows1251(const std::string& utf8);
 // error's text, empty on success.
 std::string SaveLogFile(const std::string& path, const LogStore& text);
 
-} // namespace zor
+} // namespace zor::logs

@@ -1,4 +1,4 @@
-#include "app/TrendCsv.h"
+#include "logs/TrendCsv.h"
 
 #include "runtime/Calendar.h"
 #include "runtime/NumberFormat.h"
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
-namespace zor {
+namespace zor::logs {
 
 std::string TimeText(int64_t timeMs, bool utc)
 {
@@ -46,4 +46,4 @@ std::string TrendCsv(const TrendOf& trend, size_t first, size_t last, char separ
     return csv;
 }
 
-} // namespace zor
+} // namespace zor::logs

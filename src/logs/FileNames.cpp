@@ -1,8 +1,8 @@
-#include "app/FileNames.h"
+#include "logs/FileNames.h"
 
 #include <string_view>
 
-namespace zor {
+namespace zor::logs {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::string PortForFileName(const std::string& port)
     return out;
 }
 
-} // namespace zor
+} // namespace zor::logs

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zor {
+namespace zor::logs {
 
 using ByteSink = std::function<void(std::string_view bytes)>;
 
@@ -15,4 +15,4 @@ using ByteSink = std::function<void(std::string_view bytes)>;
 // Returns the error's text, empty on success.
 std::string ReplaceFile(const std::string& path, const std::function<void(const ByteSink&)>& produce);
 
-} // namespace zor
+} // namespace zor::logs

@@ -1,4 +1,4 @@
-#include "app/TrendRecorder.h"
+#include "logs/TrendRecorder.h"
 
 #include "device/Device.h"
 #include "device/Registers.h"
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cmath>
 
-namespace zor {
+namespace zor::logs {
 
 TrendRecorder::TrendRecorder(std::function<int64_t()> wallClockMs)
     : wallClock_(std::move(wallClockMs))
@@ -86,4 +86,4 @@ const TrendOf* TrendRecorder::Of(int32_t serial) const
     return it == trends_.end() ? nullptr : &it->second;
 }
 
-} // namespace zor
+} // namespace zor::logs

@@ -8,12 +8,12 @@
 // the detector did not answer and "не читался" where the tool did not read
 // it.
 
-#include "app/TrendRecorder.h"
+#include "logs/TrendRecorder.h"
 
 #include <cstddef>
 #include <string>
 
-namespace zor {
+namespace zor::logs {
 
 // Points [first, last) of the trend.
 std::string TrendCsv(const TrendOf& trend, size_t first, size_t last, char separator);
@@ -25,4 +25,4 @@ std::string TimeText(int64_t timeMs, bool utc);
 // 2025-12-11 11:10:00"; empty without points.
 std::string TrendPeriod(const TrendOf& trend, size_t first, size_t last);
 
-} // namespace zor
+} // namespace zor::logs

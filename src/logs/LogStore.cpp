@@ -1,11 +1,11 @@
-#include "app/LogStore.h"
+#include "logs/LogStore.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace zor {
+namespace zor::logs {
 
 namespace {
 
@@ -111,4 +111,4 @@ void LogStore::ForEachPiece(const std::function<void(std::string_view)>& fn) con
         fn(open_);
 }
 
-} // namespace zor
+} // namespace zor::logs

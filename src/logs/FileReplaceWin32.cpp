@@ -2,7 +2,7 @@
 // flushed to the disk and then moved over it, the move itself written
 // through before it returns. Paths are UTF-8, as everywhere in the tool.
 
-#include "app/FileReplace.h"
+#include "logs/FileReplace.h"
 
 #include "runtime/Win32Text.h"
 
@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-namespace zor {
+namespace zor::logs {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string ReplaceFile(const std::string& path, const std::function<void(const 
     return err;
 }
 
-} // namespace zor
+} // namespace zor::logs

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace zor {
+namespace zor::logs {
 
 // parts joined by "_" (empty ones left out), then the local day (and with
 // withTime the hour and minute, "2026-12-13_14-37"), then "." and ext. A
@@ -22,4 +22,4 @@ std::string ProposedFileName(
 // "tcp://192.168.1.10:502" as "tcp-192.168.1.10-502" (after the rules above).
 std::string PortForFileName(const std::string& port);
 
-} // namespace zor
+} // namespace zor::logs

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace zor {
+namespace zor::logs {
 
 struct TrendPoint {
     static constexpr float kNoAnswer = std::numeric_limits<float>::quiet_NaN();
@@ -52,4 +52,4 @@ private:
     int64_t baseMs_ = 0;
 };
 
-} // namespace zor
+} // namespace zor::logs

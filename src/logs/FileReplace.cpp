@@ -1,4 +1,4 @@
-#include "app/FileReplace.h"
+#include "logs/FileReplace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace zor {
+namespace zor::logs {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string ReplaceFile(const std::string& path, const std::function<void(const 
     return {};
 }
 
-} // namespace zor
+} // namespace zor::logs

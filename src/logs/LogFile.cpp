@@ -1,8 +1,8 @@
-#include "app/LogFile.h"
+#include "logs/LogFile.h"
 
-#include "app/FileReplace.h"
+#include "logs/FileReplace.h"
 
-namespace zor {
+namespace zor::logs {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::string SaveLogFile(const std::string& path, const LogStore& text)
     });
 }
 
-} // namespace zor
+} // namespace zor::logs

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zor {
+namespace zor::logs {
 
 class LogStore {
 public:
@@ -51,4 +51,4 @@ private:
     mutable std::vector<uint32_t> cacheStarts_;
 };
 
-} // namespace zor
+} // namespace zor::logs

@@ -1,4 +1,4 @@
-#include "app/FileNames.h"
+#include "logs/FileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(ProposedFileName, SaysWhatWhoseAndWhenInNamesEverySystemTakes)
         { { "Отчёт: \"котельная\" <1>?*|\\" }, false, "pdf", "Отчёт-_-котельная-_-1-----_2026-12-11.pdf" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ProposedFileName(c.parts, kMoscow, c.withTime, c.ext), c.name);
+        EXPECT_EQ(logs::ProposedFileName(c.parts, kMoscow, c.withTime, c.ext), c.name);
 }
 
 TEST(ProposedFileName, NamesThePortByItsLastPart)
@@ -41,8 +41,9 @@ TEST(ProposedFileName, NamesThePortByItsLastPart)
         { "", "" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PortForFileName(c.port), c.shown) << c.port;
-    EXPECT_EQ(ProposedFileName({ "Лог_обмена", PortForFileName("tcp://192.168.1.10:502") }, kMoscow, true, "log"),
+        EXPECT_EQ(logs::PortForFileName(c.port), c.shown) << c.port;
+    EXPECT_EQ(
+        logs::ProposedFileName({ "Лог_обмена", logs::PortForFileName("tcp://192.168.1.10:502") }, kMoscow, true, "log"),
         "Лог_обмена_tcp-192.168.1.10-502_2026-12-11_14-00.log");
 }
 

@@ -1,9 +1,9 @@
-#include "app/TrendBuffer.h"
+#include "logs/TrendBuffer.h"
 
 #include <algorithm>
 #include <climits>
 
-namespace zor {
+namespace zor::logs {
 
 TrendBuffer::TrendBuffer(size_t capacity)
     : capacity_(std::max<size_t>(capacity, 1))
@@ -51,4 +51,4 @@ std::pair<size_t, size_t> TrendBuffer::Span(int64_t fromMs, int64_t toMs) const
     return { first, std::max(first, last) };
 }
 
-} // namespace zor
+} // namespace zor::logs

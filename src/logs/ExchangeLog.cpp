@@ -1,6 +1,6 @@
-#include "app/ExchangeLog.h"
+#include "logs/ExchangeLog.h"
 
-namespace zor {
+namespace zor::logs {
 
 void ExchangeLog::Add(const std::string& entry)
 {
@@ -17,4 +17,4 @@ std::string ExchangeLog::Text() const
     return text;
 }
 
-} // namespace zor
+} // namespace zor::logs
