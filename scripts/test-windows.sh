@@ -35,8 +35,11 @@ time {
   qt=$(scripts/build-qt-windows.sh | tail -n 1)
 }
 echo "-- the build"
-time BUILD_DIR=$BUILD_DIR BUILD_TARGETS="unit_tests test_wine_bus test_wine_window zor-cli zor-sim zor-tool" \
+# Optimized as the Linux build is, without debug information: the setup
+# program strips it anyway, and it is about a third of mingw's compiling.
+time BUILD_DIR=$BUILD_DIR BUILD_TYPE=Release BUILD_TARGETS="unit_tests test_wine_bus test_wine_window zor-cli zor-sim zor-tool" \
   scripts/build.sh -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DZOR_WERROR=ON -DZOR_UNITY=ON \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 
 if ! command -v wine >/dev/null; then
