@@ -36,9 +36,12 @@ nlohmann::json Values(const journal::JournalRecord& r)
 
 Record JournalRecordFields(const journal::JournalRecord& r, bool whole)
 {
+    // The text says a correction is one, as the window does; JSON names the
+    // record it corrects below.
+    const std::string operation = whole || r.corrects.empty() ? r.operation : r.operation + " (исправление записи)";
     Record record { { "id", r.id }, { "time", r.when }, { "technician", r.technician }, { "site", r.site },
         { "model", r.model }, { "serial", journal::SerialText(r.serial) }, { "address", r.address },
-        { "operation", r.operation }, { "outcome", journal::OutcomeText(r) }, { "result", journal::ResultText(r) } };
+        { "operation", operation }, { "outcome", journal::OutcomeText(r) }, { "result", journal::ResultText(r) } };
     if (!r.sender.empty()) {
         // The company's records: whose, and when the server took it, in
         // place of this laptop's id.

@@ -402,6 +402,11 @@ TEST_F(ProgramTest, JournalListsRecordsOldestFirstFilteredBySerialAndDay)
     EXPECT_EQ(records[2]["outcome"], "успешно");
     EXPECT_EQ(records[2]["values"][0]["changed"], true);
 
+    // The text marks the correction, and only it, as the window does.
+    EXPECT_EQ(CliAsIs({ "journal" }), kDone) << err.str();
+    EXPECT_EQ(test::Count(out.str(), "Запись параметров (исправление записи)"), 1u) << out.str();
+    EXPECT_EQ(test::Count(out.str(), "Запись параметров"), 4u) << out.str();
+
     EXPECT_EQ(CliAsIs({ "journal", "--serial", "9400102", "--since", "01.12.2026", "--csv" }), kDone);
     EXPECT_EQ(out.str().rfind("\xEF\xBB\xBF", 0), 0u) << "the window's export, with its BOM";
     EXPECT_EQ(test::Count(out.str(), "\r\n"), 2u) << out.str();
