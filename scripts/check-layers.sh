@@ -2,7 +2,7 @@
 # Fails when a file includes a header of a layer above its own. The layers
 # and what each may include, as docs/architecture.md draws them:
 #   ui -> app -> config -> commands -> device, link, ports -> forms -> runtime
-#   app -> bus (the line's owner) -> device, link, ports
+#   app -> bus (the line's owner) -> device, link, ports; commands -> bus
 #   (config takes only the LoRa record of commands, a header, and the
 #   journal's serial text)
 #   commands -> journal (the service journal: SQLite and, for the system's
@@ -23,7 +23,7 @@ declare -A allowed=(
   [sim]="sim link runtime"
   [journal]="journal runtime"
   [company]="company journal runtime"
-  [commands]="commands journal device link ports forms runtime"
+  [commands]="commands bus journal device link ports forms runtime"
   [config]="config commands journal device forms runtime"
   [bus]="bus device link ports forms runtime"
   [app]="app bus config commands journal device link ports forms runtime"

@@ -74,7 +74,7 @@ bool TFormMain::EndWriteForLoss()
     if (WriteOp_ == woNone && !line_.TimerTimeOut().enabled())
         return false;
     line_.StopTimeOut();
-    TimedOut();
+    line_.TimerTimeOutTimer();
     return true;
 }
 

@@ -1,8 +1,8 @@
 // The window's side of the reply dispatch: the line (bus::BusMaster) has
 // checked, counted and logged each frame; what answers the window's own
-// requests, the search's probes and the commands' writes comes here and is
-// routed by its function code and register. The read cycle answers for its
-// own reads and has the window show them (ShowRead).
+// reads and the search's probes comes here. The read cycle answers for its
+// own reads and has the window show them (ShowRead); the commands answer
+// for their own writes.
 
 #include "app/TFormMain.h"
 
@@ -15,23 +15,15 @@
 
 namespace zor {
 
-void TFormMain::Refused(const bus::BusRequest& request, uint8_t code)
+void TFormMain::Refused(const bus::BusRequest&, uint8_t code)
 {
-    journal_.Refused("Ошибка #" + std::to_string(code));
-    // A refused step ends its chain here, with nothing more awaited, as a
-    // time-out would.
-    if (request.asker == bus::Asker::Write && request.data.size() >= 4
-        && settingsWrite_.Refused(request.First(), bus::FrameWord(&request.data[2]), code) && WriteOp_ == woNone) {
-        JournalRead(false);
-        line_.Freed();
-    }
+    RecordRefusal(code);
 }
 
 void TFormMain::Answer(const bus::BusRequest& request, const uint16_t* values, int count)
 {
     const uint8_t address = request.address;
     const uint8_t function = request.function;
-    const int32_t tag = request.First();
     if (request.asker == bus::Asker::Probe && commission_.Probing()) {
         if (count == ProbeBlock.count && function == FnReadHolding)
             commission_.Heard(address, SerialNumber(values[0], values[1]));
@@ -40,17 +32,6 @@ void TFormMain::Answer(const bus::BusRequest& request, const uint16_t* values, i
     if (search_.Finding()) {
         if (count == ProbeBlock.count && function == FnReadHolding)
             search_.Found(address, SerialNumber(values[0], values[1]));
-        return;
-    }
-    if (function == FnWriteRegister) {
-        if (AdvanceWrite(address, values[0], static_cast<uint16_t>(tag)) == WriteAdvance::ReadBack) {
-            reading_.ReadOnce();
-        }
-        return;
-    }
-    if (function == FnWriteRegisters) {
-        if (ContinueLoraWrite(static_cast<uint8_t>(values[0])))
-            formLora_->Writer().Restart();
         return;
     }
     ShowRead(request, values, count);
@@ -108,31 +89,6 @@ void TFormMain::ReadHandled()
 {
     // The read cycle is through: the overview may have its turn now.
     overview_.Turn();
-}
-
-void TFormMain::TimedOut()
-{
-    if (line_.Answered() || search_.Finding())
-        return;
-    line_.Freed();
-    Log.Add("Timeout!");
-    line_.Exchange().GiveUp();
-    reading_.Idle();
-    JournalLoraRead_ = false;
-    journal_.TimedOut();
-    if (WriteOp_ == woLoraRestart) {
-        formLora_->Writer().RestartTimedOut();
-        WriteOp_ = woNone;
-    } else if (WriteOp_ != woNone) {
-        // It ends the operation, or sends the closing its failure needs
-        // first and ends with that.
-        settingsWrite_.TimedOut();
-    }
-    if (WriteOp_ == woNone) {
-        JournalRead(false);
-        // The failure's box ran the line's notice while the write was on.
-        line_.Freed();
-    }
 }
 
 } // namespace zor

@@ -30,7 +30,7 @@ TFormMain::TFormMain(Platform platform)
     , currentOutput_(*this, *this, Panel, DevList_)
     , formDlg_(std::make_unique<TFormDlg>(settingsWrite_, static_cast<CommandWindow&>(*this), dialogs_))
     , formLora_(std::make_unique<TFormLora>(
-          static_cast<CommandBus&>(*this), static_cast<CommandWindow&>(*this), dialogs_, WriteOp_))
+          static_cast<CommandBus&>(*this), static_cast<CommandWindow&>(*this), dialogs_, WriteOp_, settingsWrite_))
     , aboutBox_(std::make_unique<TAboutBox>())
     , journal_(loop_,
           { DevList_, Panel, formLora_->Settings, [this] { return settingsWrite_.SpanValue(); }, dialogs_, *this,

@@ -3,9 +3,9 @@
 // bar; the requests it issues through the line's owner (bus::BusMaster,
 // which holds the link) and the answers the line hands back to it; the
 // search, the device tree, periodic reading and the exchange log. The commands that
-// change a detector are objects of their own (src/commands), which reach the
-// bus and the window through the two interfaces the window implements; their
-// handlers here forward to them. The Qt view renders the public models and
+// change a detector are objects of their own (src/commands), which answer for
+// their own writes and reach the bus and the window through the two
+// interfaces the window implements; their handlers here forward to them. The Qt view renders the public models and
 // forwards the user's gestures to the handlers below; tests call the same
 // handlers.
 
@@ -113,8 +113,8 @@ public:
     // ---- Requests ------------------------------------------------------
     void ReadHolding(uint8_t address, uint8_t start, uint8_t count);
     void ReadInput(uint8_t address, uint8_t offset, uint8_t count);
-    bool WriteRegister(uint8_t address, uint16_t reg, const std::optional<std::string>& status, uint16_t timeoutMs,
-        uint16_t value, const std::function<bool()>& beforeSend = {}) override;
+    bool WriteRegister(bus::Answerer& answerer, uint8_t address, uint16_t reg, const std::optional<std::string>& status,
+        uint16_t timeoutMs, uint16_t value, const std::function<bool()>& beforeSend = {}) override;
     bool LinkOpen() const override { return line_.Connected(); }
 
     // ---- The line and its answers (ReplyDispatch.cpp) --------------------
@@ -351,30 +351,23 @@ private:
     // A search across line settings has ended: the bus settings are back,
     // and the technician is offered the settings most detectors answered at.
     void EndSweep(const std::vector<FoundAt>& found, bool whole) override;
-    // The window answers for its own requests, the search's probes and the
-    // commands' writes (ReplyDispatch.cpp).
+    // The window answers for its own reads and the search's probes
+    // (ReplyDispatch.cpp).
     void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
     void Refused(const bus::BusRequest& request, uint8_t code) override;
     // A probe answered after the next probe went out still found its
     // detector.
     bool TakesLate(const bus::BusRequest& request) const override;
     void Late(const bus::BusRequest& request, const uint16_t* values, int count) override;
-    // The write time-out: the operation in flight ends.
-    void TimedOut() override;
     // A read's answer decoded into the panel, the LoRa window or the journal.
     void ShowRead(const bus::BusRequest& request, const uint16_t* values, int count) override;
     void ReadHandled() override;
-    // A single write's echo moves the settings write chain (and the LoRa
-    // restart) on; ReadBack: the one-shot re-read follows.
-    WriteAdvance AdvanceWrite(uint8_t address, uint16_t value, uint16_t reg);
-    // A block write's echo moves the LoRa write on from start; true when
-    // the restart follows.
-    bool ContinueLoraWrite(uint8_t start);
     // Who asks for a read: the search's probe while it runs.
     bus::Asker Reader() const { return search_.Finding() ? bus::Asker::Probe : bus::Asker::Read; }
     // The bus as the commands use it (Requests.cpp).
-    void SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override;
-    void SendBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs) override;
+    void SendStep(bus::Answerer& answerer, uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override;
+    void SendBlock(bus::Answerer& answerer, uint8_t address, uint8_t start, const uint16_t* data, uint8_t count,
+        uint16_t timeoutMs) override;
     void StopTimeOut() override;
     void WaitWriteEnded() override;
     void KeepWaiting() override;
@@ -391,6 +384,11 @@ private:
     void ShowConcentrationDialog() override;
     void CloseConcentrationDialog() override;
     OperationRecorder& Recorder() override { return journal_; }
+    // What follows a command's write answered, refused or timed out
+    // (Commands.cpp).
+    void RecordRefusal(uint8_t code) override;
+    bool WriteTimedOut() override;
+    void WriteHandled(bool readBack) override;
     // After an operation's end has been handled: the one read the journal
     // asks for when no read follows (follows) to show the values after.
     void JournalRead(bool follows);
