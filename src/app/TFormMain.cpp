@@ -18,11 +18,12 @@ TFormMain::TFormMain(Platform platform)
     , windows_(platform.windows)
     , separator_(platform.separator)
     , line_(platform.loop, std::move(platform.linkPort))
-    , reading_(platform.loop, line_, static_cast<ReadingWindow&>(*this), static_cast<bus::Answerer&>(*this),
+    , selectedReads_(search_, reading_, static_cast<ReadingWindow&>(*this), static_cast<CommandWindow&>(*this))
+    , reading_(platform.loop, line_, static_cast<ReadingWindow&>(*this), selectedReads_,
           { ActRenew, ActReadStop, BtRead, Panel, Log, Trend, dialogs_, DevList_ }, WriteOp_)
     , overview_(platform.loop, line_, static_cast<OverviewWindow&>(*this), reading_,
           { ActOverview, ActOverviewStop, BtOverview, Overview, DevList_, dialogs_ }, WriteOp_)
-    , search_(platform.loop, line_, static_cast<SearchWindow&>(*this), static_cast<bus::Answerer&>(*this),
+    , search_(platform.loop, line_, static_cast<SearchWindow&>(*this), selectedReads_,
           { ActFind, ActStop, BtFind, ActRenew, DevList_, Log, platform.sys }, WriteOp_)
     , loss_(platform.loop, line_.Link(), static_cast<LossWindow&>(*this), Log, dialogs_, platform.proc)
     , decoder_(DevList_, DevTree, SelNode_, Panel, separator_)

@@ -1,13 +1,13 @@
 #pragma once
 // The main window's logic, free of Qt: its state, actions, timers and status
-// bar; the requests it issues through the line's owner (bus::BusMaster,
-// which holds the link) and the answers the line hands back to it; the
-// search, the device tree, periodic reading and the exchange log. The commands that
-// change a detector are objects of their own (src/commands), which answer for
-// their own writes and reach the bus and the window through the two
-// interfaces the window implements; their handlers here forward to them. The Qt view renders the public models and
-// forwards the user's gestures to the handlers below; tests call the same
-// handlers.
+// bar; the reads it issues through the line's owner (bus::BusMaster, which
+// holds the link), answered to SelectedReads and shown here (ShowRead); the
+// search, the device tree, periodic reading and the exchange log. The
+// commands that change a detector are objects of their own (src/commands),
+// which answer for their own writes and reach the bus and the window through
+// the two interfaces the window implements; their handlers here forward to
+// them. The Qt view renders the public models and forwards the user's
+// gestures to the handlers below; tests call the same handlers.
 
 #include "app/BusOverview.h"
 #include "app/Commissioning.h"
@@ -22,6 +22,7 @@
 #include "app/PeriodicReading.h"
 #include "app/SearchOptions.h"
 #include "app/SearchPlan.h"
+#include "app/SelectedReads.h"
 #include "app/ServiceJournal.h"
 #include "app/TrendRecorder.h"
 #include "app/WindowHost.h"
@@ -59,8 +60,7 @@ class NetworkPortDialog;
 
 enum class MouseButton { Left, Right, Middle };
 
-class TFormMain final : private bus::Answerer,
-                        private CommandBus,
+class TFormMain final : private CommandBus,
                         private CommandWindow,
                         private ReadingWindow,
                         private OverviewWindow,
@@ -117,7 +117,7 @@ public:
         uint16_t timeoutMs, uint16_t value, const std::function<bool()>& beforeSend = {}) override;
     bool LinkOpen() const override { return line_.Connected(); }
 
-    // ---- The line and its answers (ReplyDispatch.cpp) --------------------
+    // ---- The line ------------------------------------------------------------
     // The line's owner: the Modbus link, the request outstanding and whose
     // answer comes back.
     bus::BusMaster& Line() { return line_; }
@@ -351,15 +351,8 @@ private:
     // A search across line settings has ended: the bus settings are back,
     // and the technician is offered the settings most detectors answered at.
     void EndSweep(const std::vector<FoundAt>& found, bool whole) override;
-    // The window answers for its own reads and the search's probes
-    // (ReplyDispatch.cpp).
-    void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
-    void Refused(const bus::BusRequest& request, uint8_t code) override;
-    // A probe answered after the next probe went out still found its
-    // detector.
-    bool TakesLate(const bus::BusRequest& request) const override;
-    void Late(const bus::BusRequest& request, const uint16_t* values, int count) override;
-    // A read's answer decoded into the panel, the LoRa window or the journal.
+    // A read's answer decoded into the panel, the LoRa window or the journal
+    // (Selection.cpp).
     void ShowRead(const bus::BusRequest& request, const uint16_t* values, int count) override;
     void ReadHandled() override;
     // Who asks for a read: the search's probe while it runs.
@@ -470,6 +463,9 @@ private:
     bool Updating_ = false;
     // The line: every request goes out through it.
     bus::BusMaster line_;
+    // The answerer of the window's own reads, and of what the search and
+    // automatic reading leave.
+    SelectedReads selectedReads_;
     PeriodicReading reading_;
     OverviewTurns overview_;
     DeviceSearch search_;
@@ -486,7 +482,7 @@ private:
     std::string gasTestProblem_;
     ConfigCommands config_;
     // Commissioning's side of the window (CommissionSide.cpp).
-    void ProbeSerial(uint8_t address) override;
+    void ProbeSerial(uint8_t address, bus::Answerer& answerer) override;
     const bus::LinkFigures& Figures(uint8_t address) const override { return line_.Exchange().Figures(address); }
     const DeviceTable& Devices() const override { return DevList_; }
     bool LineIdle() const override;
