@@ -7,8 +7,6 @@
 #include "commands/TFormLora.h"
 #include "device/Tables.h"
 
-#include <algorithm>
-
 namespace zor {
 
 TFormMain::TFormMain(Platform platform)
@@ -140,7 +138,7 @@ void TFormMain::ComBoxChange()
     // Another adapter may or may not echo.
     if (other)
         line_.Exchange().NewPort();
-    ApplyEcho();
+    line_.ApplyEcho(ComPort.Echo());
     // A lost port is not waited for once a port is chosen in the list.
     loss_.ForgetLoss();
     if (other)
@@ -167,13 +165,8 @@ void TFormMain::bCfgClick(ports::LineSettingsDialog& dialog)
 
 void TFormMain::ApplyToLink()
 {
-    line_.Link().SetBaudRateValue(ComPort.BaudRate());
-    // The link counts data bits from 5 and knows 5 to 8 of them.
-    line_.Link().SetDataBits(static_cast<TDataBits>(std::clamp<int>(ComPort.ByteSize(), 5, 8) - 5));
-    line_.Link().SetParity(LinkParity(ComPort.Parity()));
-    line_.Link().SetStopBits(LinkStopBits(ComPort.StopBits()));
-    line_.Link().SetRS485Mode(ComPort.RS485Mode());
-    ApplyEcho();
+    line_.ApplyLineSettings(ComPort.BaudRate(), ComPort.ByteSize(), LinkParity(ComPort.Parity()),
+        LinkStopBits(ComPort.StopBits()), ComPort.RS485Mode(), ComPort.Echo());
 }
 
 void TFormMain::ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits)

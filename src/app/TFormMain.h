@@ -121,8 +121,7 @@ public:
     // The line's owner: the Modbus link, the request outstanding and whose
     // answer comes back.
     bus::BusMaster& Line() { return line_; }
-    TVSModbusRTU& VSModbus() { return line_.Link(); }
-    const TVSModbusRTU& VSModbus() const { return line_.Link(); }
+    const bus::BusMaster& Line() const { return line_; }
     // The request outstanding on the line, what came back and the figures
     // of each detector's link since the last search.
     const bus::BusExchange& Exchange() const { return line_.Exchange(); }
@@ -428,9 +427,6 @@ private:
     forms::TreeNode* StrangerTold_ = nullptr;
     // Changes of the link since start.
     uint32_t LinkCount_ = 0;
-    // The echo the adapter of the link has, as said or to be found out; a
-    // Modbus TCP gateway returns nothing.
-    void ApplyEcho();
     void CaptionSelected() override;
     void TimerHintTimer();
     // The LoRa window holds the whole block of the selected device, read since

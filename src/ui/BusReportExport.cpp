@@ -45,7 +45,7 @@ void ExportBusReport(TFormMain& form, forms::Dialogs& dialogs, ReportFormat form
         csvChosen ? "Таблица CSV (*.csv)|*.csv|Все файлы (*.*)|*.*" : "Документ PDF (*.pdf)|*.pdf|Все файлы (*.*)|*.*",
         ext,
         ProposedFileName(
-            { "Отчёт_по_шине", PortForFileName(form.VSModbus().PortName()) }, form.Journal().Now(), false, ext));
+            { "Отчёт_по_шине", PortForFileName(form.Line().Link().PortName()) }, form.Journal().Now(), false, ext));
     if (!path)
         return;
     if (EndsWith(*path, ".csv") || (csvChosen && !EndsWith(*path, ".pdf"))) {

@@ -32,7 +32,7 @@ protected:
     }
     void Deliver(std::vector<uint8_t> frame)
     {
-        form->Line().VSModbusModbusPacketEvent(form->VSModbus(), frame.data(), static_cast<uint16_t>(frame.size()));
+        form->Line().VSModbusModbusPacketEvent(form->Line().Link(), frame.data(), static_cast<uint16_t>(frame.size()));
     }
 };
 

@@ -238,7 +238,7 @@ TEST_P(GasTestCutOff, IsRecordedAsCutOffAndNotAsTheDetectorsFault)
     if (portLost) {
         wire.unplug();
         loop.advance(500);
-        ASSERT_FALSE(form->VSModbus().Connected());
+        ASSERT_FALSE(form->Line().Link().Connected());
     } else {
         form->GasTestClose();
     }
@@ -421,7 +421,7 @@ TEST_F(GasTestTest, APortLostLeavesNoReadingToStartFrom)
     ASSERT_TRUE(loop.advanceUntil([&] { return form->GasTestStartProblem().empty(); }, 10000));
     wire.unplug();
     loop.advance(500);
-    ASSERT_FALSE(form->VSModbus().Connected());
+    ASSERT_FALSE(form->Line().Link().Connected());
     EXPECT_FALSE(form->GasTestStart());
     EXPECT_EQ(form->GasTest().State(), Stage::Ready);
     EXPECT_TRUE(form->GasTest().StateText().starts_with("Ожидание показания прибора")) << form->GasTest().StateText();
