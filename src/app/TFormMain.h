@@ -113,8 +113,6 @@ public:
     // ---- Requests ------------------------------------------------------
     void ReadHolding(uint8_t address, uint8_t start, uint8_t count);
     void ReadInput(uint8_t address, uint8_t offset, uint8_t count);
-    bool WriteRegister(bus::Answerer& answerer, uint8_t address, uint16_t reg, const std::optional<std::string>& status,
-        uint16_t timeoutMs, uint16_t value, const std::function<bool()>& beforeSend = {}) override;
     bool LinkOpen() const override { return line_.Connected(); }
 
     // ---- The line ------------------------------------------------------------
@@ -357,6 +355,8 @@ private:
     // Who asks for a read: the search's probe while it runs.
     bus::Asker Reader() const { return search_.Finding() ? bus::Asker::Probe : bus::Asker::Read; }
     // The bus as the commands use it (Requests.cpp).
+    bool WriteRegister(bus::Answerer& answerer, uint8_t address, uint16_t reg, const std::optional<std::string>& status,
+        uint16_t timeoutMs, uint16_t value, const std::function<bool()>& beforeSend = {}) override;
     void SendStep(bus::Answerer& answerer, uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override;
     void SendBlock(bus::Answerer& answerer, uint8_t address, uint8_t start, const uint16_t* data, uint8_t count,
         uint16_t timeoutMs) override;
