@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     const bool ended = RunUntil([&] { return !form.Finding(); }, 60000);
     const double searchSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
     const double searchCpu = CpuSeconds() - cpu0;
-    const uint16_t pollingAfter = form.VSModbus().PollingDelay();
+    const uint16_t pollingAfter = form.Line().Link().PollingDelay();
 
     const double cpu1 = CpuSeconds();
     wall.restart();

@@ -90,12 +90,12 @@ int main(int argc, char** argv)
     // The adapter pulled out: the far end closes, the link is left dangling.
     notifier.reset();
     line.reset();
-    const bool noticed = RunUntil([&] { return !form.VSModbus().Connected(); }, 3000);
+    const bool noticed = RunUntil([&] { return !form.Line().Link().Connected(); }, 3000);
     const Span lost = Measure(form, seconds);
 
     Report("healthy port, reading:", healthy);
     Report("after the hang-up:", lost);
     std::printf(
-        "link closed: %s; status: %s\n", form.VSModbus().Connected() ? "no" : "yes", form.StatBar.text(3).c_str());
+        "link closed: %s; status: %s\n", form.Line().Link().Connected() ? "no" : "yes", form.StatBar.text(3).c_str());
     return noticed && lost.share() < 1.0 && lost.tx == 0 ? 0 : 1;
 }

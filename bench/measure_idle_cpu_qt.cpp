@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     const double cpu = CpuSeconds() - cpu0;
     const double share = cpu / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
     std::printf("reading %s automatically%s for %.1f s: %.3f s of CPU, %.2f%% of one core; %d answers\n",
-        form.VSModbus().PortName().c_str(), overview ? " with the overview" : "",
+        form.Line().Link().PortName().c_str(), overview ? " with the overview" : "",
         static_cast<double>(wall.elapsed()) / 1000.0, cpu, share, form.RxCount() - rx0);
     return share < (overview ? 2.0 : 1.0) ? 0 : 1;
 }

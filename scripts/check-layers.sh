@@ -2,7 +2,7 @@
 # Fails when a file includes a header of a layer above its own. The layers
 # and what each may include, as docs/architecture.md draws them:
 #   ui -> app -> config -> commands -> device, link, ports -> forms -> runtime
-#   app -> bus (the line's owner) -> device, link, ports
+#   app -> bus (the line's owner) -> device, link, ports; commands -> bus
 #   app -> logs (the exchange log, trends, files named and replaced) ->
 #   journal, device
 #   (config takes only the LoRa record of commands, a header, and the
@@ -25,7 +25,7 @@ declare -A allowed=(
   [sim]="sim link runtime"
   [journal]="journal runtime"
   [company]="company journal runtime"
-  [commands]="commands journal device link ports forms runtime"
+  [commands]="commands bus journal device link ports forms runtime"
   [config]="config commands journal device forms runtime"
   [bus]="bus device link ports forms runtime"
   [logs]="logs journal device forms runtime"

@@ -1,6 +1,7 @@
 // The handlers of the commands that change a detector: each forwards to the
-// command object that owns the operation (src/commands). Also the window's
-// side of what those objects ask of it, and the LoRa menu, which reads.
+// command object that owns the operation (src/commands) and answers for its
+// writes. Also the window's side of what those objects ask of it, and the
+// LoRa menu, which reads.
 
 #include "app/TFormMain.h"
 
@@ -20,19 +21,33 @@ void TFormMain::ActWriteOptExecute()
     settingsWrite_.WriteOptions();
 }
 
-WriteAdvance TFormMain::AdvanceWrite(uint8_t address, uint16_t value, uint16_t reg)
+void TFormMain::RecordRefusal(uint8_t code)
 {
-    // Of the echoes the chain does not take, only the LoRa restart's ends
-    // something.
-    const WriteAdvance result = settingsWrite_.Advance(address, value, reg);
-    if (reg == RegLoraCtrl)
-        formLora_->Writer().Restarted();
-    JournalRead(result == WriteAdvance::ReadBack);
+    journal_.Refused("Ошибка #" + std::to_string(code));
+}
+
+bool TFormMain::WriteTimedOut()
+{
+    if (line_.Answered() || search_.Finding())
+        return false;
+    line_.Freed();
+    Log.Add("Timeout!");
+    line_.Exchange().GiveUp();
+    reading_.Idle();
+    JournalLoraRead_ = false;
+    journal_.TimedOut();
+    return true;
+}
+
+void TFormMain::WriteHandled(bool readBack)
+{
+    JournalRead(readBack);
     // An operation's box may have run the line's notice while the operation
     // was still on: it is given again once the operation is over.
     if (WriteOp_ == woNone)
         line_.Freed();
-    return result;
+    if (readBack)
+        reading_.ReadOnce();
 }
 
 void TFormMain::ActZeroExecute()
@@ -92,11 +107,6 @@ void TFormMain::N11Click()
     else
         WaitReadIdle();
     ReadLoraBlock();
-}
-
-bool TFormMain::ContinueLoraWrite(uint8_t start)
-{
-    return formLora_->Writer().Continue(start);
 }
 
 void TFormMain::ReadLoraBlock()

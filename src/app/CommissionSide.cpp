@@ -8,9 +8,9 @@
 
 namespace zor {
 
-void TFormMain::ProbeSerial(uint8_t address)
+void TFormMain::ProbeSerial(uint8_t address, bus::Answerer& answerer)
 {
-    line_.ReadBlock(address, ProbeBlock, bus::Asker::Probe, *this);
+    line_.ReadBlock(address, ProbeBlock, bus::Asker::Probe, answerer);
 }
 
 bool TFormMain::LineIdle() const

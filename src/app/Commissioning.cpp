@@ -136,13 +136,13 @@ void Commissioning::Halt(const std::string& status, Tone tone)
 void Commissioning::Send(uint8_t address)
 {
     probe_ = Probe { address, loop_.tickCount(), window_.Figures(address), std::nullopt };
-    window_.ProbeSerial(address);
+    window_.ProbeSerial(address, *this);
 }
 
-void Commissioning::Heard(uint8_t address, int32_t serial)
+void Commissioning::Answer(const bus::BusRequest& request, const uint16_t* values, int count)
 {
-    if (probe_ && probe_->address == address)
-        probe_->serial = serial;
+    if (probe_ && probe_->address == request.address && count == ProbeBlock.count && request.function == FnReadHolding)
+        probe_->serial = SerialNumber(values[0], values[1]);
 }
 
 std::optional<ProbeHeard> Commissioning::Collect()

@@ -17,7 +17,7 @@
 // operations and its line; the window ticks it.
 
 #include "app/CommissionProbe.h"
-#include "bus/BusExchange.h"
+#include "bus/BusMaster.h"
 #include "config/Configuration.h"
 #include "device/DeviceTable.h"
 #include "journal/JournalStore.h"
@@ -40,9 +40,8 @@ public:
     // Reopens a closed link, or tells why it cannot and returns false, as
     // every command that needs the port does.
     virtual bool LinkReady() = 0;
-    // A probe of the serial number at address, whose answer comes back to
-    // Commissioning::Heard.
-    virtual void ProbeSerial(uint8_t address) = 0;
+    // A probe of the serial number at address, answered to answerer.
+    virtual void ProbeSerial(uint8_t address, bus::Answerer& answerer) = 0;
     virtual const bus::LinkFigures& Figures(uint8_t address) const = 0;
     virtual const DeviceTable& Devices() const = 0;
     // No write operation, search or read of the cycle runs.
@@ -82,7 +81,7 @@ struct CommissionedRow {
     std::string result;
 };
 
-class Commissioning {
+class Commissioning final : private bus::Answerer {
 public:
     enum class Phase {
         Idle,
@@ -153,8 +152,6 @@ public:
     bool Busy() const { return phase_ >= Phase::Reading; }
     bool Stopping() const { return stopping_; }
     bool Probing() const { return probe_.has_value(); }
-    // An answer to the probe: the serial number heard at address.
-    void Heard(uint8_t address, int32_t serial);
     const std::optional<Current>& Taken() const { return current_; }
     const std::vector<CommissionedRow>& Rows() const { return rows_; }
     const std::string& Status() const { return status_; }
@@ -168,6 +165,10 @@ public:
     static std::string FollowingTag(const std::string& tag);
 
 private:
+    // The probe's answer: the serial number heard at address, while the
+    // probe is awaited. A refusal says nothing of a serial number.
+    void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    void Refused(const bus::BusRequest&, uint8_t) override { }
     struct Probe {
         uint8_t address = 0;
         uint32_t sentAt = 0;

@@ -66,7 +66,8 @@ public:
         // Where the adapters' settings are seen (/sys).
         std::string sys;
     };
-    // answers: who takes what the search does not (the window).
+    // answers: who takes what the search does not (the window's reads'
+    // answerer, SelectedReads).
     DeviceSearch(EventLoop& loop, bus::BusMaster& line, SearchWindow& window, bus::Answerer& answers, Models models,
         const TWriteOp& op);
     DeviceSearch(const DeviceSearch&) = delete;

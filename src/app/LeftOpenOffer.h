@@ -5,8 +5,9 @@
 // been handled (nothing modal opens inside it), the technician is asked
 // whether to close the permission, once per selection; "Да" sends the
 // closing write (register 1 := 0) through the window's guarded single
-// write, recorded in the journal as an operation of its own.
+// write, answered here, recorded in the journal as an operation of its own.
 
+#include "bus/BusMaster.h"
 #include "commands/CommandHost.h"
 #include "device/DeviceTable.h"
 #include "runtime/EventLoop.h"
@@ -16,7 +17,7 @@
 
 namespace zor {
 
-class LeftOpenOffer {
+class LeftOpenOffer : private bus::Answerer {
 public:
     struct Parts {
         EventLoop& loop;
@@ -40,6 +41,11 @@ public:
 
 private:
     void Ask();
+    // The closing's echo ends its record; a refusal is left to the
+    // time-out, which ends the write.
+    void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    void Refused(const bus::BusRequest& request, uint8_t code) override;
+    void TimedOut() override;
 
     Parts p_;
     std::unique_ptr<Timer> timer_;

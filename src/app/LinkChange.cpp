@@ -10,7 +10,6 @@
 
 #include "device/Device.h"
 #include "device/Registers.h"
-#include "link/NetworkName.h"
 
 namespace zor {
 
@@ -74,7 +73,7 @@ bool TFormMain::EndWriteForLoss()
     if (WriteOp_ == woNone && !line_.TimerTimeOut().enabled())
         return false;
     line_.StopTimeOut();
-    TimedOut();
+    line_.TimerTimeOutTimer();
     return true;
 }
 
@@ -92,13 +91,6 @@ bool TFormMain::OnThisLink() const
 {
     const TDevice* device = SelNode_ ? DevList_.at(SelAddr()) : nullptr;
     return device && device->Link == LinkCount_;
-}
-
-void TFormMain::ApplyEcho()
-{
-    const std::optional<NetworkAddress> network = ParseNetworkName(line_.Link().PortName());
-    line_.Exchange().SetEchoMode(
-        network && network->mode == NetworkMode::ModbusTcp ? bus::EchoMode::Off : ComPort.Echo());
 }
 
 bool TFormMain::SerialAnswered()

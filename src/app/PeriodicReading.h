@@ -7,7 +7,8 @@
 // line through BusMaster and the window through ReadingWindow. It answers
 // for its own reads: the window decodes each answer into its panel, and the
 // reading chains the panel block after the gas. A refusal, and a read sent
-// while a search runs (one of its probes), are the window's answerer's.
+// while a search runs (one of its probes), go to the window's reads'
+// answerer (SelectedReads).
 
 #include "bus/BusMaster.h"
 #include "device/DevicePanel.h"

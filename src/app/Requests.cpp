@@ -1,6 +1,6 @@
-// Issuing requests: each goes out through the line without waiting; the
-// answer comes later through the reply dispatch, and a missing answer to a
-// write is noticed by the line's TimerTimeOut.
+// Issuing requests: each goes out through the line without waiting, with
+// the object that answers for it; a missing answer to a write is noticed by
+// the line's TimerTimeOut and told to the write's answerer.
 
 #include "app/TFormMain.h"
 
@@ -13,22 +13,22 @@ void TFormMain::ShowTx()
 
 void TFormMain::ReadHolding(uint8_t address, uint8_t start, uint8_t count)
 {
-    line_.ReadHolding(address, start, count, Reader(), *this);
+    line_.ReadHolding(address, start, count, Reader(), selectedReads_);
 }
 
 void TFormMain::ReadInput(uint8_t address, uint8_t offset, uint8_t count)
 {
-    line_.ReadInput(address, offset, count, Reader(), *this);
+    line_.ReadInput(address, offset, count, Reader(), selectedReads_);
 }
 
 void TFormMain::ReadBlock(uint8_t address, RegBlock block)
 {
-    line_.ReadBlock(address, block, Reader(), *this);
+    line_.ReadBlock(address, block, Reader(), selectedReads_);
 }
 
 void TFormMain::ReadGas(uint8_t address)
 {
-    line_.ReadGas(address, Reader(), *this);
+    line_.ReadGas(address, Reader(), selectedReads_);
 }
 
 bool TFormMain::RefuseWhileWriting(forms::DialogOwner owner)
@@ -39,8 +39,9 @@ bool TFormMain::RefuseWhileWriting(forms::DialogOwner owner)
     return true;
 }
 
-bool TFormMain::WriteRegister(uint8_t address, uint16_t reg, const std::optional<std::string>& status,
-    uint16_t timeoutMs, uint16_t value, const std::function<bool()>& beforeSend)
+bool TFormMain::WriteRegister(bus::Answerer& answerer, uint8_t address, uint16_t reg,
+    const std::optional<std::string>& status, uint16_t timeoutMs, uint16_t value,
+    const std::function<bool()>& beforeSend)
 {
     if (search_.Finding() || WriteOp_ != woNone || !SelNode_ || !LinkReady()) {
         Updating_ = false;
@@ -58,21 +59,22 @@ bool TFormMain::WriteRegister(uint8_t address, uint16_t reg, const std::optional
     }
     if (status)
         SetStatus(*status);
-    line_.Write(address, reg, value, *this);
+    line_.Write(address, reg, value, answerer);
     ResumeReading(reading);
     line_.ArmTimeOut(timeoutMs);
     return true;
 }
 
-void TFormMain::SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs)
+void TFormMain::SendStep(bus::Answerer& answerer, uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs)
 {
-    line_.Write(address, reg, value, *this);
+    line_.Write(address, reg, value, answerer);
     line_.ArmTimeOut(timeoutMs);
 }
 
-void TFormMain::SendBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs)
+void TFormMain::SendBlock(
+    bus::Answerer& answerer, uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs)
 {
-    line_.WriteBlock(address, start, data, count, *this);
+    line_.WriteBlock(address, start, data, count, answerer);
     line_.ArmTimeOut(timeoutMs);
 }
 

@@ -1,11 +1,17 @@
 // Which device the window's values belong to. A press selects a device but
 // reads nothing: until the selected device has been read, the panel shows
-// another device's values, and nothing that would send them goes out.
+// another device's values, and nothing that would send them goes out. A read
+// of the selected device is shown here (ShowRead): decoded into the panel,
+// the LoRa window or the journal.
 
 #include "app/TFormMain.h"
 
+#include "commands/TFormLora.h"
 #include "device/DeviceTexts.h"
 #include "device/Registers.h"
+#include "device/RequestTag.h"
+
+#include <utility>
 
 namespace zor {
 
@@ -101,6 +107,48 @@ void TFormMain::CaptionSelected()
     // device whose values the panel shows.
     if (PanelRead())
         Panel.DevPanel.setText(SelNode_->text());
+}
+
+void TFormMain::ShowRead(const bus::BusRequest& request, const uint16_t* values, int count)
+{
+    const uint8_t address = request.address;
+    const uint8_t function = request.function;
+    const int32_t tag = request.First();
+    Updating_ = true;
+    if (SelNode_ && address == SelAddr()) {
+        const TagKind kind = ClassifyRead(tag, count);
+        if (kind == TagKind::Input || kind == TagKind::Panel) {
+            if (decoder_.DecodeBlock(address, function, values, count, tag) == 1) {
+                Panel.DevPanel.setEnabled(true);
+                PanelDecoded(function, tag, count);
+                // Readings are fresh once the panel block is: the gas
+                // answer alone leaves the rest of the panel as old as it was.
+                if (kind == TagKind::Panel)
+                    reading_.AnswerCame(address);
+            }
+        } else if (kind == TagKind::Lora) {
+            formLora_->DecodeLoraBlock(values, count);
+            if (tag == LoraBlock.first && count >= LoraBlock.count) {
+                LoraRead_ = true;
+                journal_.LoraDecoded(address);
+            }
+            // The journal's own read leaves the window as it is, open or
+            // closed.
+            if (!std::exchange(JournalLoraRead_, false)) {
+                if (windows_.LoraVisible())
+                    formLora_->ShowLoraSettings();
+                else
+                    windows_.ShowLoraModal();
+            }
+        }
+    }
+    Updating_ = false;
+}
+
+void TFormMain::ReadHandled()
+{
+    // The read cycle is through: the overview may have its turn now.
+    overview_.Turn();
 }
 
 } // namespace zor

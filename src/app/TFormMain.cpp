@@ -7,8 +7,6 @@
 #include "commands/TFormLora.h"
 #include "device/Tables.h"
 
-#include <algorithm>
-
 namespace zor {
 
 TFormMain::TFormMain(Platform platform)
@@ -18,11 +16,12 @@ TFormMain::TFormMain(Platform platform)
     , windows_(platform.windows)
     , separator_(platform.separator)
     , line_(platform.loop, std::move(platform.linkPort))
-    , reading_(platform.loop, line_, static_cast<ReadingWindow&>(*this), static_cast<bus::Answerer&>(*this),
+    , selectedReads_(search_, reading_, static_cast<ReadingWindow&>(*this), static_cast<CommandWindow&>(*this))
+    , reading_(platform.loop, line_, static_cast<ReadingWindow&>(*this), selectedReads_,
           { ActRenew, ActReadStop, BtRead, Panel, Log, Trend, dialogs_, DevList_ }, WriteOp_)
     , overview_(platform.loop, line_, static_cast<OverviewWindow&>(*this), reading_,
           { ActOverview, ActOverviewStop, BtOverview, Overview, DevList_, dialogs_ }, WriteOp_)
-    , search_(platform.loop, line_, static_cast<SearchWindow&>(*this), static_cast<bus::Answerer&>(*this),
+    , search_(platform.loop, line_, static_cast<SearchWindow&>(*this), selectedReads_,
           { ActFind, ActStop, BtFind, ActRenew, DevList_, Log, platform.sys }, WriteOp_)
     , loss_(platform.loop, line_.Link(), static_cast<LossWindow&>(*this), Log, dialogs_, platform.proc)
     , decoder_(DevList_, DevTree, SelNode_, Panel, separator_)
@@ -30,7 +29,7 @@ TFormMain::TFormMain(Platform platform)
     , currentOutput_(*this, *this, Panel, DevList_)
     , formDlg_(std::make_unique<TFormDlg>(settingsWrite_, static_cast<CommandWindow&>(*this), dialogs_))
     , formLora_(std::make_unique<TFormLora>(
-          static_cast<CommandBus&>(*this), static_cast<CommandWindow&>(*this), dialogs_, WriteOp_))
+          static_cast<CommandBus&>(*this), static_cast<CommandWindow&>(*this), dialogs_, WriteOp_, settingsWrite_))
     , aboutBox_(std::make_unique<TAboutBox>())
     , journal_(loop_,
           { DevList_, Panel, formLora_->Settings, [this] { return settingsWrite_.SpanValue(); }, dialogs_, *this,
@@ -139,7 +138,7 @@ void TFormMain::ComBoxChange()
     // Another adapter may or may not echo.
     if (other)
         line_.Exchange().NewPort();
-    ApplyEcho();
+    line_.ApplyEcho(ComPort.Echo());
     // A lost port is not waited for once a port is chosen in the list.
     loss_.ForgetLoss();
     if (other)
@@ -166,13 +165,8 @@ void TFormMain::bCfgClick(ports::LineSettingsDialog& dialog)
 
 void TFormMain::ApplyToLink()
 {
-    line_.Link().SetBaudRateValue(ComPort.BaudRate());
-    // The link counts data bits from 5 and knows 5 to 8 of them.
-    line_.Link().SetDataBits(static_cast<TDataBits>(std::clamp<int>(ComPort.ByteSize(), 5, 8) - 5));
-    line_.Link().SetParity(LinkParity(ComPort.Parity()));
-    line_.Link().SetStopBits(LinkStopBits(ComPort.StopBits()));
-    line_.Link().SetRS485Mode(ComPort.RS485Mode());
-    ApplyEcho();
+    line_.ApplyLineSettings(ComPort.BaudRate(), ComPort.ByteSize(), LinkParity(ComPort.Parity()),
+        LinkStopBits(ComPort.StopBits()), ComPort.RS485Mode(), ComPort.Echo());
 }
 
 void TFormMain::ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits)

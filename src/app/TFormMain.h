@@ -1,13 +1,13 @@
 #pragma once
 // The main window's logic, free of Qt: its state, actions, timers and status
-// bar; the requests it issues through the line's owner (bus::BusMaster,
-// which holds the link) and the answers the line hands back to it; the
-// search, the device tree, periodic reading and the exchange log. The commands that
-// change a detector are objects of their own (src/commands), which reach the
-// bus and the window through the two interfaces the window implements; their
-// handlers here forward to them. The Qt view renders the public models and
-// forwards the user's gestures to the handlers below; tests call the same
-// handlers.
+// bar; the reads it issues through the line's owner (bus::BusMaster, which
+// holds the link), answered to SelectedReads and shown here (ShowRead); the
+// search, the device tree, periodic reading and the exchange log. The
+// commands that change a detector are objects of their own (src/commands),
+// which answer for their own writes and reach the bus and the window through
+// the two interfaces the window implements; their handlers here forward to
+// them. The Qt view renders the public models and forwards the user's
+// gestures to the handlers below; tests call the same handlers.
 
 #include "app/BusOverview.h"
 #include "app/Commissioning.h"
@@ -21,6 +21,7 @@
 #include "app/PeriodicReading.h"
 #include "app/SearchOptions.h"
 #include "app/SearchPlan.h"
+#include "app/SelectedReads.h"
 #include "app/ServiceJournal.h"
 #include "app/WindowHost.h"
 #include "bus/BusMaster.h"
@@ -59,8 +60,7 @@ class NetworkPortDialog;
 
 enum class MouseButton { Left, Right, Middle };
 
-class TFormMain final : private bus::Answerer,
-                        private CommandBus,
+class TFormMain final : private CommandBus,
                         private CommandWindow,
                         private ReadingWindow,
                         private OverviewWindow,
@@ -113,16 +113,13 @@ public:
     // ---- Requests ------------------------------------------------------
     void ReadHolding(uint8_t address, uint8_t start, uint8_t count);
     void ReadInput(uint8_t address, uint8_t offset, uint8_t count);
-    bool WriteRegister(uint8_t address, uint16_t reg, const std::optional<std::string>& status, uint16_t timeoutMs,
-        uint16_t value, const std::function<bool()>& beforeSend = {}) override;
     bool LinkOpen() const override { return line_.Connected(); }
 
-    // ---- The line and its answers (ReplyDispatch.cpp) --------------------
+    // ---- The line ------------------------------------------------------------
     // The line's owner: the Modbus link, the request outstanding and whose
     // answer comes back.
     bus::BusMaster& Line() { return line_; }
-    TVSModbusRTU& VSModbus() { return line_.Link(); }
-    const TVSModbusRTU& VSModbus() const { return line_.Link(); }
+    const bus::BusMaster& Line() const { return line_; }
     // The request outstanding on the line, what came back and the figures
     // of each detector's link since the last search.
     const bus::BusExchange& Exchange() const { return line_.Exchange(); }
@@ -352,30 +349,18 @@ private:
     // A search across line settings has ended: the bus settings are back,
     // and the technician is offered the settings most detectors answered at.
     void EndSweep(const std::vector<FoundAt>& found, bool whole) override;
-    // The window answers for its own requests, the search's probes and the
-    // commands' writes (ReplyDispatch.cpp).
-    void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
-    void Refused(const bus::BusRequest& request, uint8_t code) override;
-    // A probe answered after the next probe went out still found its
-    // detector.
-    bool TakesLate(const bus::BusRequest& request) const override;
-    void Late(const bus::BusRequest& request, const uint16_t* values, int count) override;
-    // The write time-out: the operation in flight ends.
-    void TimedOut() override;
-    // A read's answer decoded into the panel, the LoRa window or the journal.
+    // A read's answer decoded into the panel, the LoRa window or the journal
+    // (Selection.cpp).
     void ShowRead(const bus::BusRequest& request, const uint16_t* values, int count) override;
     void ReadHandled() override;
-    // A single write's echo moves the settings write chain (and the LoRa
-    // restart) on; ReadBack: the one-shot re-read follows.
-    WriteAdvance AdvanceWrite(uint8_t address, uint16_t value, uint16_t reg);
-    // A block write's echo moves the LoRa write on from start; true when
-    // the restart follows.
-    bool ContinueLoraWrite(uint8_t start);
     // Who asks for a read: the search's probe while it runs.
     bus::Asker Reader() const { return search_.Finding() ? bus::Asker::Probe : bus::Asker::Read; }
     // The bus as the commands use it (Requests.cpp).
-    void SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override;
-    void SendBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs) override;
+    bool WriteRegister(bus::Answerer& answerer, uint8_t address, uint16_t reg, const std::optional<std::string>& status,
+        uint16_t timeoutMs, uint16_t value, const std::function<bool()>& beforeSend = {}) override;
+    void SendStep(bus::Answerer& answerer, uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override;
+    void SendBlock(bus::Answerer& answerer, uint8_t address, uint8_t start, const uint16_t* data, uint8_t count,
+        uint16_t timeoutMs) override;
     void StopTimeOut() override;
     void WaitWriteEnded() override;
     void KeepWaiting() override;
@@ -392,6 +377,11 @@ private:
     void ShowConcentrationDialog() override;
     void CloseConcentrationDialog() override;
     OperationRecorder& Recorder() override { return journal_; }
+    // What follows a command's write answered, refused or timed out
+    // (Commands.cpp).
+    void RecordRefusal(uint8_t code) override;
+    bool WriteTimedOut() override;
+    void WriteHandled(bool readBack) override;
     // After an operation's end has been handled: the one read the journal
     // asks for when no read follows (follows) to show the values after.
     void JournalRead(bool follows);
@@ -438,9 +428,6 @@ private:
     forms::TreeNode* StrangerTold_ = nullptr;
     // Changes of the link since start.
     uint32_t LinkCount_ = 0;
-    // The echo the adapter of the link has, as said or to be found out; a
-    // Modbus TCP gateway returns nothing.
-    void ApplyEcho();
     void CaptionSelected() override;
     void TimerHintTimer();
     // The LoRa window holds the whole block of the selected device, read since
@@ -473,6 +460,9 @@ private:
     bool Updating_ = false;
     // The line: every request goes out through it.
     bus::BusMaster line_;
+    // The answerer of the window's own reads, and of what the search and
+    // automatic reading leave.
+    SelectedReads selectedReads_;
     PeriodicReading reading_;
     OverviewTurns overview_;
     DeviceSearch search_;
@@ -489,7 +479,7 @@ private:
     std::string functionTestProblem_;
     ConfigCommands config_;
     // Commissioning's side of the window (CommissionSide.cpp).
-    void ProbeSerial(uint8_t address) override;
+    void ProbeSerial(uint8_t address, bus::Answerer& answerer) override;
     const bus::LinkFigures& Figures(uint8_t address) const override { return line_.Exchange().Figures(address); }
     const DeviceTable& Devices() const override { return DevList_; }
     bool LineIdle() const override;

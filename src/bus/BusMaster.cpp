@@ -1,5 +1,7 @@
 #include "bus/BusMaster.h"
 
+#include "link/NetworkName.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -52,6 +54,24 @@ BusMaster::BusMaster(EventLoop& loop, std::unique_ptr<SerialPort> port)
     link_.SetOnModbusPacketEvent([this](TVSModbusRTU& sender, const uint8_t* data, uint16_t size) {
         VSModbusModbusPacketEvent(sender, data, size);
     });
+}
+
+void BusMaster::ApplyLineSettings(
+    uint32_t baud, int dataBits, TParity parity, TStopBits stopBits, bool rs485, EchoMode echo)
+{
+    link_.SetBaudRateValue(baud);
+    // The link counts data bits from 5 and knows 5 to 8 of them.
+    link_.SetDataBits(static_cast<TDataBits>(std::clamp(dataBits, 5, 8) - 5));
+    link_.SetParity(parity);
+    link_.SetStopBits(stopBits);
+    link_.SetRS485Mode(rs485);
+    ApplyEcho(echo);
+}
+
+void BusMaster::ApplyEcho(EchoMode echo)
+{
+    const std::optional<NetworkAddress> network = ParseNetworkName(link_.PortName());
+    exchange_.SetEchoMode(network && network->mode == NetworkMode::ModbusTcp ? EchoMode::Off : echo);
 }
 
 void BusMaster::Issue(

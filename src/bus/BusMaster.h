@@ -68,6 +68,14 @@ public:
     TVSModbusRTU& Link() { return link_; }
     const TVSModbusRTU& Link() const { return link_; }
 
+    // The line settings the technician chose, on the link (it is reopened
+    // with them by whoever closed it): the rate, the data bits (5 to 8),
+    // parity, stop bits and the RS-485 mode; and the adapter's echo as said.
+    void ApplyLineSettings(uint32_t baud, int dataBits, TParity parity, TStopBits stopBits, bool rs485, EchoMode echo);
+    // The echo the adapter of the link's port has, as said or to be found
+    // out; a Modbus TCP gateway returns nothing, whatever is said.
+    void ApplyEcho(EchoMode echo);
+
     // Common request steps: give way to an overview answer, clear Answered
     // (not for the overview's own turns), clear the way (unless told not
     // to), send without waiting, count.

@@ -69,7 +69,7 @@ std::vector<FoundDetector> Session::Search(
     form_->ActFindExecute();
     std::vector<FoundAt> swept;
     uint8_t told = 0;
-    const uint64_t bound = PlanMs(form_->FindPlan(), form_->VSModbus().Line()) + 5000;
+    const uint64_t bound = PlanMs(form_->FindPlan(), form_->Line().Link().Line()) + 5000;
     const uint32_t start = loop_.tickCount();
     while (form_->Finding() && loop_.tickCount() - start < bound) {
         loop_.processEvents();

@@ -1,11 +1,14 @@
 #pragma once
 // What the commands that change a detector need of the main window, in two
-// narrow interfaces the window implements: the bus (requests through its
-// link, which tags and counts them and watches for the answer) and the
-// window itself (the selection, the status panel, message boxes, automatic
-// reading). The commands own their state; the window owns the link, the
-// timers and the models, and lends the models by reference.
+// narrow interfaces the window implements: the bus (requests through the
+// line, each with the command that answers for it) and the window itself
+// (the selection, the status panel, message boxes, automatic reading, and
+// what follows a write's answer). The commands own their state and answer
+// for their own writes: the line hands each its echo, refusal and
+// time-out. The window owns the line and the models, and lends the models
+// by reference.
 
+#include "bus/BusMaster.h"
 #include "forms/Dialogs.h"
 #include "forms/TreeView.h"
 #include "journal/Operation.h"
@@ -66,18 +69,23 @@ public:
     // Reopens a closed link, or tells why it cannot (message box and log)
     // and returns false.
     virtual bool LinkReady() = 0;
-    // A single write outside any write operation; false when refused.
-    // beforeSend runs just before the frame goes out (reading held, the
-    // line free); false from it sends nothing.
-    virtual bool WriteRegister(uint8_t address, uint16_t reg, const std::optional<std::string>& status,
-        uint16_t timeoutMs, uint16_t value, const std::function<bool()>& beforeSend = {})
+    // A single write outside any write operation, answered to answerer;
+    // false when refused. beforeSend runs just before the frame goes out
+    // (reading held, the line free); false from it sends nothing.
+    virtual bool WriteRegister(bus::Answerer& answerer, uint8_t address, uint16_t reg,
+        const std::optional<std::string>& status, uint16_t timeoutMs, uint16_t value,
+        const std::function<bool()>& beforeSend = {})
         = 0;
     // The link is open (a lost port is not).
     virtual bool LinkOpen() const = 0;
-    // A step of a write operation: one register, with its own time-out.
-    virtual void SendStep(uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) = 0;
+    // A step of a write operation: one register, with its own time-out,
+    // answered to answerer.
+    virtual void SendStep(bus::Answerer& answerer, uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs)
+        = 0;
     // A block of registers, with its own time-out; the queues are not purged.
-    virtual void SendBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs) = 0;
+    virtual void SendBlock(bus::Answerer& answerer, uint8_t address, uint8_t start, const uint16_t* data, uint8_t count,
+        uint16_t timeoutMs)
+        = 0;
     virtual void StopTimeOut() = 0;
     // Waits, within bounds, until the single write just sent is answered or
     // its time-out has run out.
@@ -134,6 +142,21 @@ public:
     virtual void ShowConcentrationDialog() = 0;
     virtual void CloseConcentrationDialog() = 0;
     virtual OperationRecorder& Recorder() = 0;
+
+    // The window's side of a command's write, told by the command that
+    // answers for it. The device refused a request (an exception answer,
+    // code): a running operation that fails ends with it.
+    virtual void RecordRefusal(uint8_t code) = 0;
+    // The write's time-out ran out (or the port went): the request is given
+    // up, and reading and the journal are told. False when it comes for
+    // nothing (the write was answered, a search runs): the command does
+    // nothing either.
+    virtual bool WriteTimedOut() = 0;
+    // An echo, a refusal that ended the operation, or a time-out has been
+    // handled: the journal's read of the values after (readBack: the
+    // one-shot re-read follows instead, and goes out), and the line's notice
+    // once no operation runs.
+    virtual void WriteHandled(bool readBack) = 0;
 };
 
 } // namespace zor

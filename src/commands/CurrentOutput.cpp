@@ -20,13 +20,39 @@ CurrentOutput::CurrentOutput(CommandBus& bus, CommandWindow& window, DevicePanel
 {
 }
 
+void CurrentOutput::Answer(const bus::BusRequest& request, const uint16_t* values, int)
+{
+    const uint16_t reg = request.First();
+    window_.Recorder().Confirmed();
+    // Nothing follows a command.
+    if (reg == RegConc)
+        window_.SetStatus("Закрытие разрешений...");
+    if (reg == RegState && values[0] == WritePermissionClosed)
+        window_.SetStatus("");
+    // The measured current is the trim's one write.
+    if (reg == RegCurrent)
+        window_.Recorder().Ended(true, "Значение тока принято прибором");
+    window_.WriteHandled(false);
+}
+
+void CurrentOutput::Refused(const bus::BusRequest&, uint8_t code)
+{
+    window_.RecordRefusal(code);
+}
+
+void CurrentOutput::TimedOut()
+{
+    if (window_.WriteTimedOut())
+        window_.WriteHandled(false);
+}
+
 void CurrentOutput::Drive(uint16_t command, const std::string& status)
 {
     // A selection the window makes itself sends nothing: only one request
     // may be outstanding, and the decoder runs while a read is answered.
     if (window_.Updating() || window_.RefuseUnread(window_.PanelRead()))
         return;
-    bus_.WriteRegister(window_.SelAddr(), RegConc, status, kTimeoutMs, command);
+    bus_.WriteRegister(*this, window_.SelAddr(), RegConc, status, kTimeoutMs, command);
 }
 
 void CurrentOutput::Drive1mA()
@@ -57,8 +83,8 @@ void CurrentOutput::WriteMeasured()
     const double hundredths = std::nearbyint(panel_.EditCurr.value() * static_cast<double>(100.0f));
     const uint8_t address = window_.SelAddr();
     // Its record goes in just before the write goes out.
-    if (bus_.WriteRegister(
-            address, RegCurrent, status, kTimeoutMs, static_cast<uint16_t>(static_cast<int64_t>(hundredths)), [&] {
+    if (bus_.WriteRegister(*this, address, RegCurrent, status, kTimeoutMs,
+            static_cast<uint16_t>(static_cast<int64_t>(hundredths)), [&] {
                 if (!window_.Recorder().Began(journal::Operation::CurrentTrim, address, {}))
                     return false;
                 window_.Recorder().Stepped(status);
@@ -87,7 +113,7 @@ void CurrentOutput::FixChanged()
     }
     const uint16_t value
         = on ? static_cast<uint16_t>(c | StateCurrentFixed) : static_cast<uint16_t>(c & ~StateCurrentFixed);
-    if (!bus_.WriteRegister(window_.SelAddr(), RegState, " ", kTimeoutMs, value)) {
+    if (!bus_.WriteRegister(*this, window_.SelAddr(), RegState, " ", kTimeoutMs, value)) {
         panel_.ChBoxCurrFix.setChecked(!on);
         return;
     }
@@ -133,7 +159,7 @@ bool CurrentOutput::OfferToLeave(uint8_t address)
             forms::MessageButtons::YesNo))
         return false;
     const uint16_t c = dev->Regs[RegState];
-    if (!bus_.WriteRegister(address, RegState, " ", kTimeoutMs, static_cast<uint16_t>(c & ~StateCurrentFixed)))
+    if (!bus_.WriteRegister(*this, address, RegState, " ", kTimeoutMs, static_cast<uint16_t>(c & ~StateCurrentFixed)))
         return false;
     Fixed(address, it->second, false);
     return true;

@@ -1,12 +1,13 @@
 #pragma once
 // The current-output adjust mode: the device drives a test current of 1, 4
 // or 20 mA and takes back the current the technician measured. Each command
-// is one single write outside any write operation. While a detector's
-// output is fixed the alarm system gets a test current, not the reading:
-// the mode is entered only after a question, the window says which
-// detectors are in it (Banner), and leaving a detector (another selected,
-// the window closed, the link lost and back) offers to end it.
+// is one single write outside any write operation, answered here. While a
+// detector's output is fixed the alarm system gets a test current, not the
+// reading: the mode is entered only after a question, the window says
+// which detectors are in it (Banner), and leaving a detector (another
+// selected, the window closed, the link lost and back) offers to end it.
 
+#include "bus/BusMaster.h"
 #include "commands/CommandHost.h"
 #include "device/DevicePanel.h"
 #include "device/DeviceTable.h"
@@ -18,7 +19,7 @@
 
 namespace zor {
 
-class CurrentOutput {
+class CurrentOutput : private bus::Answerer {
 public:
     CurrentOutput(CommandBus& bus, CommandWindow& window, DevicePanel& panel, const DeviceTable& devices);
     CurrentOutput(const CurrentOutput&) = delete;
@@ -58,6 +59,12 @@ public:
         = "Токовый выход будет зафиксирован: система сигнализации получит испытательный ток. Продолжить?";
 
 private:
+    // The echo of a command, or of the measured current (which ends the
+    // trim's record); a refusal is left to the time-out, which ends the
+    // write.
+    void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    void Refused(const bus::BusRequest& request, uint8_t code) override;
+    void TimedOut() override;
     void Drive(uint16_t command, const std::string& status);
     // Asks to end the adjust mode of the detector at address; on "Да" the
     // write goes out. True when it went out.

@@ -27,6 +27,27 @@ constexpr uint8_t kIllegalValue = 3;
 
 void SettingsWrite::TimedOut()
 {
+    if (!window_.WriteTimedOut())
+        return;
+    // It ends the operation, or sends the closing its failure needs first
+    // and ends with that.
+    if (op_ != woNone)
+        StepTimedOut();
+    if (op_ == woNone)
+        window_.WriteHandled(false);
+}
+
+void SettingsWrite::Refused(const bus::BusRequest& request, uint8_t code)
+{
+    window_.RecordRefusal(code);
+    // A refused step ends its chain here, with nothing more awaited, as a
+    // time-out would.
+    if (StepRefused(request.First(), bus::FrameWord(&request.data[2]), code) && op_ == woNone)
+        window_.WriteHandled(false);
+}
+
+void SettingsWrite::StepTimedOut()
+{
     if (closing_) {
         ClosingFailed();
         return;
@@ -35,7 +56,7 @@ void SettingsWrite::TimedOut()
     Stopped();
 }
 
-bool SettingsWrite::Refused(uint16_t reg, uint16_t value, uint8_t code)
+bool SettingsWrite::StepRefused(uint16_t reg, uint16_t value, uint8_t code)
 {
     if (closing_) {
         if (reg != RegState || value != WritePermissionClosed)
@@ -129,7 +150,7 @@ bool SettingsWrite::SendClosing(uint8_t address, std::optional<uint16_t> lineWor
     address_ = address;
     step_ = kClosing;
     window_.SetStatus(std::string(kClosing));
-    bus_.SendStep(address, RegState, WritePermissionClosed, kStepTimeoutMs);
+    bus_.SendStep(*this, address, RegState, WritePermissionClosed, kStepTimeoutMs);
     return true;
 }
 

@@ -12,11 +12,12 @@ constexpr uint16_t kBlockTimeoutMs = 1500;
 constexpr uint16_t kRestartTimeoutMs = 6000;
 } // namespace
 
-LoraWrite::LoraWrite(
-    CommandBus& bus, CommandWindow& window, TWriteOp& op, const TLoraSettings& settings, forms::Label& caption)
+LoraWrite::LoraWrite(CommandBus& bus, CommandWindow& window, TWriteOp& op, SettingsWrite& chain,
+    const TLoraSettings& settings, forms::Label& caption)
     : bus_(bus)
     , window_(window)
     , op_(op)
+    , chain_(chain)
     , settings_(settings)
     , caption_(caption)
 {
@@ -36,8 +37,37 @@ bool LoraWrite::WriteBlock(uint8_t address, uint8_t start, const uint16_t* data,
     window_.Recorder().Stepped(
         "Запись настроек LoRa... (регистры " + std::to_string(start) + ".." + std::to_string(start + count - 1) + ")");
     op_ = woLoraWrite;
-    bus_.SendBlock(address, start, data, count, kBlockTimeoutMs);
+    bus_.SendBlock(*this, address, start, data, count, kBlockTimeoutMs);
     return true;
+}
+
+void LoraWrite::Answer(const bus::BusRequest& request, const uint16_t* values, int)
+{
+    if (request.function == FnWriteRegisters) {
+        if (Continue(static_cast<uint8_t>(values[0])))
+            Restart();
+        return;
+    }
+    Restarted();
+    window_.WriteHandled(false);
+}
+
+void LoraWrite::Refused(const bus::BusRequest&, uint8_t code)
+{
+    window_.RecordRefusal(code);
+}
+
+void LoraWrite::TimedOut()
+{
+    if (op_ != woLoraRestart) {
+        chain_.TimedOut();
+        return;
+    }
+    if (!window_.WriteTimedOut())
+        return;
+    RestartTimedOut();
+    op_ = woNone;
+    window_.WriteHandled(false);
 }
 
 bool LoraWrite::Continue(uint8_t start)
@@ -62,7 +92,7 @@ void LoraWrite::Restart()
     // restart from its sending on, whether it went or not.
     op_ = woNone;
     window_.Recorder().Stepped("Перезапуск LoRa...");
-    bus_.WriteRegister(window_.SelAddr(), RegLoraCtrl, std::nullopt, kRestartTimeoutMs, 1);
+    bus_.WriteRegister(*this, window_.SelAddr(), RegLoraCtrl, std::nullopt, kRestartTimeoutMs, 1);
     op_ = woLoraRestart;
 }
 

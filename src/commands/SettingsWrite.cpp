@@ -268,28 +268,18 @@ std::optional<SettingsWrite::Step> SettingsWrite::Next(uint8_t address, uint16_t
     }
 }
 
+void SettingsWrite::Answer(const bus::BusRequest& request, const uint16_t* values, int)
+{
+    const WriteAdvance result = Advance(request.address, values[0], request.First());
+    window_.WriteHandled(result == WriteAdvance::ReadBack);
+}
+
 WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t reg)
 {
-    // The chain never writes the gas register or above.
-    if (reg >= RegGas)
-        return WriteAdvance::NotTheChains;
     bus_.StopTimeOut();
     // The closing after a failure: its echo ends it, nothing else does.
     if (closing_)
         return ClosingEcho(reg, value);
-    if (op_ == woNone) {
-        window_.Recorder().Confirmed();
-        // The single writes of the current output: nothing follows them.
-        if (reg == RegConc)
-            window_.SetStatus(std::string(kClosing));
-        // The closing of a permission left open is done.
-        if (reg == RegState && value == WritePermissionClosed)
-            window_.SetStatus("");
-        // The measured current is the trim's one write.
-        if (reg == RegCurrent)
-            window_.Recorder().Ended(true, "Значение тока принято прибором");
-        return WriteAdvance::Taken;
-    }
     if (!m_.devices.at(address)) {
         // No record, no scale factor: the chain cannot go on from here.
         bus_.AddLog("Прибор:" + std::to_string(address) + "  не найден в списке");
@@ -316,7 +306,7 @@ WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t re
         address_ = address;
         step_ = next->status;
         mayBeOpen_ = mayBeOpen_ || (next->reg == RegState && bus_.LinkOpen());
-        bus_.SendStep(address, next->reg, next->value, kStepTimeoutMs);
+        bus_.SendStep(*this, address, next->reg, next->value, kStepTimeoutMs);
     }
     return WriteAdvance::Taken;
 }

@@ -2,11 +2,12 @@
 // The settings write sequence and the calibrations that run through it: the
 // write permission is opened, the new values go out one register at a time,
 // each only when the device has echoed the one before, and the permission is
-// closed again. The chain is driven by the echoes the reply dispatch hands
-// to Advance. It owns the state of the operation that runs; the code of the
-// operation (TWriteOp) is the window's, lent to it, since reading, the search
-// and the LoRa write look at it too.
-
+// closed again. The chain answers for its own steps: the line hands it each
+// echo, refusal and time-out, and it moves itself on or ends. It owns the
+// state of the operation that runs; the code of the operation (TWriteOp) is
+// the window's, lent to it, since reading, the search and the LoRa write look
+// at it too.
+#include "bus/BusMaster.h"
 #include "commands/CommandHost.h"
 #include "device/DevicePanel.h"
 #include "device/DeviceTable.h"
@@ -25,16 +26,15 @@
 
 namespace zor {
 
-// What an echo did to the chain, as the dispatch reads it.
+// What an echo did to the chain.
 enum class WriteAdvance : int {
-    NotTheChains = 0, // at or above the gas register: no step of the chain
     Taken = 1,
     // The operation ended on the selected device, whose gas list is live:
     // its panel is read once more.
     ReadBack = 2,
 };
 
-class SettingsWrite {
+class SettingsWrite : public bus::Answerer {
 public:
     struct Models {
         DevicePanel& panel;
@@ -57,20 +57,18 @@ public:
     // configuration writes through the same chain).
     void WriteOptions(
         journal::Operation recorded = journal::Operation::Options, Completion completion = Completion::Box);
-    // Every step goes out as a single-register write; the dispatch hands
-    // each of their echoes here.
-    WriteAdvance Advance(uint8_t address, uint16_t value, uint16_t reg);
+    // Every step goes out as a single-register write answered here: its
+    // echo moves the chain on.
+    void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
+    // The device refused a step of the chain, or its closing: the operation
+    // ends at once, said as a refusal with the step it stopped at, after the
+    // closing the permission may need (a refused opening left nothing open).
+    void Refused(const bus::BusRequest& request, uint8_t code) override;
     // The time-out of a write operation (a LoRa block write's too): it
     // ends (WriteOp back to none), and the link goes back to the bus
     // settings if it had followed the device's new ones. A chain that may
     // have opened the permission sends its closing first and ends with it.
-    void TimedOut();
-    // The device refused a step of the chain, or its closing (an exception
-    // answer, code): the operation ends at once, said as a refusal with the
-    // step it stopped at, after the closing the permission may need (a
-    // refused opening left nothing open). True when that ended the wait for
-    // the answer; a refusal of any other write is left to its time-out.
-    bool Refused(uint16_t reg, uint16_t value, uint8_t code);
+    void TimedOut() override;
     // The lost port is back: a closing write a failed operation could not
     // send goes out now, or once the operation's box is closed.
     void LinkBack();
@@ -113,6 +111,14 @@ private:
     };
     void Start(TWriteOp op, std::optional<journal::Operation> recorded = std::nullopt,
         Completion completion = Completion::Box);
+    // The echo of reg with value (the start: kStartEcho at RegState) moves
+    // the chain on.
+    WriteAdvance Advance(uint8_t address, uint16_t value, uint16_t reg);
+    // The refusal of the step that wrote value to reg: true when it ended
+    // the operation; a refusal of anything else is left to its time-out.
+    bool StepRefused(uint16_t reg, uint16_t value, uint8_t code);
+    // The operation in flight ends on its time-out.
+    void StepTimedOut();
     // The write that follows the confirmation of reg with value; nothing
     // when the chain does not go on from there.
     std::optional<Step> Next(uint8_t address, uint16_t reg, uint16_t value);

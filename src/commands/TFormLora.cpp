@@ -73,11 +73,12 @@ void TakeIndex(uint8_t& field, const forms::ComboList& list)
 
 } // namespace
 
-TFormLora::TFormLora(CommandBus& bus, CommandWindow& window, forms::Dialogs& dialogs, TWriteOp& op)
+TFormLora::TFormLora(
+    CommandBus& bus, CommandWindow& window, forms::Dialogs& dialogs, TWriteOp& op, SettingsWrite& chain)
     : bus_(bus)
     , window_(window)
     , dialogs_(dialogs)
-    , write_(bus, window, op, Settings, Caption)
+    , write_(bus, window, op, chain, Settings, Caption)
 {
     CBoxBandWidth.setEnabled(false);
     CBoxCodingRate.setEnabled(false);

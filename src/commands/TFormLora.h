@@ -15,8 +15,9 @@ namespace zor {
 
 class TFormLora {
 public:
-    // op: the window's running write operation, which the LoRa writes set.
-    TFormLora(CommandBus& bus, CommandWindow& window, forms::Dialogs& dialogs, TWriteOp& op);
+    // op: the window's running write operation, which the LoRa writes set;
+    // chain: the settings chain, whose time-out ends a block write too.
+    TFormLora(CommandBus& bus, CommandWindow& window, forms::Dialogs& dialogs, TWriteOp& op, SettingsWrite& chain);
 
     TLoraSettings Settings;
     forms::Label Caption { "Настройки LoRa" };
@@ -51,9 +52,6 @@ public:
     void BitBtnABPWriteClick();
     void BitBtnDefsClick();
     void BitBtnReadClick();
-
-    // The writes the buttons start, with their echoes and the restart.
-    LoraWrite& Writer() { return write_; }
 
 private:
     CommandBus& bus_;

@@ -1,7 +1,7 @@
 #pragma once
 // The request tag: the first register of a request (an input register as
-// InRegBase + offset, its address on the wire); the reply dispatch tells by
-// it what a read answers.
+// InRegBase + offset, its address on the wire); the window tells by it what
+// a read it shows answers.
 
 #include "device/Registers.h"
 

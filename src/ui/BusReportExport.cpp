@@ -44,8 +44,8 @@ void ExportBusReport(TFormMain& form, forms::Dialogs& dialogs, ReportFormat form
     const auto path = dialogs.saveFileName(
         csvChosen ? "Таблица CSV (*.csv)|*.csv|Все файлы (*.*)|*.*" : "Документ PDF (*.pdf)|*.pdf|Все файлы (*.*)|*.*",
         ext,
-        logs::ProposedFileName(
-            { "Отчёт_по_шине", logs::PortForFileName(form.VSModbus().PortName()) }, form.Journal().Now(), false, ext));
+        logs::ProposedFileName({ "Отчёт_по_шине", logs::PortForFileName(form.Line().Link().PortName()) },
+            form.Journal().Now(), false, ext));
     if (!path)
         return;
     if (EndsWith(*path, ".csv") || (csvChosen && !EndsWith(*path, ".pdf"))) {

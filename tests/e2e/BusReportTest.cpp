@@ -106,7 +106,7 @@ TEST_F(BusReportTest, NamesTheBusKeepsHeadsWholeAndOffersCsvPlainly)
     Report("bus");
     const QString today = QDate::currentDate().toString("yyyy-MM-dd");
     EXPECT_EQ(files_.proposed,
-        "Отчёт_по_шине_" + QFileInfo(QString::fromStdString(form().VSModbus().PortName())).fileName() + "_" + today
+        "Отчёт_по_шине_" + QFileInfo(QString::fromStdString(form().Line().Link().PortName())).fileName() + "_" + today
             + ".pdf");
     const QString text = PageText(dir.filePath("bus.pdf"), 1).simplified();
     EXPECT_TRUE(text.contains("Шина: " + QString::fromStdString(form().StatBar.text(0)))) << text.toStdString();

@@ -91,7 +91,7 @@ TEST_F(NetworkPortTest, TheWindowChoosesAGatewayAndTheSearchFindsTheDetectorBehi
     EXPECT_EQ(kept->network, name);
 
     searchUpTo(1);
-    EXPECT_TRUE(form().VSModbus().Connected());
+    EXPECT_TRUE(form().Line().Link().Connected());
     EXPECT_EQ(deviceNode(1)->text(), "#1 : 09400321");
     EXPECT_TRUE(boxes.texts.empty());
 }
@@ -109,7 +109,7 @@ TEST_F(NetworkPortTest, CancelChangesNothing)
     Later([this] { click("BtNetPort"); });
     ASSERT_TRUE(WaitFor([&] { return script.done(); }, 6000));
     EXPECT_EQ(find<QComboBox>("ComBox")->currentText().toStdString(), before);
-    EXPECT_EQ(form().VSModbus().PortName().rfind("/dev/pts/", 0), 0u) << form().VSModbus().PortName();
+    EXPECT_EQ(form().Line().Link().PortName().rfind("/dev/pts/", 0), 0u) << form().Line().Link().PortName();
 }
 
 } // namespace

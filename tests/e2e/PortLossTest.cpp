@@ -61,7 +61,7 @@ TEST_F(LostPortTest, TheReadingStopsGreyedAndGoesOnWhenThePortIsBack)
     EXPECT_TRUE(find<QAbstractButton>("BtFind")->isEnabled());
 
     far.plugIn();
-    ASSERT_TRUE(WaitFor([&] { return form().VSModbus().Connected(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return form().Line().Link().Connected(); }, 5000));
     EXPECT_EQ(find<QAbstractButton>("BtRead")->text(), "Стоп");
     ASSERT_TRUE(WaitFor([&] { return section(0)->isEnabled() && !form().Panel.NoAnswer.on(); }, 6000));
     EXPECT_TRUE(boxes.texts.empty());
@@ -110,16 +110,16 @@ TEST_F(PortOpenTest, TheLineSettingsChosenAreTakenBackByTheNextRun)
     ASSERT_TRUE(WaitFor([&] { return script.done(); }, 6000));
     const std::optional<LineMemory> kept = LoadLineMemory();
     ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->port, form().VSModbus().PortName());
+    EXPECT_EQ(kept->port, form().Line().Link().PortName());
     EXPECT_EQ(kept->baud, 9600u);
     EXPECT_EQ(kept->parity, 0);
 
     DesktopApp next('.');
     next.Recall();
-    EXPECT_EQ(next.Form().VSModbus().BaudRateValue(), 9600u);
-    EXPECT_EQ(next.Form().VSModbus().Parity(), TParity::pNone);
+    EXPECT_EQ(next.Form().Line().Link().BaudRateValue(), 9600u);
+    EXPECT_EQ(next.Form().Line().Link().Parity(), TParity::pNone);
     EXPECT_EQ(next.Form().ComBox.itemIndex(), -1);
-    EXPECT_EQ(next.Form().VSModbus().PortName(), "");
+    EXPECT_EQ(next.Form().Line().Link().PortName(), "");
     EXPECT_TRUE(next.Form().StatBar.text(0).ends_with(": 9600 / 8-None-1")) << next.Form().StatBar.text(0);
 }
 

@@ -258,7 +258,7 @@ TEST_F(ScreenTour, LostPort)
     ASSERT_TRUE(WaitFor([&] { return !app.Form().Panel.EditConc.text().empty(); }, 6000));
     ASSERT_TRUE(WaitFor([&] { return app.Form().ReadBusy(); }, 3000)); // the next cycle is out
     far.pullOut();
-    ASSERT_TRUE(WaitFor([&] { return !app.Form().VSModbus().Connected() && app.Form().Panel.NoAnswer.on(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return !app.Form().Line().Link().Connected() && app.Form().Panel.NoAnswer.on(); }, 3000));
     shoot("10-lost-port");
 }
 

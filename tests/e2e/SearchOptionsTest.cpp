@@ -66,7 +66,7 @@ TEST_F(SearchOptionsTest, TheWindowSetsTheRangeAndAFastStepAndTheSearchRunsOnThe
     EXPECT_EQ(form().TxCount(), 5);
     EXPECT_NE(deviceNode(1), nullptr);
     EXPECT_NE(deviceNode(2), nullptr);
-    EXPECT_EQ(form().VSModbus().PollingDelay(), 500);
+    EXPECT_EQ(form().Line().Link().PollingDelay(), 500);
 }
 
 // Cancelled, the plan stays as it was.
@@ -109,7 +109,7 @@ TEST(SearchAcrossLineSettings, TheOfferSwitchesTheBusWhenAccepted)
         << boxes.texts[0];
     EXPECT_EQ(boxes.buttons[0], (QStringList { "Да", "Нет" }));
     EXPECT_TRUE(app.Form().StatBar.text(0).ends_with(": 9600 / 8-Even-1")) << app.Form().StatBar.text(0);
-    EXPECT_EQ(app.Form().VSModbus().BaudRateValue(), 9600u);
+    EXPECT_EQ(app.Form().Line().Link().BaudRateValue(), 9600u);
     EXPECT_NE(app.Form().DevList().at(2), nullptr);
     const std::optional<LineMemory> kept = LoadLineMemory();
     ASSERT_TRUE(kept);

@@ -133,7 +133,7 @@ TEST_F(NetworkBus, AServerGoneMidReadIsALostPortThatComesBackWithIt)
 
     ASSERT_TRUE(
         waitFor([&] { return logged("Порт " + name + " потерян: соединение разорвано или узел не отвечает."); }));
-    EXPECT_FALSE(form->VSModbus().Connected());
+    EXPECT_FALSE(form->Line().Link().Connected());
     EXPECT_TRUE(form->Panel.NoAnswer.on());
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
     // Tried again every second while nothing listens: refused, said once.
@@ -144,7 +144,7 @@ TEST_F(NetworkBus, AServerGoneMidReadIsALostPortThatComesBackWithIt)
     far = std::make_unique<Simulator>(std::vector<std::string> {
         "--modbus-tcp", std::to_string(ParseNetworkName(name)->port), "--device", kDetector });
     ASSERT_EQ(far->path(), name);
-    ASSERT_TRUE(waitFor([&] { return form->VSModbus().Connected(); }));
+    ASSERT_TRUE(waitFor([&] { return form->Line().Link().Connected(); }));
     EXPECT_TRUE(logged("Порт " + name + " снова открыт."));
     EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
     const int32_t rx = form->RxCount();

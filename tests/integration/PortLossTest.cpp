@@ -110,8 +110,8 @@ TEST_F(PortLoss, TheFarEndClosedMidReadIsALostPortThatComesBackUnderTheSamePath)
     const auto start = std::chrono::steady_clock::now();
     form->ReadHolding(1, 0, 19);
     const auto spent = std::chrono::steady_clock::now() - start;
-    EXPECT_FALSE(form->VSModbus().Connected());
-    EXPECT_LT(spent, std::chrono::milliseconds(form->VSModbus().OutputTimeout()));
+    EXPECT_FALSE(form->Line().Link().Connected());
+    EXPECT_LT(spent, std::chrono::milliseconds(form->Line().Link().OutputTimeout()));
     EXPECT_EQ(form->TxCount(), tx);
 
     const std::string lost = "Порт " + link.string() + " потерян: адаптер отключён или не отвечает.";
@@ -124,7 +124,7 @@ TEST_F(PortLoss, TheFarEndClosedMidReadIsALostPortThatComesBackUnderTheSamePath)
 
     far = std::make_unique<PtyBus>(loop, bus, link);
     ASSERT_TRUE(far->ok());
-    ASSERT_TRUE(waitFor([&] { return form->VSModbus().Connected(); }));
+    ASSERT_TRUE(waitFor([&] { return form->Line().Link().Connected(); }));
     EXPECT_TRUE(logged("Порт " + link.string() + " снова открыт."));
     EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
     const int32_t rx = form->RxCount();

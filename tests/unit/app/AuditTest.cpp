@@ -228,7 +228,7 @@ TEST_F(Audit, TheTimeToAnAnswerTellsASlowDetectorFromAPromptOne)
     const bus::LinkFigures& slow = form->Exchange().Figures(2);
     ASSERT_GT(prompt.answers, 10u);
     ASSERT_GT(slow.answers, 10u);
-    EXPECT_LE(prompt.largestMs, form->VSModbus().PollingDelay()) << bus::FiguresText(prompt);
+    EXPECT_LE(prompt.largestMs, form->Line().Link().PollingDelay()) << bus::FiguresText(prompt);
     EXPECT_GT(slow.MeanMs(), 700u) << bus::FiguresText(slow);
     EXPECT_NE(bus::FiguresText(prompt).find("ответ принят через (с опросом порта)"), std::string::npos);
 }

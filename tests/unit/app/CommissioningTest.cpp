@@ -252,11 +252,11 @@ TEST_F(CommissioningTest, TheFirstUseQuestionLetsEachWriteGoOutOnceAndBeRecorded
 TEST_F(CommissioningTest, FindOpensThePortBeforeAnySearch)
 {
     form->Journal().Settings.technician = kTechnician;
-    ASSERT_FALSE(form->VSModbus().Connected());
+    ASSERT_FALSE(form->Line().Link().Connected());
     bus.add(SimModel::Zor11, kFactory).serial(9400011);
     Begin({});
     ASSERT_TRUE(c().FindNew());
-    EXPECT_TRUE(form->VSModbus().Connected());
+    EXPECT_TRUE(form->Line().Link().Connected());
     RunUntilRows(1);
     ASSERT_EQ(c().Rows().size(), 1u) << c().Status();
     EXPECT_EQ(c().Rows()[0].result, "введён");

@@ -19,17 +19,30 @@ protected:
         MakeForm();
         SearchUpTo(1);
     }
+    // The current output's measured current, 4.05 mA at 4 mA: a single
+    // write of 405 to register 11, as its "Записать" sends it; true when it
+    // went out.
+    bool WriteCurrent()
+    {
+        form->Panel.RBt04mA.setChecked(true);
+        form->Panel.EditCurr.setValue(4.05);
+        const int32_t tx = form->TxCount();
+        form->ActWriteCurrExecute();
+        return form->TxCount() != tx;
+    }
     void Deliver(std::vector<uint8_t> frame)
     {
-        form->Line().VSModbusModbusPacketEvent(form->VSModbus(), frame.data(), static_cast<uint16_t>(frame.size()));
+        form->Line().VSModbusModbusPacketEvent(form->Line().Link(), frame.data(), static_cast<uint16_t>(frame.size()));
     }
 };
 
 TEST_F(DispatchTest, WriteOfASingleRegisterWithoutAnswerLogsTimeoutAfterItsTimeOut)
 {
     Select(1);
+    ReadPanel();
+    dialogs.shown.clear(); // the newer tool's hint
     bus.detector(1).silent();
-    ASSERT_TRUE(form->WriteRegister(1, 11, std::string("Коррекция 4 мА"), 1500, 405));
+    ASSERT_TRUE(WriteCurrent());
     EXPECT_EQ(form->StatBar.text(3), "Коррекция 4 мА");
     loop.advance(1499);
     EXPECT_FALSE(form->Log.Text().ends_with("Timeout!\r\n"));
@@ -41,9 +54,10 @@ TEST_F(DispatchTest, WriteOfASingleRegisterWithoutAnswerLogsTimeoutAfterItsTimeO
 TEST_F(DispatchTest, ExceptionAnswerIsCountedAndLoggedAndTheTimeOutStillFollows)
 {
     Select(1);
+    ReadPanel();
     bus.detector(1).exceptionOn(11, 2);
     const int32_t rx = form->RxCount();
-    ASSERT_TRUE(form->WriteRegister(1, 11, std::nullopt, 1500, 405));
+    ASSERT_TRUE(WriteCurrent());
     loop.advance(1000);
     EXPECT_EQ(form->RxCount(), rx + 1);
     EXPECT_TRUE(form->Log.Text().ends_with("Ошибка #2\r\n"));
@@ -54,21 +68,21 @@ TEST_F(DispatchTest, ExceptionAnswerIsCountedAndLoggedAndTheTimeOutStillFollows)
 
 TEST_F(DispatchTest, WritesAreRefusedDuringASearchOrWithoutADevice)
 {
-    EXPECT_FALSE(form->WriteRegister(1, 11, std::string("x"), 1500, 1)); // nothing selected
+    EXPECT_FALSE(WriteCurrent()); // nothing selected
     Select(1);
+    ReadPanel();
     form->ActFindExecute();
-    const int32_t tx = form->TxCount();
-    EXPECT_FALSE(form->WriteRegister(1, 11, std::string("x"), 1500, 1));
-    EXPECT_EQ(form->TxCount(), tx);
+    EXPECT_FALSE(WriteCurrent());
     EXPECT_FALSE(form->Updating());
 }
 
 TEST_F(DispatchTest, WriteWaitsForTheOutstandingReadChainThenSendsAndReadingGoesOn)
 {
     Select(1);
+    ReadPanel();
     form->ActRenewExecute();
     sent.clear();
-    ASSERT_TRUE(form->WriteRegister(1, 11, std::nullopt, 1500, 405));
+    ASSERT_TRUE(WriteCurrent());
     // Both reads of the cycle went out and were answered before the write.
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_FALSE(form->ReadBusy());

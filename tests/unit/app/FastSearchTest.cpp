@@ -75,7 +75,7 @@ TEST_F(FastSearchTest, AtTheShortestStepEveryDetectorIsFound)
     for (uint8_t a : { 1, 2, 3, 4 })
         bus.add(SimModel::Zor10, a).serial(6000000 + a);
     MakeForm();
-    const uint32_t shortest = ShortestProbeMs(form->VSModbus().Line());
+    const uint32_t shortest = ShortestProbeMs(form->Line().Link().Line());
     for (uint32_t phase = 0; phase < 25; phase += 5) {
         SCOPED_TRACE(phase);
         loop.advance(phase + 1000);
@@ -101,7 +101,7 @@ TEST_F(FastSearchTest, ARangeIsProbedAtTheStandardStep)
     for (size_t i = 0; i < sent.size(); ++i)
         EXPECT_EQ(sent[i], Request(static_cast<uint8_t>(10 + i), 3, { 0x00, 0x06, 0x00, 0x02 }));
     EXPECT_EQ(Found(), (std::map<int, int32_t> { { 12, 6000012 } }));
-    EXPECT_EQ(form->VSModbus().PollingDelay(), 500);
+    EXPECT_EQ(form->Line().Link().PollingDelay(), 500);
 }
 
 // 247 addresses at 50 ms: 12.4 s instead of 272.8 s. The link polls fast
@@ -114,19 +114,19 @@ TEST_F(FastSearchTest, AFastSearchFindsEveryDetectorOnceInSeconds)
     MakeForm();
     form->SetFindPlan({ 1, 247, kFastProbeMs, {} });
     form->ActFindExecute();
-    EXPECT_EQ(form->VSModbus().PollingDelay(), 5);
+    EXPECT_EQ(form->Line().Link().PollingDelay(), 5);
     loop.advanceUntil([this] { return !form->Finding(); }, 30000);
     EXPECT_EQ(loop.now(), 248u * kFastProbeMs);
     EXPECT_EQ(sent.size(), 247u);
     EXPECT_EQ(Found(), detectors);
     EXPECT_EQ(form->RxCount(), 4);
-    EXPECT_EQ(form->VSModbus().PollingDelay(), 500);
+    EXPECT_EQ(form->Line().Link().PollingDelay(), 500);
     EXPECT_TRUE(form->Log.Text().ends_with("Поиск окончен\r\n"));
 
     form->ActFindExecute();
     loop.advance(10 * kFastProbeMs);
     form->ActStopExecute();
-    EXPECT_EQ(form->VSModbus().PollingDelay(), 500);
+    EXPECT_EQ(form->Line().Link().PollingDelay(), 500);
 }
 
 // Slow detectors at 50 ms a probe: one answering just in time is found; one
@@ -195,7 +195,7 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsFindsAMovedDetectorAndSwitchesTo
             "Больше всего приборов отвечает при настройках линии 115200 / 8-None-2, шина настроена на "
             "19200 / 8-Even-1. Перейти на 115200 / 8-None-2?" });
     EXPECT_EQ(form->StatBar.text(0), "COM1 (Последовательный порт): 115200 / 8-None-2");
-    EXPECT_EQ(form->VSModbus().PollingDelay(), 500);
+    EXPECT_EQ(form->Line().Link().PollingDelay(), 500);
 
     sent.clear();
     Select(9);
@@ -221,7 +221,7 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsKeepsTheBusSettingsUnlessTold)
     loop.advanceUntil([this] { return !form->Finding(); }, 10000);
     EXPECT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(form->StatBar.text(0), "COM1 (Последовательный порт): 19200 / 8-Even-1");
-    EXPECT_EQ(form->VSModbus().BaudRateValue(), 19200u);
+    EXPECT_EQ(form->Line().Link().BaudRateValue(), 19200u);
     EXPECT_EQ(wire.masterSettings().baud, 19200u);
 
     dialogs.answers = { forms::Answer::No };
@@ -230,7 +230,7 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsKeepsTheBusSettingsUnlessTold)
     form->ActStopExecute();
     EXPECT_FALSE(form->Finding());
     EXPECT_EQ(wire.masterSettings().baud, 19200u);
-    EXPECT_EQ(form->VSModbus().PollingDelay(), 500);
+    EXPECT_EQ(form->Line().Link().PollingDelay(), 500);
     EXPECT_EQ(dialogs.shown.size(), 2u); // found at 9600 again: offered again
 
     bus.detector(2).line(19200);
@@ -362,8 +362,8 @@ TEST_F(FastSearchTest, ASweepCountsDetectorsOnceAndEndsCleanlyHoweverItEnds)
     loop.advance(100);
     EXPECT_FALSE(form->Finding());
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(form->VSModbus().BaudRateValue(), 19200u);
-    EXPECT_EQ(form->VSModbus().PollingDelay(), 500);
+    EXPECT_EQ(form->Line().Link().BaudRateValue(), 19200u);
+    EXPECT_EQ(form->Line().Link().PollingDelay(), 500);
 }
 
 // Two detectors at one address, each at its own rate: the first found keeps

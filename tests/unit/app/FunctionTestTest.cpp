@@ -238,7 +238,7 @@ TEST_P(FunctionTestCutOff, IsRecordedAsCutOffAndNotAsTheDetectorsFault)
     if (portLost) {
         wire.unplug();
         loop.advance(500);
-        ASSERT_FALSE(form->VSModbus().Connected());
+        ASSERT_FALSE(form->Line().Link().Connected());
     } else {
         form->FunctionTestClose();
     }
@@ -422,7 +422,7 @@ TEST_F(FunctionTestTest, APortLostLeavesNoReadingToStartFrom)
     ASSERT_TRUE(loop.advanceUntil([&] { return form->FunctionTestStartProblem().empty(); }, 10000));
     wire.unplug();
     loop.advance(500);
-    ASSERT_FALSE(form->VSModbus().Connected());
+    ASSERT_FALSE(form->Line().Link().Connected());
     EXPECT_FALSE(form->FunctionTestStart());
     EXPECT_EQ(form->Test().State(), Stage::Ready);
     EXPECT_TRUE(form->Test().StateText().starts_with("Ожидание показания прибора")) << form->Test().StateText();

@@ -22,7 +22,7 @@ struct HeldBackCase {
 class LateLoopTest : public AppFixture, public ::testing::WithParamInterface<HeldBackCase> {
 protected:
     // The link takes in what came only every pollingMs from now.
-    void HoldBackPolling() { form->VSModbus().SetPollingDelay(GetParam().pollingMs); }
+    void HoldBackPolling() { form->Line().Link().SetPollingDelay(GetParam().pollingMs); }
 };
 
 class LateSearch : public LateLoopTest { };

@@ -48,7 +48,7 @@ TEST(LineMemory, TheNextRunTakesBackThePortByItsStableNameAndTheLineSettings)
     LineMemory remembered;
     {
         Window first(Ports("/dev/ttyUSB0"));
-        EXPECT_EQ(first.form.VSModbus().PortName(), "/dev/ttyS0");
+        EXPECT_EQ(first.form.Line().Link().PortName(), "/dev/ttyS0");
         first.form.ComBox.Pick(1);
         ports::test::ScriptedDialog dialog;
         dialog.change = [](ports::CommConfig& c) {
@@ -67,20 +67,20 @@ TEST(LineMemory, TheNextRunTakesBackThePortByItsStableNameAndTheLineSettings)
     Window again(Ports("/dev/ttyUSB1")); // plugged in elsewhere meanwhile
     again.form.RecallLine(remembered);
     EXPECT_EQ(again.form.ComBox.text(), "/dev/ttyUSB1 (FT232R USB UART)");
-    EXPECT_EQ(again.form.VSModbus().PortName(), kById);
-    EXPECT_EQ(again.form.VSModbus().BaudRateValue(), 9600u);
-    EXPECT_EQ(again.form.VSModbus().Parity(), TParity::pNone);
-    EXPECT_EQ(again.form.VSModbus().StopBits(), TStopBits::sb2);
-    EXPECT_TRUE(again.form.VSModbus().RS485Mode());
+    EXPECT_EQ(again.form.Line().Link().PortName(), kById);
+    EXPECT_EQ(again.form.Line().Link().BaudRateValue(), 9600u);
+    EXPECT_EQ(again.form.Line().Link().Parity(), TParity::pNone);
+    EXPECT_EQ(again.form.Line().Link().StopBits(), TStopBits::sb2);
+    EXPECT_TRUE(again.form.Line().Link().RS485Mode());
     EXPECT_EQ(again.form.Exchange().Echo(), bus::EchoMode::On);
     EXPECT_EQ(again.form.StatBar.text(0), "/dev/ttyUSB1 (FT232R USB UART): 9600 / 8-None-2");
-    EXPECT_FALSE(again.form.VSModbus().Connected());
+    EXPECT_FALSE(again.form.Line().Link().Connected());
 
     Window absent(Ports(""));
     absent.form.RecallLine(remembered);
     EXPECT_EQ(absent.form.ComBox.itemIndex(), -1);
-    EXPECT_EQ(absent.form.VSModbus().PortName(), "");
-    EXPECT_EQ(absent.form.VSModbus().BaudRateValue(), 9600u);
+    EXPECT_EQ(absent.form.Line().Link().PortName(), "");
+    EXPECT_EQ(absent.form.Line().Link().BaudRateValue(), 9600u);
     absent.form.ActFindExecute();
     EXPECT_EQ(absent.dialogs.texts(), std::vector<std::string> { kNoPortText });
 }
@@ -91,16 +91,16 @@ TEST(LineMemory, ValuesOutOfRangeLeaveTheirSettingsAlone)
 {
     Window window(Ports("/dev/ttyUSB0"));
     window.form.RecallLine(LineMemory { kById, 0, 12, 7, 9, false, "" });
-    EXPECT_EQ(window.form.VSModbus().BaudRateValue(), 19200u);
-    EXPECT_EQ(window.form.VSModbus().Parity(), TParity::pEven);
-    EXPECT_EQ(window.form.VSModbus().StopBits(), TStopBits::sb1);
+    EXPECT_EQ(window.form.Line().Link().BaudRateValue(), 19200u);
+    EXPECT_EQ(window.form.Line().Link().Parity(), TParity::pEven);
+    EXPECT_EQ(window.form.Line().Link().StopBits(), TStopBits::sb1);
     EXPECT_EQ(window.form.ComPort.ByteSize(), 8);
     window.form.RecallLine(LineMemory { kById, 4000001, 4, 255, 3, false, "", 3 });
     EXPECT_EQ(window.form.Exchange().Echo(), bus::EchoMode::Auto);
-    EXPECT_EQ(window.form.VSModbus().BaudRateValue(), 19200u);
+    EXPECT_EQ(window.form.Line().Link().BaudRateValue(), 19200u);
     EXPECT_EQ(window.form.ComPort.ByteSize(), 8);
-    EXPECT_EQ(window.form.VSModbus().Parity(), TParity::pEven);
-    EXPECT_EQ(window.form.VSModbus().StopBits(), TStopBits::sb1);
+    EXPECT_EQ(window.form.Line().Link().Parity(), TParity::pEven);
+    EXPECT_EQ(window.form.Line().Link().StopBits(), TStopBits::sb1);
 }
 
 // "Сетевой порт...": shows the address it is given and answers as the test
@@ -128,19 +128,19 @@ TEST(LineMemory, ANetworkBusIsListedChosenAndTakenBackInTheNextRun)
         ScriptedNetworkDialog dialog;
         first.form.NetPortClick(dialog);
         EXPECT_EQ(dialog.shown, NetworkAddress {});
-        EXPECT_EQ(first.form.VSModbus().PortName(), "/dev/ttyS0");
+        EXPECT_EQ(first.form.Line().Link().PortName(), "/dev/ttyS0");
         EXPECT_EQ(first.form.ComPort.GetDeviceList().size(), 1u);
 
         dialog.answer = gateway;
         first.form.NetPortClick(dialog);
-        EXPECT_EQ(first.form.VSModbus().PortName(), name);
+        EXPECT_EQ(first.form.Line().Link().PortName(), name);
         EXPECT_EQ(first.form.ComBox.text(), name + " (Modbus TCP)");
         EXPECT_EQ(first.form.StatBar.text(0), name + " (Modbus TCP): 19200 / 8-Even-1");
         remembered = first.form.RememberedLine();
         EXPECT_EQ(remembered.port, name);
         // Back on the serial port, the address is still the one offered.
         first.form.ComBox.Pick(0);
-        EXPECT_EQ(first.form.VSModbus().PortName(), "/dev/ttyS0");
+        EXPECT_EQ(first.form.Line().Link().PortName(), "/dev/ttyS0");
         EXPECT_EQ(first.form.RememberedLine().network, name);
     }
     EXPECT_EQ(remembered.network, name);
@@ -148,7 +148,7 @@ TEST(LineMemory, ANetworkBusIsListedChosenAndTakenBackInTheNextRun)
     Window next(Ports(""));
     next.form.RecallLine(remembered);
     EXPECT_EQ(next.form.ComBox.text(), name + " (Modbus TCP)");
-    EXPECT_EQ(next.form.VSModbus().PortName(), name);
+    EXPECT_EQ(next.form.Line().Link().PortName(), name);
     ScriptedNetworkDialog dialog;
     dialog.answer = NetworkAddress { NetworkMode::RtuOverTcp, "moxa", 4001 };
     next.form.NetPortClick(dialog);

@@ -94,7 +94,7 @@ TEST_F(LinkChange, ReadingGoesOnAtOnceAfterTheLineSettings)
     for (const uint32_t baud : { 0u, 9600u }) {
         SCOPED_TRACE(baud);
         ToBaud(baud);
-        EXPECT_TRUE(form->VSModbus().Connected());
+        EXPECT_TRUE(form->Line().Link().Connected());
         EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
         sent.clear();
         sentLines.clear();

@@ -48,7 +48,7 @@ TEST_F(LinkLossTest, ReadingStopsAtOnceOnALostPortAndGoesOnWhenItIsBack)
     loop.advance(100);
     wire.unplug();
     loop.advance(500); // the next polling tick finds the port gone
-    EXPECT_FALSE(form->VSModbus().Connected());
+    EXPECT_FALSE(form->Line().Link().Connected());
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
     EXPECT_FALSE(form->TimerRead().enabled());
     EXPECT_FALSE(form->ReadBusy());
@@ -70,12 +70,12 @@ TEST_F(LinkLossTest, ReadingStopsAtOnceOnALostPortAndGoesOnWhenItIsBack)
 
     wire.plugIn();
     loop.advance(TFormMain::kRegainCheckMs);
-    EXPECT_TRUE(form->VSModbus().Connected());
+    EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_EQ(Count(form->Log.Text(), kOpenLine), 1u);
     // Restored is said when the device answers, not when the port opens.
     EXPECT_EQ(Count(form->Log.Text(), kBackLine), 0u);
     EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
-    EXPECT_EQ(form->VSModbus().BaudRateValue(), 19200u);
+    EXPECT_EQ(form->Line().Link().BaudRateValue(), 19200u);
     EXPECT_EQ(wire.masterSettings().parity, ParityKind::Even);
     loop.advance(1900);
     EXPECT_EQ(Count(form->Log.Text(), kBackLine), 1u);
@@ -96,7 +96,7 @@ TEST_F(LinkLossTest, ASearchStopsOnALostPortAndDoesNotStartAgainByItself)
     EXPECT_TRUE(form->Log.Text().ends_with(std::string("Поиск окончен\r\n") + kLostLine + "\r\n"));
     wire.plugIn();
     loop.advance(5000);
-    EXPECT_TRUE(form->VSModbus().Connected());
+    EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_FALSE(form->Finding());
     EXPECT_EQ(Status(), "Порт COM1 снова открыт");
 }
@@ -201,7 +201,7 @@ TEST_P(CommandOnAMissingPort, SaysWhyAndSendsNothing)
     ReadPanel();
     wire.unplug();
     loop.advance(500);
-    ASSERT_FALSE(form->VSModbus().Connected());
+    ASSERT_FALSE(form->Line().Link().Connected());
     sent.clear();
     const int32_t tx = form->TxCount();
     GetParam().run(*form);
@@ -222,7 +222,7 @@ TEST_P(CommandOnAMissingPort, SaysWhyAndSendsNothing)
     wire.plugIn();
     dialogs.shown.clear();
     GetParam().run(*form);
-    EXPECT_TRUE(form->VSModbus().Connected());
+    EXPECT_TRUE(form->Line().Link().Connected());
     loop.advance(1200); // a search probes first one step after its start
     EXPECT_FALSE(sent.empty());
 }
@@ -265,10 +265,10 @@ TEST_F(LinkLossTest, UdevRemovalOfTheHeldNodeIsALossAndItsArrivalAReturn)
 {
     Reading();
     form->PortChanged(Event(ports::TDeviceEvent::DeviceRemoveComplete, "/dev/ttyUSB3"));
-    EXPECT_TRUE(form->VSModbus().Connected());
+    EXPECT_TRUE(form->Line().Link().Connected());
     wire.unplug();
     form->PortChanged(Event(ports::TDeviceEvent::DeviceRemoveComplete, "COM1"));
-    EXPECT_FALSE(form->VSModbus().Connected());
+    EXPECT_FALSE(form->Line().Link().Connected());
     EXPECT_EQ(Status(), "Порт COM1 потерян");
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
     loop.advance(600);
@@ -276,7 +276,7 @@ TEST_F(LinkLossTest, UdevRemovalOfTheHeldNodeIsALossAndItsArrivalAReturn)
 
     wire.plugIn();
     form->PortChanged(Event(ports::TDeviceEvent::DeviceArrival, "COM1"));
-    EXPECT_TRUE(form->VSModbus().Connected());
+    EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_EQ(Count(form->Log.Text(), kOpenLine), 1u);
     EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
 }
@@ -292,7 +292,7 @@ TEST_F(LinkLossTest, APortThatOpensButFailsIsToldOnceAndTriedEverMoreRarely)
     Reading();
     wire.setFailing(true);
     loop.advance(500);
-    ASSERT_FALSE(form->VSModbus().Connected());
+    ASSERT_FALSE(form->Line().Link().Connected());
     const uint32_t opens = wire.masterOpens();
     loop.advance(120000);
     // Tried after 1, 2, 4, 8, 16, 32, 32 s, not every second.
@@ -312,7 +312,7 @@ TEST_F(LinkLossTest, APortThatOpensButFailsIsToldOnceAndTriedEverMoreRarely)
     wire.setFailing(false);
     form->ActRenewExecute();
     loop.advance(1900);
-    EXPECT_TRUE(form->VSModbus().Connected());
+    EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_EQ(Count(form->Log.Text(), kOpenLine), 3u);
     EXPECT_EQ(Count(form->Log.Text(), kBackLine), 1u);
     EXPECT_EQ(Status(), "Автоматическое чтение");
@@ -336,7 +336,7 @@ TEST_F(LinkLossTest, AFailingPortThatMendsItselfIsToldBackWhenItAnswers)
     ASSERT_EQ(Count(form->Log.Text(), kFailingLine), 1u);
     wire.setFailing(false);
     loop.advance(8000 + 2000);
-    EXPECT_TRUE(form->VSModbus().Connected());
+    EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_EQ(Count(form->Log.Text(), kOpenLine), 1u);
     EXPECT_EQ(Count(form->Log.Text(), kBackLine), 1u);
     EXPECT_EQ(Status(), "Автоматическое чтение");
@@ -429,7 +429,7 @@ TEST_F(LinkLossTest, APortThatIsBackButRefusedIsExplainedOnce)
     EXPECT_TRUE(dialogs.shown.empty());
     other->close();
     loop.advance(TFormMain::kRegainCheckMs);
-    EXPECT_TRUE(form->VSModbus().Connected());
+    EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_EQ(Count(form->Log.Text(), kOpenLine), 1u);
 }
 
@@ -531,7 +531,7 @@ TEST_F(LinkStart, WithoutAPortNothingIsChosenAndTheFirstCommandSaysToPickOne)
     ports.map = { { 257, "/dev/ttyUSB0", "ttyUSB0" } };
     form = MakeWindow(loop, wire, dialogs, windows, std::move(ports));
     EXPECT_EQ(form->ComBox.itemIndex(), -1);
-    EXPECT_EQ(form->VSModbus().PortName(), "");
+    EXPECT_EQ(form->Line().Link().PortName(), "");
     form->ActFindExecute();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string> { kNoPortText });
     EXPECT_FALSE(form->Finding());

@@ -351,7 +351,7 @@ TEST_F(LoraTest, APartialBlockIsDroppedAndTheWholeBlockIsWritten)
     loop.advance(100);
     // The first five registers only.
     const uint8_t partial[] { 5, 3, 10, 0, 1, 0x26, 0x01, 0, 5, 0, 0, 0x07, 0x03 };
-    form->Line().VSModbusModbusPacketEvent(form->VSModbus(), partial, sizeof partial);
+    form->Line().VSModbusModbusPacketEvent(form->Line().Link(), partial, sizeof partial);
     EXPECT_EQ(windows.loraShown, 0);
     loop.advance(1000);
 

@@ -25,7 +25,7 @@ protected:
         form = MakeWindow(loop, wire, dialogs, windows, ports::PlatformPorts {});
         form->UsePort(kName, "");
         // Ticked for an adapter before, it stays with the link.
-        form->VSModbus().SetRS485Mode(true);
+        form->Line().Link().SetRS485Mode(true);
         SearchUpTo(1);
         Select(1);
         form->ActRenewExecute();
@@ -37,19 +37,19 @@ protected:
 
 TEST_F(NetworkLoss, AClosedConnectionIsTheNetworkBusLostAndBackByItsName)
 {
-    EXPECT_TRUE(form->VSModbus().RS485Mode());
+    EXPECT_TRUE(form->Line().Link().RS485Mode());
     EXPECT_FALSE(Logged("RS-485"));
     wire.unplug();
     loop.advance(500);
-    EXPECT_FALSE(form->VSModbus().Connected());
+    EXPECT_FALSE(form->Line().Link().Connected());
     EXPECT_TRUE(Logged("Порт " + kName + " потерян: соединение разорвано или узел не отвечает."));
     EXPECT_FALSE(Logged("адаптер"));
     EXPECT_EQ(form->StatBar.text(3), "Порт " + kName + " потерян");
 
     wire.plugIn();
     loop.advance(TFormMain::kRegainCheckMs);
-    EXPECT_TRUE(form->VSModbus().Connected());
-    EXPECT_EQ(form->VSModbus().PortName(), kName);
+    EXPECT_TRUE(form->Line().Link().Connected());
+    EXPECT_EQ(form->Line().Link().PortName(), kName);
     loop.advance(2000);
     EXPECT_TRUE(Logged("Порт " + kName + ": прибор отвечает, связь восстановлена."));
     EXPECT_FALSE(form->Panel.NoAnswer.on());

@@ -119,7 +119,7 @@ TEST_F(OverviewGiveWay, RowsOfALostPortAreNotShownAsLive)
     ASSERT_EQ(RowOf(3).mark, RowMark::None);
     wire.unplug();
     loop.advance(1000);
-    EXPECT_FALSE(form->VSModbus().Connected());
+    EXPECT_FALSE(form->Line().Link().Connected());
     EXPECT_EQ(RowOf(3).mark, RowMark::Silent);
     EXPECT_EQ(RowOf(5).mark, RowMark::Silent);
 }
@@ -237,11 +237,11 @@ TEST_F(OverviewGiveWay, ItAsksAgainWhenALostPortIsBack)
     ASSERT_EQ(RowOf(3).mark, RowMark::None);
     wire.unplug();
     loop.advance(3000);
-    ASSERT_FALSE(form->VSModbus().Connected());
+    ASSERT_FALSE(form->Line().Link().Connected());
     ASSERT_EQ(RowOf(3).mark, RowMark::Silent);
     wire.plugIn();
     loop.advance(TFormMain::kRegainCheckMs);
-    ASSERT_TRUE(form->VSModbus().Connected());
+    ASSERT_TRUE(form->Line().Link().Connected());
     ASSERT_EQ(form->BtOverview.action(), &form->ActOverviewStop);
     sent.clear();
     loop.advance(10000);

@@ -22,7 +22,7 @@ TEST_F(SearchTest, StartUpShowsThePortAndLeavesEverythingIdle)
     EXPECT_FALSE(form->Panel.ActInit.visible());
     EXPECT_FALSE(form->Panel.DevPanel.enabled());
     EXPECT_TRUE(form->DevTree.roots().empty());
-    EXPECT_FALSE(form->VSModbus().Connected());
+    EXPECT_FALSE(form->Line().Link().Connected());
 }
 
 TEST_F(SearchTest, FullSearchProbesEveryAddressOnceAndFindsTheDetectors)
@@ -117,7 +117,7 @@ TEST_F(SearchTest, ClosingDuringASearchStopsItFirst)
     form->FormClose();
     EXPECT_FALSE(form->Finding());
     EXPECT_TRUE(form->Log.Text().ends_with("Поиск окончен\r\n"));
-    EXPECT_FALSE(form->VSModbus().Connected());
+    EXPECT_FALSE(form->Line().Link().Connected());
 }
 
 } // namespace

@@ -207,7 +207,7 @@ TEST_F(SettingsWriteTest, AClosingWriteLostAfterALineChangeTakesTheLinkBackToThe
     EXPECT_FALSE(form->LineChanged());
     EXPECT_EQ(form->WriteOp(), woNone);
     EXPECT_EQ(wire.masterSettings().baud, 19200u);
-    EXPECT_EQ(form->VSModbus().BaudRateValue(), 19200u);
+    EXPECT_EQ(form->Line().Link().BaudRateValue(), 19200u);
 }
 
 // A step the detector refuses ends the chain at once, said as a refusal
@@ -492,7 +492,7 @@ TEST_F(SettingsWriteTest, AnEchoFromAnotherAddressIsDroppedAndTheEndLeftToTheTim
     form->ActWriteOptExecute();
     loop.advance(500);
     const std::vector<uint8_t> echo { 0x09, 0x06, 0x00, 0x01, 0x00, 0x80 };
-    form->Line().VSModbusModbusPacketEvent(form->VSModbus(), echo.data(), static_cast<uint16_t>(echo.size()));
+    form->Line().VSModbusModbusPacketEvent(form->Line().Link(), echo.data(), static_cast<uint16_t>(echo.size()));
     EXPECT_TRUE(form->Log.Text().ends_with("Прибор:9  Функция:0x06  ответ не на запрос: ожидался ответ прибора 5\r\n"));
     EXPECT_EQ(sent.size(), 1u);
 

@@ -87,7 +87,7 @@ TEST_F(WriteRecovery, TheClosingOwedToALostPortGoesOutWhenItIsBackWhileTheFailur
     loop.advance(3000);
 
     EXPECT_EQ(dialogs.texts(), std::vector<std::string> { kWriteFailed });
-    EXPECT_TRUE(form->VSModbus().Connected());
+    EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_TRUE(Sent(Write6(5, 1, 0)));
     EXPECT_FALSE(d.writePermission());
     EXPECT_EQ(OnlyRecord().result, std::string(kWriteFailed) + " — режим записи закрыт");
