@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     tool.UsePort(pty, "Измерение");
     tool.Show();
     zor::TFormMain& form = tool.Form();
-    form.SetFindPlan({ 1, 247, zor::kFastProbeMs, {} });
+    form.SetFindPlan({ 1, 247, zor::work::kFastProbeMs, {} });
 
     const double cpu0 = CpuSeconds();
     QElapsedTimer wall;
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     sim.waitForFinished(5000);
 
     std::printf("fast search 1..247 at 19200, %u ms a probe: %.1f s wall (standard search: 272.8 s)\n",
-        zor::kFastProbeMs, searchSeconds);
+        zor::work::kFastProbeMs, searchSeconds);
     std::printf("  %d of 4 detectors found, %d answers, %d requests\n", found, form.RxCount(), form.TxCount());
     std::printf(
         "  processor during the search: %.3f s, %.1f%% of one core\n", searchCpu, searchCpu / searchSeconds * 100.0);

@@ -3,6 +3,8 @@
 # and what each may include, as docs/architecture.md draws them:
 #   ui -> app -> config -> commands -> device, link, ports -> forms -> runtime
 #   app -> bus (the line's owner) -> device, link, ports; commands -> bus
+#   app -> work (what runs on the line: search, reading, overview, port
+#   loss, commissioning, function test) -> bus, logs, config, commands
 #   app -> logs (the exchange log, trends, files named and replaced) ->
 #   journal, device
 #   (config takes only the LoRa record of commands, a header, and the
@@ -29,9 +31,10 @@ declare -A allowed=(
   [config]="config commands journal device forms runtime"
   [bus]="bus device link ports forms runtime"
   [logs]="logs journal device forms runtime"
-  [app]="app logs bus config commands journal device link ports forms runtime"
-  [ui]="ui app logs bus company config commands journal device link ports forms runtime sim"
-  [cli]="cli app logs bus company config commands journal device link ports forms runtime"
+  [work]="work logs bus config commands journal device link ports forms runtime"
+  [app]="app work logs bus config commands journal device link ports forms runtime"
+  [ui]="ui app work logs bus company config commands journal device link ports forms runtime sim"
+  [cli]="cli app work logs bus company config commands journal device link ports forms runtime"
 )
 
 wrong=0

@@ -64,12 +64,13 @@ void CheckCells(const journal::JournalStore* store, int32_t serial, int kind, jo
 
 // The device's values as read last: the panel's, or else the overview's;
 // none when neither read them.
-std::optional<TDevice> ReadValues(const TDevice& device, uint8_t address, const std::vector<OverviewRow>& overview)
+std::optional<TDevice> ReadValues(
+    const TDevice& device, uint8_t address, const std::vector<work::OverviewRow>& overview)
 {
     if (!device.StateText.empty())
         return device;
     const auto row = std::find_if(overview.begin(), overview.end(),
-        [&](const OverviewRow& r) { return r.address == address && r.serial == device.Serial; });
+        [&](const work::OverviewRow& r) { return r.address == address && r.serial == device.Serial; });
     if (row == overview.end() || !row->gas || !row->regs)
         return std::nullopt;
     TDevice read = device;
@@ -96,7 +97,7 @@ std::string JournalDifferences(const journal::JournalStore& store, const TDevice
     return differences.empty() ? text : text + ")";
 }
 
-std::vector<std::string> Row(uint8_t address, const TDevice& device, const std::vector<OverviewRow>& overview,
+std::vector<std::string> Row(uint8_t address, const TDevice& device, const std::vector<work::OverviewRow>& overview,
     const journal::JournalStore* store, journal::WallTime now, ReportIntervals intervals)
 {
     std::vector<std::string> c(ReportColumns, kNone);
@@ -115,7 +116,7 @@ std::vector<std::string> Row(uint8_t address, const TDevice& device, const std::
         c[RepLimit2] = Scaled(d, d.Regs[RegLimit2]);
         c[RepHyster] = Scaled(d, d.Regs[RegHyster] & 0x00FF);
         c[RepZeroZone] = Scaled(d, d.Regs[RegZeroZone]);
-        c[RepRelays] = RelayModesText(d.Model, d.Regs[RegVersion], d.Regs[RegRelays]);
+        c[RepRelays] = work::RelayModesText(d.Model, d.Regs[RegVersion], d.Regs[RegRelays]);
         if (store)
             c[RepJournal] = JournalDifferences(*store, d);
     } else {
@@ -155,7 +156,7 @@ std::vector<std::vector<std::string>> BusReport::PageRows(size_t page) const
     return { rows.begin() + static_cast<std::ptrdiff_t>(first), rows.begin() + static_cast<std::ptrdiff_t>(end) };
 }
 
-BusReport BuildBusReport(const DeviceTable& devices, const std::vector<OverviewRow>& overview,
+BusReport BuildBusReport(const DeviceTable& devices, const std::vector<work::OverviewRow>& overview,
     const journal::JournalStore* store, journal::WallTime now, ReportIntervals intervals)
 {
     BusReport report;

@@ -5,10 +5,10 @@
 // next, and how its settings differ from those the journal kept last. The same rows go to the PDF (up to kRowsPerPage a
 // page) and to CSV.
 
-#include "app/BusOverview.h"
 #include "device/DeviceTable.h"
 #include "journal/JournalStore.h"
 #include "journal/WallClock.h"
+#include "work/BusOverview.h"
 
 #include <cstddef>
 #include <string>
@@ -64,7 +64,7 @@ struct BusReport {
 // The report of the detectors in devices, their values as the panel read
 // them last, or the overview where the panel did not; store null: no
 // journal, and every check reads "нет записи".
-BusReport BuildBusReport(const DeviceTable& devices, const std::vector<OverviewRow>& overview,
+BusReport BuildBusReport(const DeviceTable& devices, const std::vector<work::OverviewRow>& overview,
     const journal::JournalStore* store, journal::WallTime now, ReportIntervals intervals);
 // The report as CSV for spreadsheet programs with Russian settings.
 std::string BusReportCsv(const BusReport& report);

@@ -118,7 +118,7 @@ void TFormMain::RenameNode(forms::TreeNode* node, uint8_t address, int32_t seria
 {
     journal_.Moved(address);
     currentOutput_.Moved(static_cast<uint8_t>(node->overlayIndex()));
-    DevTree.setText(node, NodeText(address, serial));
+    DevTree.setText(node, work::NodeText(address, serial));
     DevTree.setOverlayIndex(node, address);
     Overview.Sync(DevList_);
 }

@@ -68,7 +68,7 @@ void TFormMain::AddDevice(uint8_t address, int32_t serial)
     forms::TreeNode*& modelNode = ModelNode_[static_cast<size_t>(*model)];
     if (!modelNode)
         modelNode = DevTree.add(nullptr, std::string(ModelNames[static_cast<size_t>(*model)]), *model + 1);
-    forms::TreeNode* node = DevTree.add(modelNode, NodeText(address, serial), 0);
+    forms::TreeNode* node = DevTree.add(modelNode, work::NodeText(address, serial), 0);
     DevTree.expandAll();
     DevTree.setOverlayIndex(node, address);
     // A detector due for calibration or a function test says so on its node
@@ -76,7 +76,7 @@ void TFormMain::AddDevice(uint8_t address, int32_t serial)
     const std::string due = journal_.CalibrationHint(serial);
     if (!due.empty()) {
         DevTree.setHint(node, due);
-        Log.Add("Прибор " + NodeText(address, serial) + ": " + due);
+        Log.Add("Прибор " + work::NodeText(address, serial) + ": " + due);
     }
 }
 

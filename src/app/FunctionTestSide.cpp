@@ -34,7 +34,7 @@ std::string TFormMain::FunctionTestPrepare()
     if (!dev)
         return functionTestProblem_ = "Прибор не выбран.";
     const JournalSettings& s = journal_.Settings;
-    TestCylinder cylinder { s.cylinderLot, s.cylinderConc,
+    work::TestCylinder cylinder { s.cylinderLot, s.cylinderConc,
         s.cylinderExpiry ? journal::DateText(*s.cylinderExpiry) : std::string(), journal_.CylinderExpired() };
     functionTestProblem_ = functionTest_.Prepare({ address, *dev }, cylinder, s.testCriteria, separator_);
     return functionTestProblem_;
@@ -80,7 +80,7 @@ bool TFormMain::FunctionTestMayClose()
 
 void TFormMain::FunctionTestClose(bool spanFollows)
 {
-    if (functionTest_.State() == FunctionTest::Stage::Ready)
+    if (functionTest_.State() == work::FunctionTest::Stage::Ready)
         functionTest_.Cancel();
     else
         functionTest_.Finish();

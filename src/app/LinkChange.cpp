@@ -107,12 +107,12 @@ bool TFormMain::SerialAnswered()
     if (StrangerTold_ != SelNode_) {
         StrangerTold_ = SelNode_;
         Log.Add("Прибор:" + std::to_string(SelAddr()) + " по этому адресу отвечает другой прибор ("
-            + NodeText(SelAddr(), answered) + "): найдите приборы заново");
+            + work::NodeText(SelAddr(), answered) + "): найдите приборы заново");
     }
     return false;
 }
 
-void TFormMain::EndSweep(const std::vector<FoundAt>& found, bool whole)
+void TFormMain::EndSweep(const std::vector<work::FoundAt>& found, bool whole)
 {
     // The bus settings go back to the link; a lost port is reopened with
     // them when it returns, and nothing is offered meanwhile.
@@ -120,15 +120,16 @@ void TFormMain::EndSweep(const std::vector<FoundAt>& found, bool whole)
     if (!loss_.Lost().empty())
         return;
     ReopenBusLine();
-    const LineChoice bus { ComPort.BaudRate(), LinkParity(ComPort.Parity()), LinkStopBits(ComPort.StopBits()) };
+    const work::LineChoice bus { ComPort.BaudRate(), LinkParity(ComPort.Parity()), LinkStopBits(ComPort.StopBits()) };
     const bool busIsEightBits = ComPort.ByteSize() == 8;
-    const std::optional<LineChoice> best = MostAnswered(found, busIsEightBits ? std::optional(bus) : std::nullopt);
+    const std::optional<work::LineChoice> best
+        = work::MostAnswered(found, busIsEightBits ? std::optional(bus) : std::nullopt);
     if (!best || (busIsEightBits && *best == bus))
         return;
     const std::string offer = std::string(whole ? "" : "Перебор настроек линии остановлен до конца. ")
-        + "Больше всего приборов отвечает при настройках линии " + LineCaption(*best) + ", шина настроена на "
-        + LineCaption(bus.baud, ComPort.ByteSize(), static_cast<int>(bus.parity), static_cast<int>(bus.stopBits))
-        + ". Перейти на " + LineCaption(*best) + "?";
+        + "Больше всего приборов отвечает при настройках линии " + work::LineCaption(*best) + ", шина настроена на "
+        + work::LineCaption(bus.baud, ComPort.ByteSize(), static_cast<int>(bus.parity), static_cast<int>(bus.stopBits))
+        + ". Перейти на " + work::LineCaption(*best) + "?";
     if (dialogs_.message(
             forms::DialogOwner::Main, forms::MessageKind::Confirmation, offer, forms::MessageButtons::YesNo)
         != forms::Answer::Yes)
@@ -141,7 +142,7 @@ void TFormMain::EndSweep(const std::vector<FoundAt>& found, bool whole)
     ReopenBusLine();
     PortCaption(ComBox.text(), ComPort.BaudRate(), ComPort.ByteSize(), static_cast<int>(ComPort.Parity()),
         static_cast<int>(ComPort.StopBits()));
-    Log.Add("Настройки линии: " + LineCaption(*best));
+    Log.Add("Настройки линии: " + work::LineCaption(*best));
     if (OnLineChosen)
         OnLineChosen();
 }

@@ -87,7 +87,7 @@ void TFormMain::WaitWriteEnded()
 {
     // The answer stops the time-out; so does its end.
     loop_.waitUntil([this] { return !line_.TimerTimeOut().enabled(); },
-        line_.TimerTimeOut().interval() + PeriodicReading::kReadWaitMs);
+        line_.TimerTimeOut().interval() + work::PeriodicReading::kReadWaitMs);
 }
 
 void TFormMain::KeepWaiting()

@@ -16,14 +16,14 @@ TFormMain::TFormMain(Platform platform)
     , windows_(platform.windows)
     , separator_(platform.separator)
     , line_(platform.loop, std::move(platform.linkPort))
-    , selectedReads_(search_, reading_, static_cast<ReadingWindow&>(*this), static_cast<CommandWindow&>(*this))
-    , reading_(platform.loop, line_, static_cast<ReadingWindow&>(*this), selectedReads_,
+    , selectedReads_(search_, reading_, static_cast<work::ReadingWindow&>(*this), static_cast<CommandWindow&>(*this))
+    , reading_(platform.loop, line_, static_cast<work::ReadingWindow&>(*this), selectedReads_,
           { ActRenew, ActReadStop, BtRead, Panel, Log, Trend, dialogs_, DevList_ }, WriteOp_)
-    , overview_(platform.loop, line_, static_cast<OverviewWindow&>(*this), reading_,
+    , overview_(platform.loop, line_, static_cast<work::OverviewWindow&>(*this), reading_,
           { ActOverview, ActOverviewStop, BtOverview, Overview, DevList_, dialogs_ }, WriteOp_)
-    , search_(platform.loop, line_, static_cast<SearchWindow&>(*this), selectedReads_,
+    , search_(platform.loop, line_, static_cast<work::SearchWindow&>(*this), selectedReads_,
           { ActFind, ActStop, BtFind, ActRenew, DevList_, Log, platform.sys }, WriteOp_)
-    , loss_(platform.loop, line_.Link(), static_cast<LossWindow&>(*this), Log, dialogs_, platform.proc)
+    , loss_(platform.loop, line_.Link(), static_cast<work::LossWindow&>(*this), Log, dialogs_, platform.proc)
     , decoder_(DevList_, DevTree, SelNode_, Panel, separator_)
     , settingsWrite_(*this, *this, { Panel, DevList_, DevTree, dialogs_, separator_ }, WriteOp_)
     , currentOutput_(*this, *this, Panel, DevList_)
@@ -122,7 +122,7 @@ void TFormMain::FormCreate()
 
 void TFormMain::PortCaption(const std::string& name, uint32_t baud, int dataBits, int parity, int stopBits)
 {
-    StatBar.setText(0, name + ": " + LineCaption(baud, dataBits, parity, stopBits));
+    StatBar.setText(0, name + ": " + work::LineCaption(baud, dataBits, parity, stopBits));
 }
 
 void TFormMain::ComBoxChange()

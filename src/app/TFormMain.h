@@ -9,19 +9,8 @@
 // them. The Qt view renders the public models and forwards the user's
 // gestures to the handlers below; tests call the same handlers.
 
-#include "app/BusOverview.h"
-#include "app/Commissioning.h"
 #include "app/ConfigCommands.h"
-#include "app/DeviceSearch.h"
-#include "app/FunctionTest.h"
 #include "app/LineMemory.h"
-#include "app/LinkLoss.h"
-#include "app/OverviewTurns.h"
-#include "app/PanelBlockDecoded.h"
-#include "app/PeriodicReading.h"
-#include "app/SearchOptions.h"
-#include "app/SearchPlan.h"
-#include "app/SelectedReads.h"
 #include "app/ServiceJournal.h"
 #include "app/WindowHost.h"
 #include "bus/BusMaster.h"
@@ -43,6 +32,17 @@
 #include "ports/TPortBox.h"
 #include "ports/TPortHolder.h"
 #include "runtime/EventLoop.h"
+#include "work/BusOverview.h"
+#include "work/Commissioning.h"
+#include "work/DeviceSearch.h"
+#include "work/FunctionTest.h"
+#include "work/LinkLoss.h"
+#include "work/OverviewTurns.h"
+#include "work/PanelBlockDecoded.h"
+#include "work/PeriodicReading.h"
+#include "work/SearchOptions.h"
+#include "work/SearchPlan.h"
+#include "work/SelectedReads.h"
 
 #include <array>
 #include <cstdint>
@@ -62,11 +62,11 @@ enum class MouseButton { Left, Right, Middle };
 
 class TFormMain final : private CommandBus,
                         private CommandWindow,
-                        private ReadingWindow,
-                        private OverviewWindow,
-                        private SearchWindow,
-                        private LossWindow,
-                        private CommissionWindow {
+                        private work::ReadingWindow,
+                        private work::OverviewWindow,
+                        private work::SearchWindow,
+                        private work::LossWindow,
+                        private work::CommissionWindow {
 public:
     struct Platform {
         EventLoop& loop;
@@ -130,15 +130,15 @@ public:
     void ActStopExecute() { search_.ActStopExecute(); }
     // The addresses and speed of the next searches; the standard search
     // until the technician picks another.
-    const SearchPlan& FindPlan() const { return search_.FindPlan(); }
-    void SetFindPlan(const SearchPlan& plan) { search_.SetFindPlan(plan); }
+    const work::SearchPlan& FindPlan() const { return search_.FindPlan(); }
+    void SetFindPlan(const work::SearchPlan& plan) { search_.SetFindPlan(plan); }
     // The bus settings were switched to those a search found detectors at
     // (the view keeps them for the next run).
     std::function<void()> OnLineChosen;
     // "Параметры поиска...": edits the plan; not while a search runs.
-    void FindOptionsClick(SearchOptionsDialog& dialog) { search_.FindOptionsClick(dialog); }
+    void FindOptionsClick(work::SearchOptionsDialog& dialog) { search_.FindOptionsClick(dialog); }
     // What a search across line settings found, while it runs.
-    const std::vector<FoundAt>* SweepFound() const { return search_.SweepFound(); }
+    const std::vector<work::FoundAt>* SweepFound() const { return search_.SweepFound(); }
 
     // ---- Tree --------------------------------------------------------------
     // node: the node whose icon or label lies under the press, null when the
@@ -222,7 +222,7 @@ public:
     // offered follows: it goes on with the reading.
     void FunctionTestClose(bool spanFollows = false);
     // The function test of the selected detector, as it stands.
-    FunctionTest& Test() { return functionTest_; }
+    work::FunctionTest& Test() { return functionTest_; }
     // What keeps the test from starting now; empty when "Пуск" may start it.
     std::string FunctionTestStartProblem() const { return functionTest_.StartProblem(loop_.tickCount()); }
     const std::string& FunctionTestProblem() const { return functionTestProblem_; }
@@ -235,7 +235,7 @@ public:
     ConfigCommands& Config() { return config_; }
     // "Ввод в эксплуатацию..." (Commissioning; its side of the window in
     // CommissionSide.cpp).
-    Commissioning& Commission() { return commission_; }
+    work::Commissioning& Commission() { return commission_; }
 
     // ---- The serial link: loss, regain, open errors, stale readings -----------------------------
     // The link lost its port: it is closed; reading, search and a write in
@@ -257,7 +257,7 @@ public:
     LineMemory RememberedLine() const;
     void RecallLine(const LineMemory& line);
     // How often a lost port is tried again while it is away.
-    static constexpr uint32_t kRegainCheckMs = LinkLoss::kRegainCheckMs;
+    static constexpr uint32_t kRegainCheckMs = work::LinkLoss::kRegainCheckMs;
 
     // ---- Models the view renders ------------------------------------------------------------
     forms::Action ActFind { "Найти", "Начать поиск приборов" };
@@ -279,7 +279,7 @@ public:
     logs::TrendRecorder Trend;
     // Raised each time the selected detector's panel block has been decoded
     // into the panel (zor-cli prints the values from there).
-    PanelBlockDecoded& PanelBlocks() { return panelBlocks_; }
+    work::PanelBlockDecoded& PanelBlocks() { return panelBlocks_; }
     forms::Action ActOverview { "Обзор", "Читать все приборы шины по очереди" };
     forms::Action ActOverviewStop { "Стоп", "Остановить обзор шины" };
     forms::ActionButton BtOverview { &ActOverview };
@@ -287,7 +287,7 @@ public:
     forms::Action ActCompareFile { "Сравнить с файлом...", "Сравнить настройки прибора с файлом" };
     forms::Action ActCompareJournal { "Сравнить с журналом", "Сравнить настройки прибора с последними в журнале" };
     forms::Action ActRestoreConfig { "Восстановить...", "Записать в прибор настройки из файла" };
-    BusOverview Overview;
+    work::BusOverview Overview;
     // The window's banner while a detector's current output is fixed.
     forms::Label& CurrFixBanner() { return currentOutput_.Banner; }
 
@@ -320,7 +320,7 @@ public:
     char Separator() const { return separator_; }
 
     // The probe time-out, plus 100 ms, is the search step.
-    static constexpr uint32_t kProbeTimeoutMs = DeviceSearch::kProbeTimeoutMs;
+    static constexpr uint32_t kProbeTimeoutMs = work::DeviceSearch::kProbeTimeoutMs;
 
 private:
     // The function test's record, once it has its verdict.
@@ -348,7 +348,7 @@ private:
     void AddDevice(uint8_t address, int32_t serial) override;
     // A search across line settings has ended: the bus settings are back,
     // and the technician is offered the settings most detectors answered at.
-    void EndSweep(const std::vector<FoundAt>& found, bool whole) override;
+    void EndSweep(const std::vector<work::FoundAt>& found, bool whole) override;
     // A read's answer decoded into the panel, the LoRa window or the journal
     // (Selection.cpp).
     void ShowRead(const bus::BusRequest& request, const uint16_t* values, int count) override;
@@ -408,7 +408,7 @@ private:
     void PanelDecoded(uint8_t function, int32_t tag, int count);
     // The window's own parts that follow the readings subscribe.
     void SubscribeToPanelBlocks();
-    PanelBlockDecoded panelBlocks_;
+    work::PanelBlockDecoded panelBlocks_;
     // With a device selected whose values were not read since it was
     // selected (read false), tells the technician to read it first and
     // returns true: the command that would send them is refused.
@@ -462,11 +462,11 @@ private:
     bus::BusMaster line_;
     // The answerer of the window's own reads, and of what the search and
     // automatic reading leave.
-    SelectedReads selectedReads_;
-    PeriodicReading reading_;
-    OverviewTurns overview_;
-    DeviceSearch search_;
-    LinkLoss loss_;
+    work::SelectedReads selectedReads_;
+    work::PeriodicReading reading_;
+    work::OverviewTurns overview_;
+    work::DeviceSearch search_;
+    work::LinkLoss loss_;
 
     Decoder decoder_;
     SettingsWrite settingsWrite_;
@@ -475,7 +475,7 @@ private:
     std::unique_ptr<TFormLora> formLora_;
     std::unique_ptr<TAboutBox> aboutBox_;
     ServiceJournal journal_;
-    FunctionTest functionTest_;
+    work::FunctionTest functionTest_;
     std::string functionTestProblem_;
     ConfigCommands config_;
     // Commissioning's side of the window (CommissionSide.cpp).
@@ -494,7 +494,7 @@ private:
     journal::JournalStore* Store() const override { return journal_.Store(); }
     // Panel blocks of the selected detector decoded since start.
     uint32_t PanelReads_ = 0;
-    Commissioning commission_;
+    work::Commissioning commission_;
 };
 
 } // namespace zor

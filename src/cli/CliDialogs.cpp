@@ -53,19 +53,19 @@ bool CliDialogs::TakeError()
     return error;
 }
 
-bool PlanFromOptions::edit(SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs)
+bool PlanFromOptions::edit(work::SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs)
 {
-    plan = SearchPlan {};
+    plan = work::SearchPlan {};
     if (from)
         plan.first = *from;
     if (to)
         plan.last = *to;
     if (fast)
-        plan.probeMs = fastMs.value_or(FastProbeMs(bus, latencyMs));
+        plan.probeMs = fastMs.value_or(work::FastProbeMs(bus, latencyMs));
     // The lines the window offers when none is picked: every rate, no and
     // even parity, one stop bit.
     if (sweep)
-        plan.lines = LineChoices(SweepRates(), { TParity::pNone, TParity::pEven }, { TStopBits::sb1 });
+        plan.lines = work::LineChoices(work::SweepRates(), { TParity::pNone, TParity::pEven }, { TStopBits::sb1 });
     return true;
 }
 

@@ -6,9 +6,9 @@
 // technician's name is the one given or remembered. The other windows do
 // not exist.
 
-#include "app/SearchOptions.h"
 #include "app/WindowHost.h"
 #include "forms/Dialogs.h"
+#include "work/SearchOptions.h"
 
 #include <functional>
 #include <optional>
@@ -63,14 +63,14 @@ public:
 // "Параметры поиска..." filled in from the command line: the range, a fast
 // search (at the time given, or the time the window offers for the adapter)
 // and the line settings to try in turn.
-class PlanFromOptions final : public SearchOptionsDialog {
+class PlanFromOptions final : public work::SearchOptionsDialog {
 public:
     std::optional<uint8_t> from, to;
     bool fast = false;
     std::optional<uint32_t> fastMs;
     bool sweep = false;
 
-    bool edit(SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs) override;
+    bool edit(work::SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs) override;
 };
 
 } // namespace zor::cli

@@ -31,7 +31,7 @@ Record FoundRecord(const TFormMain& form, const FoundDetector& found, bool read)
     const nlohmann::json unit = read ? nlohmann::json(form.Panel.CBoxUnit.text()) : nlohmann::json(nullptr);
     return { { "address", found.address }, { "model", ModelText(found.serial) },
         { "serial", journal::SerialText(found.serial) }, { "gas", gas }, { "unit", unit },
-        { "line", LineCaption(found.line) } };
+        { "line", work::LineCaption(found.line) } };
 }
 
 Record PanelRecord(const TFormMain& form, uint8_t address)

@@ -24,7 +24,7 @@ int RunScan(Session& session, const Options& options, Output& out, std::ostream&
         err << "поиск: адрес " << static_cast<int>(address) << ", найдено " << count << end << std::flush;
     });
     const uint32_t tookMs = session.Loop().tickCount() - start;
-    const SearchPlan& ran = session.Form().FindPlan();
+    const work::SearchPlan& ran = session.Form().FindPlan();
     err << "поиск: адреса " << static_cast<int>(ran.first) << ".." << static_cast<int>(ran.last) << " за "
         << FormatFixed(tookMs / 1000.0, 7, 1, '.') << " с, найдено " << found.size() << '\n';
     if (found.empty())

@@ -63,19 +63,19 @@ bool Session::Open(const LineMemory& line)
 }
 
 std::vector<FoundDetector> Session::Search(
-    SearchOptionsDialog& plan, const std::function<void(uint8_t, size_t)>& progress)
+    work::SearchOptionsDialog& plan, const std::function<void(uint8_t, size_t)>& progress)
 {
     form_->FindOptionsClick(plan);
     form_->ActFindExecute();
-    std::vector<FoundAt> swept;
+    std::vector<work::FoundAt> swept;
     uint8_t told = 0;
-    const uint64_t bound = PlanMs(form_->FindPlan(), form_->Line().Link().Line()) + 5000;
+    const uint64_t bound = work::PlanMs(form_->FindPlan(), form_->Line().Link().Line()) + 5000;
     const uint32_t start = loop_.tickCount();
     while (form_->Finding() && loop_.tickCount() - start < bound) {
         loop_.processEvents();
         if (stopped && stopped() && form_->Finding())
             form_->ActStopExecute();
-        if (const std::vector<FoundAt>* found = form_->SweepFound())
+        if (const std::vector<work::FoundAt>* found = form_->SweepFound())
             swept = *found;
         const uint8_t at = form_->FindAddr();
         if (progress && form_->Finding() && at != told && at >= form_->FindPlan().first
@@ -88,12 +88,12 @@ std::vector<FoundDetector> Session::Search(
         form_->ActStopExecute();
     std::vector<FoundDetector> found;
     if (!form_->FindPlan().lines.empty()) {
-        for (const FoundAt& f : swept)
+        for (const work::FoundAt& f : swept)
             found.push_back({ f.address, f.serial, f.line });
         return found;
     }
     const ports::TPortHolder& holder = form_->ComPort;
-    const LineChoice bus { holder.BaudRate(), LinkParity(holder.Parity()), LinkStopBits(holder.StopBits()) };
+    const work::LineChoice bus { holder.BaudRate(), LinkParity(holder.Parity()), LinkStopBits(holder.StopBits()) };
     for (int address = 1; address < DeviceTable::Size; ++address)
         if (const TDevice* dev = form_->DevList().at(address))
             found.push_back({ static_cast<uint8_t>(address), dev->Serial, bus });

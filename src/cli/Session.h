@@ -23,7 +23,7 @@ namespace zor::cli {
 struct FoundDetector {
     uint8_t address = 0;
     int32_t serial = 0;
-    LineChoice line;
+    work::LineChoice line;
 };
 
 class Session {
@@ -48,7 +48,7 @@ public:
     // Runs the search the plan describes to its end; progress is told the
     // address probed and the count found whenever the address moves.
     std::vector<FoundDetector> Search(
-        SearchOptionsDialog& plan, const std::function<void(uint8_t address, size_t found)>& progress);
+        work::SearchOptionsDialog& plan, const std::function<void(uint8_t address, size_t found)>& progress);
 
     // Selects the detector at address (found by the last search) and reads
     // it once as a double click does; false when its panel block did not

@@ -30,18 +30,18 @@ constexpr const char* kTemplateKey = "commissioning/template";
 constexpr const char* kTagKey = "commissioning/nextTag";
 
 // The band's colour for how the flow goes: seen across the room, no sound.
-QString BandStyle(Commissioning::Tone tone)
+QString BandStyle(work::Commissioning::Tone tone)
 {
     switch (tone) {
-    case Commissioning::Tone::Waiting:
+    case work::Commissioning::Tone::Waiting:
         return "background:#fff3c4; border:1px solid #d9b84a;";
-    case Commissioning::Tone::Working:
+    case work::Commissioning::Tone::Working:
         return "background:#dce9fb; border:1px solid #7d9fd0;";
-    case Commissioning::Tone::Done:
+    case work::Commissioning::Tone::Done:
         return "background:#d6f0d6; border:1px solid #5fa85f;";
-    case Commissioning::Tone::Failed:
+    case work::Commissioning::Tone::Failed:
         return "background:#f6d4d4; border:1px solid #c25454;";
-    case Commissioning::Tone::Neutral:
+    case work::Commissioning::Tone::Neutral:
         break;
     }
     return "border:1px solid #b0b0b0;";
@@ -49,7 +49,7 @@ QString BandStyle(Commissioning::Tone tone)
 
 } // namespace
 
-CommissioningDialog::CommissioningDialog(Commissioning& commissioning, forms::Dialogs& dialogs,
+CommissioningDialog::CommissioningDialog(work::Commissioning& commissioning, forms::Dialogs& dialogs,
     std::function<void(uint8_t, const config::Configuration&)> plugNew, QWidget* parent)
     : QDialog(parent)
     , c_(commissioning)
@@ -247,7 +247,7 @@ void CommissioningDialog::refresh()
         plug_->setEnabled(template_.has_value());
     // The flow moved on to the next detector: its address and tag shown,
     // the tag kept for the next session.
-    const Commissioning::Next& next = c_.NextOne();
+    const work::Commissioning::Next& next = c_.NextOne();
     if (next.address != shownNext_.address || next.tag != shownNext_.tag) {
         shownNext_ = next;
         address_->blockSignals(true);
@@ -260,14 +260,14 @@ void CommissioningDialog::refresh()
             : !begun_ ? "Подключите новый прибор по заводскому адресу и нажмите «Найти». Следующие приборы "
                         "вводятся сами, как только ответят."
                       : qs(c_.Status()));
-    status_->setStyleSheet(BandStyle(begun_ ? c_.StatusTone() : Commissioning::Tone::Neutral));
-    waiting_->setVisible(c_.State() == Commissioning::Phase::Waiting);
+    status_->setStyleSheet(BandStyle(begun_ ? c_.StatusTone() : work::Commissioning::Tone::Neutral));
+    waiting_->setVisible(c_.State() == work::Commissioning::Phase::Waiting);
     const auto& rows = c_.Rows();
     if (list_->rowCount() == static_cast<int>(rows.size()))
         return;
     list_->setRowCount(static_cast<int>(rows.size()));
     for (size_t i = 0; i < rows.size(); ++i) {
-        const CommissionedRow& r = rows[i];
+        const work::CommissionedRow& r = rows[i];
         const QString cells[] { QString::number(r.address), qs(journal::SerialText(r.serial)), qs(r.model), qs(r.gas),
             qs(r.tag), qs(r.result) };
         for (int col = 0; col < 6; ++col) {

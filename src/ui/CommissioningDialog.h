@@ -8,8 +8,8 @@
 // in: address, serial, model, gas, tag, result. On a simulated bus a new
 // detector can be connected from here.
 
-#include "app/Commissioning.h"
 #include "forms/Dialogs.h"
+#include "work/Commissioning.h"
 
 #include <QDialog>
 
@@ -30,7 +30,7 @@ class CommissioningDialog final : public QDialog {
 public:
     // plugNew: connects a new detector of the template's model and gas at
     // the factory address of a simulated bus; none on a real one.
-    CommissioningDialog(Commissioning& commissioning, forms::Dialogs& dialogs,
+    CommissioningDialog(work::Commissioning& commissioning, forms::Dialogs& dialogs,
         std::function<void(uint8_t factory, const config::Configuration& templ)> plugNew, QWidget* parent = nullptr);
     ~CommissioningDialog() override;
 
@@ -45,13 +45,13 @@ private:
     void nextEdited();
     void refresh();
 
-    Commissioning& c_;
+    work::Commissioning& c_;
     forms::Dialogs& dialogs_;
     std::function<void(uint8_t, const config::Configuration&)> plugNew_;
     std::optional<config::Configuration> template_;
     bool begun_ = false;
     // The next detector's address and tag as last shown.
-    Commissioning::Next shownNext_;
+    work::Commissioning::Next shownNext_;
     QSpinBox* factory_;
     QLineEdit* templateName_;
     QPushButton* chooseTemplate_;

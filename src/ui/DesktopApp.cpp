@@ -275,7 +275,7 @@ void DesktopApp::ShowFunctionTest()
 
 void DesktopApp::DemoGas(bool on)
 {
-    const FunctionTest& test = form_->Test();
+    const work::FunctionTest& test = form_->Test();
     SimDetector* d = bus_ ? bus_->find(test.Address()) : nullptr;
     if (!d)
         return;

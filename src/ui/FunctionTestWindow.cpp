@@ -226,27 +226,27 @@ void FunctionTestWindow::criteriaChanged()
 
 void FunctionTestWindow::prepare()
 {
-    const FunctionTest::Stage stage = form_.Test().State();
-    if (stage == FunctionTest::Stage::Idle || stage == FunctionTest::Stage::Ready)
+    const work::FunctionTest::Stage stage = form_.Test().State();
+    if (stage == work::FunctionTest::Stage::Idle || stage == work::FunctionTest::Stage::Ready)
         form_.FunctionTestPrepare();
     refresh();
 }
 
 void FunctionTestWindow::refresh()
 {
-    const FunctionTest& t = form_.Test();
-    const FunctionTest::Stage stage = t.State();
+    const work::FunctionTest& t = form_.Test();
+    const work::FunctionTest::Stage stage = t.State();
     const TDevice& dev = t.Device();
     const auto model = ClassifyModel(dev.Serial);
     detector_->setText(qs((model ? std::string(ModelNames[static_cast<size_t>(*model)]) + " " : std::string()) + "№ "
         + journal::SerialText(dev.Serial) + ", адрес " + std::to_string(t.Address()) + " — "
         + std::string(Gases[GasCode(dev)].Name)));
-    const TestCylinder& c = t.Cylinder();
+    const work::TestCylinder& c = t.Cylinder();
     cylinder_->setText(c.lot.empty()
             ? "не задан"
             : qs("Партия " + c.lot + ", " + c.conc + (c.expiry.empty() ? "" : ", годен до " + c.expiry)
                 + (c.expired ? " (срок истёк)" : "")));
-    const bool idle = stage == FunctionTest::Stage::Idle;
+    const bool idle = stage == work::FunctionTest::Stage::Idle;
     QStringList lines;
     if (!idle)
         for (const std::string& line : t.PlanLines())
@@ -262,9 +262,9 @@ void FunctionTestWindow::refresh()
         const bool has = static_cast<size_t>(row) < r.criteria.size();
         const Criterion c2 = has ? r.criteria[static_cast<size_t>(row)] : Criterion {};
         // What a test cut off had no time to show was not judged.
-        const QString outcome = !has                                               ? QString()
-            : c2.outcome == Outcome::Pending && stage == FunctionTest::Stage::Done ? QString("не проверено")
-                                                                                   : OutcomeWord(c2.outcome);
+        const QString outcome = !has                                                     ? QString()
+            : c2.outcome == Outcome::Pending && stage == work::FunctionTest::Stage::Done ? QString("не проверено")
+                                                                                         : OutcomeWord(c2.outcome);
         const QString texts[] = { qs(c2.name), qs(c2.value), qs(c2.limit), outcome };
         for (int col = 0; col < 4; ++col) {
             auto* item = new QTableWidgetItem(texts[col]);
@@ -273,23 +273,23 @@ void FunctionTestWindow::refresh()
             criteria_->setItem(row, col, item);
         }
     }
-    const bool done = stage == FunctionTest::Stage::Done;
+    const bool done = stage == work::FunctionTest::Stage::Done;
     state_->setText(qs(t.StateText()));
     // Green for a pass; red for a fail and for what keeps the test from
     // starting; amber for a test cut off.
-    const bool blocked = stage == FunctionTest::Stage::Ready && !form_.FunctionTestStartProblem().empty();
+    const bool blocked = stage == work::FunctionTest::Stage::Ready && !form_.FunctionTestStartProblem().empty();
     state_->setStyleSheet(done ? (r.pass            ? "color: darkgreen"
                                   : t.Interrupted() ? "color: #b06000"
                                                     : "color: #b00000")
             : blocked          ? "color: #b00000"
                                : "");
-    start_->setEnabled(stage == FunctionTest::Stage::Ready && !blocked);
-    removed_->setEnabled(stage == FunctionTest::Stage::GasOn || stage == FunctionTest::Stage::RemoveGas);
+    start_->setEnabled(stage == work::FunctionTest::Stage::Ready && !blocked);
+    removed_->setEnabled(stage == work::FunctionTest::Stage::GasOn || stage == work::FunctionTest::Stage::RemoveGas);
     // The demo's gas goes on only once the clock runs, and can always go.
     demo_->setEnabled(t.Running() || demo_->isChecked());
     // A calibration answers a detector found off, not a test cut off.
     span_->setVisible(done && !r.pass && !t.Interrupted());
-    const bool settable = idle || stage == FunctionTest::Stage::Ready;
+    const bool settable = idle || stage == work::FunctionTest::Stage::Ready;
     cylinderButton_->setEnabled(settable);
     tolerance_->setEnabled(settable);
     for (QSpinBox* s : alarm_)

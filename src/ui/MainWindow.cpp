@@ -113,7 +113,7 @@ void MainWindow::setViews(QWidget* overview, QWidget* trend)
 void MainWindow::recall()
 {
     remember_ = true;
-    if (const std::optional<SearchPlan> plan = LoadSearchPlan())
+    if (const std::optional<work::SearchPlan> plan = LoadSearchPlan())
         form_.SetFindPlan(*plan);
     const QByteArray place = LoadWindowPlace();
     if (!place.isEmpty())

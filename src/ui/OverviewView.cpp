@@ -17,18 +17,18 @@ namespace zor::ui {
 
 namespace {
 
-QColor Background(RowMark mark)
+QColor Background(work::RowMark mark)
 {
     switch (mark) {
-    case RowMark::Limit1:
+    case work::RowMark::Limit1:
         return QColor(255, 236, 150);
-    case RowMark::Limit2:
+    case work::RowMark::Limit2:
         return QColor(255, 190, 190);
-    case RowMark::Fault:
+    case work::RowMark::Fault:
         return QColor(255, 205, 150);
-    case RowMark::Silent:
+    case work::RowMark::Silent:
         return QColor(225, 225, 225);
-    case RowMark::None:
+    case work::RowMark::None:
         break;
     }
     return {};
@@ -49,7 +49,7 @@ int OverviewModel::rowCount(const QModelIndex& parent) const
 
 int OverviewModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : OverviewColumns;
+    return parent.isValid() ? 0 : work::OverviewColumns;
 }
 
 QVariant OverviewModel::data(const QModelIndex& index, int role) const
@@ -57,7 +57,7 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
     const auto& rows = form_.Overview.Rows();
     if (!index.isValid() || index.row() >= static_cast<int>(rows.size()))
         return {};
-    const OverviewRow& row = rows[static_cast<size_t>(index.row())];
+    const work::OverviewRow& row = rows[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
         return qs(form_.Overview.Texts(row, form_.Separator()).cells[static_cast<size_t>(index.column())]);
@@ -74,10 +74,11 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
     case Qt::ForegroundRole:
-        return row.missed >= BusOverview::kSilentAfter ? QVariant(QColor(110, 110, 110)) : QVariant();
+        return row.missed >= work::BusOverview::kSilentAfter ? QVariant(QColor(110, 110, 110)) : QVariant();
     case Qt::TextAlignmentRole:
-        return index.column() == ColState || index.column() == ColRelays ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                                                         : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == work::ColState || index.column() == work::ColRelays
+            ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+            : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::UserRole:
         return row.address;
     default:
@@ -87,9 +88,9 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
 
 QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= OverviewColumns)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= work::OverviewColumns)
         return {};
-    return qs(std::string(BusOverview::Heads[static_cast<size_t>(section)]));
+    return qs(std::string(work::BusOverview::Heads[static_cast<size_t>(section)]));
 }
 
 void OverviewModel::refresh()
@@ -100,7 +101,7 @@ void OverviewModel::refresh()
         rows_ = rows;
         endResetModel();
     } else if (rows > 0) {
-        emit dataChanged(index(0, 0), index(rows - 1, OverviewColumns - 1));
+        emit dataChanged(index(0, 0), index(rows - 1, work::OverviewColumns - 1));
     }
 }
 
@@ -141,7 +142,7 @@ OverviewView::OverviewView(TFormMain& form, QWidget* parent)
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setSectionResizeMode(ColState, QHeaderView::Stretch);
+    table_->horizontalHeader()->setSectionResizeMode(work::ColState, QHeaderView::Stretch);
     table_->setWordWrap(false);
     column->addWidget(table_, 1);
 

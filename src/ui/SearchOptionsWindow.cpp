@@ -101,7 +101,7 @@ SearchOptionsWindow::SearchOptionsWindow(QWidget* parent)
     sweep_->setCheckable(true);
     auto* grid = new QGridLayout(sweep_);
     QStringList rateTexts;
-    for (uint32_t rate : SweepRates())
+    for (uint32_t rate : work::SweepRates())
         rateTexts << QString::number(rate);
     grid->addWidget(new QLabel("Скорость (бит/с):", sweep_), 0, 0);
     rates_ = checks(sweep_, grid, 0, "ChBoxRate", rateTexts);
@@ -135,7 +135,7 @@ SearchOptionsWindow::SearchOptionsWindow(QWidget* parent)
     layout->addWidget(buttons_);
 }
 
-bool SearchOptionsWindow::edit(SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs)
+bool SearchOptionsWindow::edit(work::SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs)
 {
     bus_ = bus;
     latencyMs_ = latencyMs;
@@ -146,38 +146,39 @@ bool SearchOptionsWindow::edit(SearchPlan& plan, const LineSettings& bus, std::o
     return true;
 }
 
-void SearchOptionsWindow::load(const SearchPlan& plan)
+void SearchOptionsWindow::load(const work::SearchPlan& plan)
 {
-    const uint32_t shortestProbeMs = ShortestProbeMs(bus_);
+    const uint32_t shortestProbeMs = work::ShortestProbeMs(bus_);
     first_->setValue(plan.first);
     last_->setValue(plan.last);
     probeMs_->setMinimum(static_cast<int>(shortestProbeMs));
-    probeMs_->setValue(static_cast<int>(plan.probeMs != 0 ? plan.probeMs : FastProbeMs(bus_, latencyMs_)));
-    latency_->setText(QString::fromStdString(FastProbeReason(bus_, latencyMs_)));
+    probeMs_->setValue(static_cast<int>(plan.probeMs != 0 ? plan.probeMs : work::FastProbeMs(bus_, latencyMs_)));
+    latency_->setText(QString::fromStdString(work::FastProbeReason(bus_, latencyMs_)));
     latency_->setVisible(!latency_->text().isEmpty());
     shortest_->setText("(не меньше " + QString::number(shortestProbeMs) + " мс при настройках шины)");
     (plan.probeMs != 0 ? fast_ : standard_)->setChecked(true);
     probeMs_->setEnabled(plan.probeMs != 0);
     sweep_->setChecked(!plan.lines.empty());
     // Unticked, the group offers every rate, no and even parity, one stop bit.
-    const std::vector<uint32_t> rates = SweepRates();
+    const std::vector<uint32_t> rates = work::SweepRates();
     for (size_t i = 0; i < rates_.size(); ++i)
         rates_[i]->setChecked(plan.lines.empty()
             || std::any_of(
-                plan.lines.begin(), plan.lines.end(), [&](const LineChoice& c) { return c.baud == rates[i]; }));
+                plan.lines.begin(), plan.lines.end(), [&](const work::LineChoice& c) { return c.baud == rates[i]; }));
     for (size_t i = 0; i < parities_.size(); ++i)
-        parities_[i]->setChecked(plan.lines.empty() ? kParities[i] != TParity::pOdd
-                                                    : std::any_of(plan.lines.begin(), plan.lines.end(),
-                                                        [&](const LineChoice& c) { return c.parity == kParities[i]; }));
+        parities_[i]->setChecked(plan.lines.empty()
+                ? kParities[i] != TParity::pOdd
+                : std::any_of(plan.lines.begin(), plan.lines.end(),
+                    [&](const work::LineChoice& c) { return c.parity == kParities[i]; }));
     for (size_t i = 0; i < stopBits_.size(); ++i)
         stopBits_[i]->setChecked(plan.lines.empty()
                 ? kStopBits[i] == TStopBits::sb1
                 : std::any_of(plan.lines.begin(), plan.lines.end(),
-                    [&](const LineChoice& c) { return c.stopBits == kStopBits[i]; }));
+                    [&](const work::LineChoice& c) { return c.stopBits == kStopBits[i]; }));
     check();
 }
 
-void SearchOptionsWindow::store(SearchPlan& plan) const
+void SearchOptionsWindow::store(work::SearchPlan& plan) const
 {
     plan.first = static_cast<uint8_t>(first_->value());
     plan.last = static_cast<uint8_t>(last_->value());
@@ -186,21 +187,21 @@ void SearchOptionsWindow::store(SearchPlan& plan) const
     if (!sweep_->isChecked())
         return;
     std::vector<uint32_t> rates;
-    const std::vector<uint32_t> all = SweepRates();
+    const std::vector<uint32_t> all = work::SweepRates();
     for (size_t i = 0; i < rates_.size(); ++i)
         if (rates_[i]->isChecked())
             rates.push_back(all[i]);
-    plan.lines = LineChoices(rates, picked(parities_, kParities), picked(stopBits_, kStopBits));
+    plan.lines = work::LineChoices(rates, picked(parities_, kParities), picked(stopBits_, kStopBits));
 }
 
 void SearchOptionsWindow::check()
 {
     // Nothing to try, or an empty range, is nothing to confirm.
-    SearchPlan plan;
+    work::SearchPlan plan;
     store(plan);
     const bool ok = first_->value() <= last_->value() && (!sweep_->isChecked() || !plan.lines.empty());
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(ok);
-    const uint64_t seconds = (PlanMs(plan, bus_) + 999) / 1000;
+    const uint64_t seconds = (work::PlanMs(plan, bus_) + 999) / 1000;
     duration_->setText(ok ? "Поиск займёт до " + (seconds >= 60 ? QString::number(seconds / 60) + " мин " : QString())
                 + QString::number(seconds % 60) + " с."
                           : QString());

@@ -4,7 +4,7 @@
 // settings to try in turn (rates, parities, stop bits). It edits the plan
 // only when the technician confirms.
 
-#include "app/SearchOptions.h"
+#include "work/SearchOptions.h"
 
 #include <QDialog>
 
@@ -19,16 +19,16 @@ class QSpinBox;
 
 namespace zor::ui {
 
-class SearchOptionsWindow final : public QDialog, public SearchOptionsDialog {
+class SearchOptionsWindow final : public QDialog, public work::SearchOptionsDialog {
     Q_OBJECT
 public:
     explicit SearchOptionsWindow(QWidget* parent = nullptr);
 
-    bool edit(SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs) override;
+    bool edit(work::SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs) override;
 
 private:
-    void load(const SearchPlan& plan);
-    void store(SearchPlan& plan) const;
+    void load(const work::SearchPlan& plan);
+    void store(work::SearchPlan& plan) const;
     void check();
 
     QSpinBox* first_;

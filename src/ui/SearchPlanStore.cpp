@@ -55,12 +55,12 @@ std::optional<TStopBits> PlanStopOf(const QString& text)
     return std::nullopt;
 }
 
-QString PlanLineText(const LineChoice& line)
+QString PlanLineText(const work::LineChoice& line)
 {
     return QString("%1 8%2%3").arg(line.baud).arg(PlanParityLetter(line.parity)).arg(PlanStopText(line.stopBits));
 }
 
-std::optional<LineChoice> PlanLineOf(const QString& text)
+std::optional<work::LineChoice> PlanLineOf(const QString& text)
 {
     const QStringList parts = text.split(' ');
     bool number = false;
@@ -71,12 +71,12 @@ std::optional<LineChoice> PlanLineOf(const QString& text)
     const auto stop = PlanStopOf(parts[1].mid(2));
     if (!number || baud == 0 || !parity || !stop)
         return std::nullopt;
-    return LineChoice { baud, *parity, *stop };
+    return work::LineChoice { baud, *parity, *stop };
 }
 
 } // namespace
 
-void StoreSearchPlan(const SearchPlan& plan)
+void StoreSearchPlan(const work::SearchPlan& plan)
 {
     QSettings s = SettingsFile();
     s.beginGroup("search");
@@ -84,12 +84,12 @@ void StoreSearchPlan(const SearchPlan& plan)
     s.setValue("last", plan.last);
     s.setValue("probeMs", plan.probeMs);
     QStringList lines;
-    for (const LineChoice& line : plan.lines)
+    for (const work::LineChoice& line : plan.lines)
         lines << PlanLineText(line);
     s.setValue("lines", lines.join(", "));
 }
 
-std::optional<SearchPlan> LoadSearchPlan()
+std::optional<work::SearchPlan> LoadSearchPlan()
 {
     QSettings s = SettingsFile();
     s.beginGroup("search");
@@ -100,9 +100,9 @@ std::optional<SearchPlan> LoadSearchPlan()
     const uint probeMs = s.value("probeMs").toUInt();
     if (first < 1 || first > last || last > 247 || probeMs > 1000)
         return std::nullopt;
-    SearchPlan plan { static_cast<uint8_t>(first), static_cast<uint8_t>(last), probeMs, {} };
+    work::SearchPlan plan { static_cast<uint8_t>(first), static_cast<uint8_t>(last), probeMs, {} };
     for (const QString& text : s.value("lines").toString().split(", ", Qt::SkipEmptyParts)) {
-        const std::optional<LineChoice> line = PlanLineOf(text);
+        const std::optional<work::LineChoice> line = PlanLineOf(text);
         if (!line)
             return std::nullopt;
         plan.lines.push_back(*line);

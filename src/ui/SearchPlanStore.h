@@ -3,15 +3,15 @@
 // address range, the fast search's time per address and the line settings
 // to try. Not with --demo.
 
-#include "app/SearchPlan.h"
+#include "work/SearchPlan.h"
 
 #include <optional>
 
 namespace zor::ui {
 
-void StoreSearchPlan(const SearchPlan& plan);
+void StoreSearchPlan(const work::SearchPlan& plan);
 // Nothing before the first run that set any, or when what is kept is not
 // a plan the window could have set.
-std::optional<SearchPlan> LoadSearchPlan();
+std::optional<work::SearchPlan> LoadSearchPlan();
 
 } // namespace zor::ui

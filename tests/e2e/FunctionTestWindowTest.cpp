@@ -83,7 +83,7 @@ protected:
         QTest::qWait(400);
         QProcess::execute("import", { "-window", "root", Shots() + "/" + name + ".png" });
     }
-    bool WaitStage(FunctionTest::Stage stage, int ms)
+    bool WaitStage(work::FunctionTest::Stage stage, int ms)
     {
         return WaitFor([&] { return form().Test().State() == stage; }, ms);
     }
@@ -112,10 +112,10 @@ protected:
     {
         StartWhenClean(w);
         DemoGasOn(w);
-        ASSERT_TRUE(WaitStage(FunctionTest::Stage::RemoveGas, 20000));
+        ASSERT_TRUE(WaitStage(work::FunctionTest::Stage::RemoveGas, 20000));
         Press(w, "BtDemoGas");
         Press(w, "BtGasOff");
-        ASSERT_TRUE(WaitStage(FunctionTest::Stage::Done, 20000));
+        ASSERT_TRUE(WaitStage(work::FunctionTest::Stage::Done, 20000));
     }
     journal::JournalRecord OnlyRecord()
     {
@@ -161,11 +161,11 @@ TEST_F(FunctionTestWindowTest, APassedTestIsJudgedRecordedAndPrinted)
         StartWhenClean(w);
         DemoGasOn(w);
         EXPECT_FALSE(w.findChild<QPushButton*>("BtCylinder")->isEnabled()) << "no other cylinder mid-test";
-        ASSERT_TRUE(WaitStage(FunctionTest::Stage::RemoveGas, 20000));
+        ASSERT_TRUE(WaitStage(work::FunctionTest::Stage::RemoveGas, 20000));
         EXPECT_TRUE(Text(w, "LabelState").startsWith("Показание установилось. Снимите газ"));
         Press(w, "BtDemoGas");
         Press(w, "BtGasOff");
-        ASSERT_TRUE(WaitStage(FunctionTest::Stage::Done, 20000));
+        ASSERT_TRUE(WaitStage(work::FunctionTest::Stage::Done, 20000));
         EXPECT_EQ(Text(w, "LabelState"), "Годен");
         auto* table = w.findChild<QTableWidget*>("TableCriteria");
         for (int row = 0; row < 4; ++row)
@@ -207,7 +207,7 @@ TEST_F(FunctionTestWindowTest, AFailedTestOffersTheSpanWithTheSameCylinder)
         [&](FunctionTestWindow& w) {
             StartWhenClean(w);
             Press(w, "BtGasOff");
-            ASSERT_TRUE(WaitStage(FunctionTest::Stage::Done, 10000));
+            ASSERT_TRUE(WaitStage(work::FunctionTest::Stage::Done, 10000));
             EXPECT_EQ(Text(w, "LabelState").toStdString(),
                 "Не годен: нет показаний под газом; порог 1 не сработал; порог 2 не сработал");
             // The gas on again for the calibration the window offers.
@@ -255,7 +255,7 @@ TEST_F(FunctionTestWindowTest, GasAtTheSensorBeforeThePressIsNotJudged)
         ASSERT_TRUE(WaitFor([&] { return w.findChild<QPushButton*>("BtGasOn")->isEnabled(); }, 8000));
         app.Bus()->detector(1).applyTestGas(150);
         Press(w, "BtGasOn");
-        ASSERT_TRUE(WaitStage(FunctionTest::Stage::Done, 4000)) << Text(w, "LabelState").toStdString();
+        ASSERT_TRUE(WaitStage(work::FunctionTest::Stage::Done, 4000)) << Text(w, "LabelState").toStdString();
         EXPECT_TRUE(Text(w, "LabelState").startsWith("Проверка прервана: газ подан до нажатия «Пуск»"))
             << Text(w, "LabelState").toStdString();
         auto* table = w.findChild<QTableWidget*>("TableCriteria");
@@ -305,7 +305,7 @@ TEST_F(FunctionTestWindowTest, AnExpiredCylinderIsAskedAboutFirst)
         StartWhenClean(w);
         ASSERT_TRUE(WaitFor([&] { return !boxes.texts.empty(); }, 3000));
         EXPECT_EQ(boxes.texts[0], "Срок годности баллона ПГС истёк (31.01.2020). Выполнить проверку газом?");
-        EXPECT_EQ(form().Test().State(), FunctionTest::Stage::Ready);
+        EXPECT_EQ(form().Test().State(), work::FunctionTest::Stage::Ready);
         EXPECT_EQ(Text(w, "LabelState"), "Проверка не начата: срок годности баллона ПГС истёк.");
         boxes.answers = { "Да" };
         RunWithDemoGas(w);

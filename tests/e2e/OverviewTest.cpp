@@ -19,20 +19,20 @@ TEST_F(OverviewTest, ReadsEveryDetectorIntoTheTableAndADoubleClickSelectsAndRead
     QAbstractItemModel* model = table->model();
     // The table follows the rows once the loop is back.
     ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 2; }, 2000));
-    EXPECT_EQ(model->headerData(ColConc, Qt::Horizontal).toString(), "Концентрация");
+    EXPECT_EQ(model->headerData(work::ColConc, Qt::Horizontal).toString(), "Концентрация");
 
     click("BtOverview");
     EXPECT_EQ(form().BtOverview.action(), &form().ActOverviewStop);
     const auto cell = [&](int row, int column) { return model->index(row, column).data().toString(); };
-    ASSERT_TRUE(WaitFor([&] { return !cell(0, ColConc).isEmpty() && !cell(1, ColConc).isEmpty(); }, 8000));
-    EXPECT_EQ(cell(0, ColAddress), "1");
-    EXPECT_EQ(cell(0, ColSerial), "07000123");
-    EXPECT_EQ(cell(0, ColModel), "ZOR-10");
-    EXPECT_EQ(cell(1, ColGas), "CH4");
-    EXPECT_TRUE(cell(1, ColConc).endsWith("%об.")) << cell(1, ColConc).toStdString();
-    EXPECT_FALSE(cell(1, ColState).isEmpty());
+    ASSERT_TRUE(WaitFor([&] { return !cell(0, work::ColConc).isEmpty() && !cell(1, work::ColConc).isEmpty(); }, 8000));
+    EXPECT_EQ(cell(0, work::ColAddress), "1");
+    EXPECT_EQ(cell(0, work::ColSerial), "07000123");
+    EXPECT_EQ(cell(0, work::ColModel), "ZOR-10");
+    EXPECT_EQ(cell(1, work::ColGas), "CH4");
+    EXPECT_TRUE(cell(1, work::ColConc).endsWith("%об.")) << cell(1, work::ColConc).toStdString();
+    EXPECT_FALSE(cell(1, work::ColState).isEmpty());
 
-    const QRect rect = table->visualRect(model->index(1, ColState));
+    const QRect rect = table->visualRect(model->index(1, work::ColState));
     // A double click comes after the press of its first click.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rect.center());

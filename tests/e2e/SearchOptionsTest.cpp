@@ -58,7 +58,7 @@ TEST_F(SearchOptionsTest, TheWindowSetsTheRangeAndAFastStepAndTheSearchRunsOnThe
     Later([options] { options->trigger(); });
     ASSERT_TRUE(WaitFor([&] { return script.done(); }, 6000));
     EXPECT_TRUE(refusedEmptySweep);
-    EXPECT_EQ(form().FindPlan(), (SearchPlan { 1, 5, 60, {} }));
+    EXPECT_EQ(form().FindPlan(), (work::SearchPlan { 1, 5, 60, {} }));
     EXPECT_TRUE(form().Log.Text().ends_with("Параметры поиска: адреса 1..5, 60 мс на адрес\r\n"));
 
     click("BtFind");
@@ -84,7 +84,7 @@ TEST_F(SearchOptionsTest, CancelKeepsThePlan)
         });
     Later([this] { app.Main().findChild<QAction*>("ActFindOptions")->trigger(); });
     ASSERT_TRUE(WaitFor([&] { return script.done(); }, 6000));
-    EXPECT_EQ(form().FindPlan(), SearchPlan {});
+    EXPECT_EQ(form().FindPlan(), work::SearchPlan {});
 }
 
 // After a search across line settings, the offer comes in the real message
@@ -100,8 +100,8 @@ TEST(SearchAcrossLineSettings, TheOfferSwitchesTheBusWhenAccepted)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.Main()));
     BoxWatcher boxes;
     boxes.answers = { "Да" };
-    SearchPlan plan { 1, 3, 60, {} };
-    plan.lines = LineChoices({ 19200, 9600 }, { TParity::pEven }, { TStopBits::sb1 });
+    work::SearchPlan plan { 1, 3, 60, {} };
+    plan.lines = work::LineChoices({ 19200, 9600 }, { TParity::pEven }, { TStopBits::sb1 });
     app.Form().SetFindPlan(plan);
     app.Form().ActFindExecute();
     ASSERT_TRUE(WaitFor([&] { return !app.Form().Finding() && !boxes.texts.empty(); }, 5000)) << app.Form().Log.Text();
@@ -122,8 +122,8 @@ TEST(SearchOptionsKept, TheNextRunSearchesAsTheLastWasSet)
 {
     // The plan kept here would be every later test's search.
     const ConfigFolder folder;
-    SearchPlan set { 10, 40, 80, {} };
-    set.lines = LineChoices({ 9600, 38400 }, { TParity::pNone, TParity::pEven }, { TStopBits::sb2 });
+    work::SearchPlan set { 10, 40, 80, {} };
+    set.lines = work::LineChoices({ 9600, 38400 }, { TParity::pNone, TParity::pEven }, { TStopBits::sb2 });
     {
         DesktopApp first('.');
         first.Main().recall();
@@ -143,10 +143,10 @@ TEST(SearchOptionsKept, TheNextRunSearchesAsTheLastWasSet)
             });
         Later([&first] { first.Main().findChild<QAction*>("ActFindOptions")->trigger(); });
         ASSERT_TRUE(WaitFor([&] { return script.done(); }, 6000));
-        EXPECT_EQ(first.Form().FindPlan(), (SearchPlan { set.first, set.last, set.probeMs, {} }));
+        EXPECT_EQ(first.Form().FindPlan(), (work::SearchPlan { set.first, set.last, set.probeMs, {} }));
         // The line settings to try kept as well (the window's own test
         // ticks them).
-        SearchPlan withLines = first.Form().FindPlan();
+        work::SearchPlan withLines = first.Form().FindPlan();
         withLines.lines = set.lines;
         StoreSearchPlan(withLines);
     }
@@ -154,7 +154,7 @@ TEST(SearchOptionsKept, TheNextRunSearchesAsTheLastWasSet)
     next.Main().recall();
     EXPECT_EQ(next.Form().FindPlan(), set);
     DesktopApp demo('.');
-    EXPECT_EQ(demo.Form().FindPlan(), SearchPlan {});
+    EXPECT_EQ(demo.Form().FindPlan(), work::SearchPlan {});
 }
 
 } // namespace

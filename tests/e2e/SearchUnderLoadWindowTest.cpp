@@ -10,8 +10,8 @@
 
 #include "ToolFixture.h"
 
-#include "app/SearchPlan.h"
 #include "integration/LoadedBus.h"
+#include "work/SearchPlan.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +38,7 @@ TEST_F(SearchUnderLoadWindowTest, EveryAddressIsProbedOnceInOrderAndEveryDetecto
     std::vector<int> everyAddress;
     for (int a = 1; a <= 247; ++a)
         everyAddress.push_back(a);
-    form().SetFindPlan({ 1, 247, kFastProbeMs, {} });
+    form().SetFindPlan({ 1, 247, work::kFastProbeMs, {} });
     for (int run = 1; run <= runs; ++run) {
         SCOPED_TRACE(run);
         const size_t before = bus.Probed().size();

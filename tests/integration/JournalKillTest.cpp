@@ -129,7 +129,7 @@ struct Tool {
     // until its panel is read (false when it was not).
     bool Find()
     {
-        SearchPlan plan;
+        work::SearchPlan plan;
         plan.last = 1;
         form->SetFindPlan(plan);
         form->ActFindExecute();

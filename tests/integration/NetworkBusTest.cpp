@@ -55,7 +55,7 @@ protected:
     // A fast search of addresses 1..3.
     void searchFirstThree()
     {
-        SearchPlan plan;
+        work::SearchPlan plan;
         plan.last = 3;
         plan.probeMs = 200;
         form->SetFindPlan(plan);

@@ -5,9 +5,9 @@
 
 #include "ZorSimProcess.h"
 
-#include "app/SearchPlan.h"
 #include "cli/ExitCode.h"
 #include "link/SerialPort.h"
+#include "work/SearchPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -194,11 +194,11 @@ TEST_F(ZorCli, FastScanOfTheWholeBusWithinTheWindowsTime)
     // it at 19200 baud (12.4 s), within the bound scripts/measure-fast-search.sh
     // holds the window's fast search to on a loaded machine.
     constexpr double kWindowsBoundS = 15.0;
-    SearchPlan plan;
-    plan.probeMs = kFastProbeMs;
+    work::SearchPlan plan;
+    plan.probeMs = work::kFastProbeMs;
     LineSettings bus;
     bus.baud = 19200;
-    const double planned = PlanMs(plan, bus) / 1000.0;
+    const double planned = work::PlanMs(plan, bus) / 1000.0;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(scan.err, m, std::regex("адреса 1\\.\\.247 за ([0-9.]+) с"))) << scan.err;
     EXPECT_GE(std::stod(m[1]), planned - 0.5) << scan.err;

@@ -265,9 +265,9 @@ protected:
     std::string Status() const { return form->StatBar.text(3); }
 
     // The bus overview's row of the detector at address, as the table shows it.
-    RowTexts RowOf(uint8_t address) const
+    work::RowTexts RowOf(uint8_t address) const
     {
-        for (const OverviewRow& row : form->Overview.Rows())
+        for (const work::OverviewRow& row : form->Overview.Rows())
             if (row.address == address)
                 return form->Overview.Texts(row, ',');
         ADD_FAILURE() << "no row for " << address;

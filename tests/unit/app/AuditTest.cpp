@@ -85,7 +85,7 @@ TEST_F(Audit, TheOverviewGoesOnPastADetectorThatRefusesItsRead)
     SearchUpTo(7);
     form->ActOverviewExecute();
     loop.advance(10000);
-    ASSERT_EQ(RowOf(5).mark, RowMark::None);
+    ASSERT_EQ(RowOf(5).mark, work::RowMark::None);
     bus.detector(3).exceptionOnFunction(FnReadHolding, 6);
     sent.clear();
     loop.advance(10000);
@@ -171,7 +171,7 @@ TEST_F(Audit, TheOverviewGoesOnAfterTheLineSettings)
     SearchUpTo(5);
     form->ActOverviewExecute();
     loop.advance(5000);
-    ASSERT_EQ(RowOf(3).mark, RowMark::None);
+    ASSERT_EQ(RowOf(3).mark, work::RowMark::None);
     // Flow control: a setting the detectors do not hear.
     LineDialog([](ports::CommConfig& c) {
         c.Flags = ports::StreamProtocolFlags(c.Flags, ports::TStreamProtocol::spXonXoff, false);
@@ -181,8 +181,8 @@ TEST_F(Audit, TheOverviewGoesOnAfterTheLineSettings)
 
     EXPECT_EQ(form->BtOverview.action(), &form->ActOverviewStop);
     EXPECT_FALSE(sent.empty());
-    EXPECT_NE(RowOf(3).mark, RowMark::Silent);
-    EXPECT_NE(RowOf(5).mark, RowMark::Silent);
+    EXPECT_NE(RowOf(3).mark, work::RowMark::Silent);
+    EXPECT_NE(RowOf(5).mark, work::RowMark::Silent);
 }
 
 // A detector that answers 700 to 950 ms after each request, in the overview
@@ -201,7 +201,7 @@ TEST_F(Audit, TheOverviewHearsASlowDetector)
     int silent = 0;
     for (int i = 0; i < 50; ++i) {
         loop.advance(500);
-        silent += RowOf(5).mark == RowMark::Silent;
+        silent += RowOf(5).mark == work::RowMark::Silent;
     }
     EXPECT_EQ(silent, 0);
     const bus::LinkFigures& f = form->Exchange().Figures(5);

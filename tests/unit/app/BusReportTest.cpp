@@ -58,7 +58,7 @@ protected:
         r.uid = "c0ffee00-0000-4000-8000-" + std::to_string(100'000'000'000 + ++colleagues_);
         ASSERT_EQ(store->KeepCompany({ { colleagues_, r } }, {}), 1);
     }
-    BusReport Build(const std::vector<OverviewRow>& overview = {})
+    BusReport Build(const std::vector<work::OverviewRow>& overview = {})
     {
         return BuildBusReport(devices, overview, store.get(), clock.now(), { 6, 4 });
     }
@@ -74,7 +74,7 @@ TEST_F(BusReportTest, RowsCarryTheSettingsAsReadByThePanelOrTheOverview)
     TDevice* kept = AddRead(3, 9400123);
     devices.create(1, ModelZor11, 9400001); // found, never read
     devices.create(5, ModelZor10, 7000555); // read by the overview only
-    OverviewRow row;
+    work::OverviewRow row;
     row.address = 5;
     row.model = ModelZor10;
     row.serial = 7000555;

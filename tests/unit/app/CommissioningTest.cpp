@@ -11,11 +11,11 @@
 #include "FactoryDevice.h"
 #include "JournalFixture.h"
 
-#include "app/CommissionProbe.h"
-#include "app/Commissioning.h"
 #include "config/Configuration.h"
 #include "journal/Operation.h"
 #include "sim/SimDetector.h"
+#include "work/CommissionProbe.h"
+#include "work/Commissioning.h"
 
 #include <algorithm>
 #include <iostream>
@@ -25,24 +25,24 @@ namespace {
 
 TEST(CommissionProbe, OneDetectorOnlyWhenEveryProbeHeardTheSameSerialCleanly)
 {
-    const ProbeHeard one { 9400011, 0, 0 };
-    const ProbeHeard none {};
+    const work::ProbeHeard one { 9400011, 0, 0 };
+    const work::ProbeHeard none {};
     const struct {
         const char* name;
-        std::vector<ProbeHeard> probes;
-        AtAddress what;
+        std::vector<work::ProbeHeard> probes;
+        work::AtAddress what;
         int32_t serial;
     } cases[] {
-        { "nobody", { none, none, none }, AtAddress::Nobody, 0 },
-        { "one, every time", { one, one, one }, AtAddress::One, 9400011 },
-        { "one, once", { none, one, none }, AtAddress::One, 9400011 },
-        { "two serials", { one, { 9400012, 0, 0 }, one }, AtAddress::Several, 0 },
-        { "garbled answers", { { std::nullopt, 9, 0 }, none, none }, AtAddress::Several, 0 },
-        { "an answer and a stray frame", { one, { 9400011, 0, 1 }, one }, AtAddress::Several, 0 },
+        { "nobody", { none, none, none }, work::AtAddress::Nobody, 0 },
+        { "one, every time", { one, one, one }, work::AtAddress::One, 9400011 },
+        { "one, once", { none, one, none }, work::AtAddress::One, 9400011 },
+        { "two serials", { one, { 9400012, 0, 0 }, one }, work::AtAddress::Several, 0 },
+        { "garbled answers", { { std::nullopt, 9, 0 }, none, none }, work::AtAddress::Several, 0 },
+        { "an answer and a stray frame", { one, { 9400011, 0, 1 }, one }, work::AtAddress::Several, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const AddressFinding f = JudgeProbes(c.probes);
+        const work::AddressFinding f = work::JudgeProbes(c.probes);
         EXPECT_EQ(f.what, c.what);
         EXPECT_EQ(f.serial, c.serial);
     }
@@ -53,16 +53,16 @@ TEST(CommissionProbe, TheNextFreeAddressSkipsTheTreeTheFactoryAndTheTaken)
     DeviceTable devices;
     devices.create(2, ModelZor11, 9400002);
     devices.create(3, ModelZor11, 9400003);
-    EXPECT_EQ(NextFreeAddress(devices, 1, 1, {}), 4);
-    EXPECT_EQ(NextFreeAddress(devices, 4, 1, {}), 1);
-    EXPECT_EQ(NextFreeAddress(devices, 1, 1, { 4, 5 }), 6);
+    EXPECT_EQ(work::NextFreeAddress(devices, 1, 1, {}), 4);
+    EXPECT_EQ(work::NextFreeAddress(devices, 4, 1, {}), 1);
+    EXPECT_EQ(work::NextFreeAddress(devices, 1, 1, { 4, 5 }), 6);
     for (int a = 1; a < DeviceTable::Size; ++a)
         if (!devices.at(a))
             devices.create(a, ModelZor11, 9400000 + a);
-    EXPECT_EQ(NextFreeAddress(devices, 1, 1, {}), std::nullopt);
-    EXPECT_EQ(Commissioning::FollowingTag("Котельная 9"), "Котельная 10");
-    EXPECT_EQ(Commissioning::FollowingTag("Цех"), "Цех");
-    EXPECT_EQ(Commissioning::FollowingTag(""), "");
+    EXPECT_EQ(work::NextFreeAddress(devices, 1, 1, {}), std::nullopt);
+    EXPECT_EQ(work::Commissioning::FollowingTag("Котельная 9"), "Котельная 10");
+    EXPECT_EQ(work::Commissioning::FollowingTag("Цех"), "Цех");
+    EXPECT_EQ(work::Commissioning::FollowingTag(""), "");
 }
 
 class CommissioningTest : public JournalFixture {
@@ -87,7 +87,7 @@ protected:
         bus.add(SimModel::Zor11, 4).serial(9400004);
         sent.clear();
     }
-    void Begin(Commissioning::Next next = {}) { c().Begin(kFactory, Template(), std::move(next)); }
+    void Begin(work::Commissioning::Next next = {}) { c().Begin(kFactory, Template(), std::move(next)); }
     // The template: a detector of the same model and gas with thresholds,
     // relays and blocking of its own.
     config::Configuration Template()
@@ -99,16 +99,17 @@ protected:
         d.Regs[RegOptions] |= OptBlock;
         return config::FromDevice(d, "2026-12-01 09:00:00 +01:00");
     }
-    Commissioning& c() { return form->Commission(); }
+    work::Commissioning& c() { return form->Commission(); }
     // Runs until the list has n rows or the flow has stopped.
     void RunUntilRows(size_t n, uint64_t boundMs = 60000)
     {
-        loop.advanceUntil([&] { return c().Rows().size() >= n || c().State() == Commissioning::Phase::Idle; }, boundMs);
+        loop.advanceUntil(
+            [&] { return c().Rows().size() >= n || c().State() == work::Commissioning::Phase::Idle; }, boundMs);
     }
     // Runs until the flow has stopped.
     void RunUntilStopped()
     {
-        loop.advanceUntil([this] { return c().State() == Commissioning::Phase::Idle; }, 60000);
+        loop.advanceUntil([this] { return c().State() == work::Commissioning::Phase::Idle; }, 60000);
     }
     // The write chains that went out: each opens the permission once.
     size_t ChainsTo(uint8_t address) const
@@ -151,11 +152,11 @@ TEST_F(CommissioningTest, ThreeNewDetectorsOneAfterAnotherAreTakenWithoutAClick)
         SCOPED_TRACE(i);
         // Connected a while after the one before went in.
         loop.advance(4000);
-        ASSERT_EQ(c().State(), Commissioning::Phase::Waiting) << c().Status();
+        ASSERT_EQ(c().State(), work::Commissioning::Phase::Waiting) << c().Status();
         bus.add(SimModel::Zor11, kFactory).serial(static_cast<uint32_t>(serials[i]));
         RunUntilRows(static_cast<size_t>(i + 1));
         ASSERT_EQ(c().Rows().size(), static_cast<size_t>(i + 1)) << c().Status();
-        const CommissionedRow& row = c().Rows().back();
+        const work::CommissionedRow& row = c().Rows().back();
         EXPECT_EQ(row.result, "введён") << c().Status();
         EXPECT_EQ(row.address, expected[i]) << "past the tree, the factory and 4 that answers";
         EXPECT_EQ(row.serial, serials[i]);
@@ -163,8 +164,8 @@ TEST_F(CommissioningTest, ThreeNewDetectorsOneAfterAnotherAreTakenWithoutAClick)
         EXPECT_EQ(row.gas, "CH4");
         EXPECT_EQ(row.tag, "Насосная " + std::to_string(i + 1));
         EXPECT_EQ(c().NextOne().tag, "Насосная " + std::to_string(i + 2));
-        EXPECT_EQ(c().State(), Commissioning::Phase::Waiting) << "the next one is waited for";
-        EXPECT_EQ(c().StatusTone(), Commissioning::Tone::Done);
+        EXPECT_EQ(c().State(), work::Commissioning::Phase::Waiting) << "the next one is waited for";
+        EXPECT_EQ(c().StatusTone(), work::Commissioning::Tone::Done);
         // The detector itself holds the template's settings at its new address.
         SimDetector& d = bus.detector(expected[i]);
         EXPECT_EQ(d.holding(RegLimit1), 30);
@@ -179,7 +180,7 @@ TEST_F(CommissioningTest, ThreeNewDetectorsOneAfterAnotherAreTakenWithoutAClick)
     }
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown.front().text;
     c().Stop();
-    EXPECT_EQ(c().State(), Commissioning::Phase::Idle);
+    EXPECT_EQ(c().State(), work::Commissioning::Phase::Idle);
     const size_t frames = sent.size();
     loop.advance(10000);
     EXPECT_EQ(sent.size(), frames) << "nothing probed once stopped";
@@ -273,7 +274,7 @@ TEST_F(CommissioningTest, TwoDetectorsAtTheFactoryAddressAreSaidAndNothingIsWrit
     ASSERT_TRUE(c().FindNew());
     RunUntilStopped();
     EXPECT_NE(c().Status().find("отвечают два прибора или более"), std::string::npos) << c().Status();
-    EXPECT_EQ(c().StatusTone(), Commissioning::Tone::Failed);
+    EXPECT_EQ(c().StatusTone(), work::Commissioning::Tone::Failed);
     EXPECT_FALSE(c().Taken());
     EXPECT_TRUE(WritesSent().empty());
     // One of them disconnected: the other is taken.
@@ -290,11 +291,11 @@ TEST_F(CommissioningTest, NobodyAtTheFactoryAddressIsWaitedForUntilStop)
     Begin({});
     ASSERT_TRUE(c().FindNew());
     loop.advance(20000);
-    EXPECT_EQ(c().State(), Commissioning::Phase::Waiting);
+    EXPECT_EQ(c().State(), work::Commissioning::Phase::Waiting);
     EXPECT_NE(c().Status().find("Ожидание нового прибора по адресу 1"), std::string::npos) << c().Status();
     EXPECT_TRUE(WritesSent().empty());
     c().Stop();
-    EXPECT_EQ(c().State(), Commissioning::Phase::Idle);
+    EXPECT_EQ(c().State(), work::Commissioning::Phase::Idle);
 }
 
 // "Стоп" while a detector is being written finishes it first: it is not
@@ -305,7 +306,7 @@ TEST_F(CommissioningTest, StopDuringADetectorsTurnFinishesItFirst)
     Begin({});
     ASSERT_TRUE(c().FindNew());
     bus.add(SimModel::Zor11, kFactory).serial(9400011);
-    loop.advanceUntil([this] { return c().State() == Commissioning::Phase::WritingParams; }, 30000);
+    loop.advanceUntil([this] { return c().State() == work::Commissioning::Phase::WritingParams; }, 30000);
     ASSERT_TRUE(c().Busy()) << c().Status();
     c().Stop();
     EXPECT_TRUE(c().Stopping());
@@ -327,7 +328,7 @@ TEST_F(CommissioningTest, ATemplateOfAnotherGasIsRefusedAndTheDetectorStays)
     RunUntilStopped();
     ASSERT_EQ(c().Rows().size(), 1u);
     EXPECT_EQ(c().Rows()[0].result.rfind("шаблон не подходит: ", 0), 0u) << c().Rows()[0].result;
-    EXPECT_EQ(c().StatusTone(), Commissioning::Tone::Failed);
+    EXPECT_EQ(c().StatusTone(), work::Commissioning::Tone::Failed);
     EXPECT_TRUE(WritesSent().empty());
     EXPECT_NE(bus.find(kFactory), nullptr);
     EXPECT_EQ(DeviceNode(kFactory), nullptr) << "it leaves the tree, to be disconnected";
@@ -389,8 +390,8 @@ TEST_F(CommissioningTest, ANewDetectorThatFallsSilentBeforeItIsReadEndsItsTurn)
     SimDetector& d = bus.add(SimModel::Zor11, kFactory).serial(9400011);
     Begin({});
     ASSERT_TRUE(c().FindNew());
-    loop.advanceUntil([this] { return c().State() == Commissioning::Phase::Reading; }, 30000);
-    ASSERT_EQ(c().State(), Commissioning::Phase::Reading) << c().Status();
+    loop.advanceUntil([this] { return c().State() == work::Commissioning::Phase::Reading; }, 30000);
+    ASSERT_EQ(c().State(), work::Commissioning::Phase::Reading) << c().Status();
     d.silent();
     RunUntilStopped();
     ASSERT_EQ(c().Rows().size(), 1u);
@@ -415,7 +416,7 @@ TEST_F(CommissioningTest, ASecondDetectorConnectedAfterTheProbesStopsTheWritesAt
         const char* result;
         bool templateWritten;
     } cases[] {
-        { "while it is read", [this](const Frame&) { return c().State() == Commissioning::Phase::Reading; },
+        { "while it is read", [this](const Frame&) { return c().State() == work::Commissioning::Phase::Reading; },
             "по адресу 1 отвечают несколько приборов; не записан", false },
         { "between the template and the address", [&](const Frame& f) { return f == templateClosed; },
             "по адресу 1 отвечают несколько приборов; адрес не записан", true },

@@ -5,8 +5,8 @@
 #include "AppFixture.h"
 
 #include "OnWindows.h"
-#include "app/SearchPlan.h"
 #include "sim/SimDetector.h"
+#include "work/SearchPlan.h"
 
 #include <filesystem>
 #include <fstream>
@@ -30,17 +30,17 @@ TEST(SearchPlan, TheShortestProbeAndTheFastPollingFollowTheLine)
         { LineSettings { .baud = 9600, .parity = ParityKind::Odd, .stopBits = StopBitsKind::One }, 35, 5 },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ShortestProbeMs(c.line), c.shortestMs) << c.line.baud;
-        EXPECT_EQ(FastPollingMs(c.line), c.pollingMs) << c.line.baud;
+        EXPECT_EQ(work::ShortestProbeMs(c.line), c.shortestMs) << c.line.baud;
+        EXPECT_EQ(work::FastPollingMs(c.line), c.pollingMs) << c.line.baud;
     }
 }
 
 TEST(SearchPlan, BoundsKeepAddressesOnTheBusAndProbesLongEnough)
 {
     const LineSettings line { .baud = 19200, .parity = ParityKind::Even, .stopBits = StopBitsKind::One };
-    EXPECT_EQ(Bounded({ 0, 255, 0, {} }, line), (SearchPlan { 1, 247, 0, {} }));
-    EXPECT_EQ(Bounded({ 30, 20, 5, {} }, line), (SearchPlan { 30, 30, 25, {} }));
-    EXPECT_EQ(Bounded({ 1, 247, 50, {} }, line), (SearchPlan { 1, 247, 50, {} }));
+    EXPECT_EQ(work::Bounded({ 0, 255, 0, {} }, line), (work::SearchPlan { 1, 247, 0, {} }));
+    EXPECT_EQ(work::Bounded({ 30, 20, 5, {} }, line), (work::SearchPlan { 30, 30, 25, {} }));
+    EXPECT_EQ(work::Bounded({ 1, 247, 50, {} }, line), (work::SearchPlan { 1, 247, 50, {} }));
 }
 
 // How long a plan runs: the standard search's 272.8 s, a fast one's 12.4 s,
@@ -48,11 +48,11 @@ TEST(SearchPlan, BoundsKeepAddressesOnTheBusAndProbesLongEnough)
 TEST(SearchPlan, ItsDurationCountsEveryStepAtEverySetting)
 {
     const LineSettings bus { .baud = 19200, .parity = ParityKind::Even, .stopBits = StopBitsKind::One };
-    EXPECT_EQ(PlanMs({}, bus), 272800u);
-    EXPECT_EQ(PlanMs({ 1, 247, kFastProbeMs, {} }, bus), 12400u);
-    SearchPlan sweep { 1, 10, kFastProbeMs, {} };
-    sweep.lines = LineChoices({ 1200, 19200 }, { TParity::pNone }, { TStopBits::sb1 });
-    EXPECT_EQ(PlanMs(sweep, bus), 11u * 169 + 11u * 50);
+    EXPECT_EQ(work::PlanMs({}, bus), 272800u);
+    EXPECT_EQ(work::PlanMs({ 1, 247, work::kFastProbeMs, {} }, bus), 12400u);
+    work::SearchPlan sweep { 1, 10, work::kFastProbeMs, {} };
+    sweep.lines = work::LineChoices({ 1200, 19200 }, { TParity::pNone }, { TStopBits::sb1 });
+    EXPECT_EQ(work::PlanMs(sweep, bus), 11u * 169 + 11u * 50);
 }
 
 class FastSearchTest : public AppFixture {
@@ -75,7 +75,7 @@ TEST_F(FastSearchTest, AtTheShortestStepEveryDetectorIsFound)
     for (uint8_t a : { 1, 2, 3, 4 })
         bus.add(SimModel::Zor10, a).serial(6000000 + a);
     MakeForm();
-    const uint32_t shortest = ShortestProbeMs(form->Line().Link().Line());
+    const uint32_t shortest = work::ShortestProbeMs(form->Line().Link().Line());
     for (uint32_t phase = 0; phase < 25; phase += 5) {
         SCOPED_TRACE(phase);
         loop.advance(phase + 1000);
@@ -112,11 +112,11 @@ TEST_F(FastSearchTest, AFastSearchFindsEveryDetectorOnceInSeconds)
     for (const auto& [address, serial] : detectors)
         bus.add(serial < 9000000 ? SimModel::Zor10 : SimModel::Zor11, static_cast<uint8_t>(address)).serial(serial);
     MakeForm();
-    form->SetFindPlan({ 1, 247, kFastProbeMs, {} });
+    form->SetFindPlan({ 1, 247, work::kFastProbeMs, {} });
     form->ActFindExecute();
     EXPECT_EQ(form->Line().Link().PollingDelay(), 5);
     loop.advanceUntil([this] { return !form->Finding(); }, 30000);
-    EXPECT_EQ(loop.now(), 248u * kFastProbeMs);
+    EXPECT_EQ(loop.now(), 248u * work::kFastProbeMs);
     EXPECT_EQ(sent.size(), 247u);
     EXPECT_EQ(Found(), detectors);
     EXPECT_EQ(form->RxCount(), 4);
@@ -124,7 +124,7 @@ TEST_F(FastSearchTest, AFastSearchFindsEveryDetectorOnceInSeconds)
     EXPECT_TRUE(form->Log.Text().ends_with("Поиск окончен\r\n"));
 
     form->ActFindExecute();
-    loop.advance(10 * kFastProbeMs);
+    loop.advance(10 * work::kFastProbeMs);
     form->ActStopExecute();
     EXPECT_EQ(form->Line().Link().PollingDelay(), 500);
 }
@@ -141,7 +141,7 @@ TEST_F(FastSearchTest, LateAnswersAreAddedUnderTheirOwnAddressOrDropped)
     bus.add(SimModel::Zor10, 8).serial(6000008);
     bus.add(SimModel::Zor10, 10).serial(6000010).turnaround(70);
     MakeForm();
-    form->SetFindPlan({ 1, 12, kFastProbeMs, {} });
+    form->SetFindPlan({ 1, 12, work::kFastProbeMs, {} });
     form->ActFindExecute();
     loop.advanceUntil([this] { return !form->Finding(); }, 5000);
     EXPECT_EQ(Found(), (std::map<int, int32_t> { { 5, 6000005 }, { 7, 6000007 }, { 8, 6000008 }, { 10, 6000010 } }));
@@ -174,8 +174,9 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsFindsAMovedDetectorAndSwitchesTo
     bus.add(SimModel::Zor10, 9).serial(6000009).version(204).line(115200, ParityKind::None, StopBitsKind::Two);
     bus.add(SimModel::Zor10, 3).serial(6000003).line(115200, ParityKind::None, StopBitsKind::Two);
     MakeForm();
-    SearchPlan plan { 1, 10, kFastProbeMs, {} };
-    plan.lines = LineChoices(SweepRates(), { TParity::pEven, TParity::pNone }, { TStopBits::sb1, TStopBits::sb2 });
+    work::SearchPlan plan { 1, 10, work::kFastProbeMs, {} };
+    plan.lines
+        = work::LineChoices(work::SweepRates(), { TParity::pEven, TParity::pNone }, { TStopBits::sb1, TStopBits::sb2 });
     ASSERT_EQ(plan.lines.size(), 32u);
     form->SetFindPlan(plan);
     dialogs.answers = { forms::Answer::Yes };
@@ -183,7 +184,7 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsFindsAMovedDetectorAndSwitchesTo
     loop.advanceUntil(
         [this] { return form->StatBar.text(3).find("115200 / 8-None-2, адрес 3") != std::string::npos; }, 60000);
     EXPECT_EQ(Status(), "Поиск: 115200 / 8-None-2, адрес 3, найдено 0");
-    loop.advance(2 * kFastProbeMs);
+    loop.advance(2 * work::kFastProbeMs);
     EXPECT_EQ(Status(), "Поиск: 115200 / 8-None-2, адрес 5, найдено 1");
     loop.advanceUntil([this] { return !form->Finding(); }, 60000);
 
@@ -213,8 +214,8 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsKeepsTheBusSettingsUnlessTold)
 {
     bus.add(SimModel::Zor10, 2).serial(6000002).line(9600);
     MakeForm();
-    SearchPlan plan { 1, 3, kFastProbeMs, {} };
-    plan.lines = LineChoices({ 9600, 19200, 38400 }, { TParity::pEven }, { TStopBits::sb1 });
+    work::SearchPlan plan { 1, 3, work::kFastProbeMs, {} };
+    plan.lines = work::LineChoices({ 9600, 19200, 38400 }, { TParity::pEven }, { TStopBits::sb1 });
     form->SetFindPlan(plan);
     dialogs.answers = { forms::Answer::No };
     form->ActFindExecute();
@@ -226,7 +227,7 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsKeepsTheBusSettingsUnlessTold)
 
     dialogs.answers = { forms::Answer::No };
     form->ActFindExecute();
-    loop.advance(6 * kFastProbeMs);
+    loop.advance(6 * work::kFastProbeMs);
     form->ActStopExecute();
     EXPECT_FALSE(form->Finding());
     EXPECT_EQ(wire.masterSettings().baud, 19200u);
@@ -262,8 +263,8 @@ TEST(FastProbe, TheDefaultStepFollowsTheAdaptersLatencyTimer)
             "программы ставит её адаптерам FTDI) поиск быстрее." },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FastProbeMs(bus, c.latencyMs), c.probeMs) << c.latencyMs.value_or(-1);
-        EXPECT_EQ(FastProbeReason(bus, c.latencyMs), c.reason) << c.latencyMs.value_or(-1);
+        EXPECT_EQ(work::FastProbeMs(bus, c.latencyMs), c.probeMs) << c.latencyMs.value_or(-1);
+        EXPECT_EQ(work::FastProbeReason(bus, c.latencyMs), c.reason) << c.latencyMs.value_or(-1);
     }
 }
 
@@ -273,9 +274,9 @@ TEST_F(FastSearchTest, TheOptionsWindowIsToldTheAdaptersLatencyTimer)
 {
     if (kOnWindows)
         GTEST_SKIP() << "Windows keeps the latency timer in the FTDI driver's registry keys, not in /sys";
-    struct Edit final : SearchOptionsDialog {
+    struct Edit final : work::SearchOptionsDialog {
         std::optional<int> latency;
-        bool edit(SearchPlan&, const LineSettings&, std::optional<int> latencyMs) override
+        bool edit(work::SearchPlan&, const LineSettings&, std::optional<int> latencyMs) override
         {
             latency = latencyMs;
             return false;
@@ -301,13 +302,13 @@ TEST_F(FastSearchTest, TheOptionsWindowIsToldTheAdaptersLatencyTimer)
 // and logged; it is not offered while a search runs.
 TEST_F(FastSearchTest, TheOptionsWindowsPlanIsBoundedAndNotEditedDuringASearch)
 {
-    struct Edit final : SearchOptionsDialog {
+    struct Edit final : work::SearchOptionsDialog {
         int shown = 0;
         uint32_t shortest = 0;
-        bool edit(SearchPlan& plan, const LineSettings& bus, std::optional<int>) override
+        bool edit(work::SearchPlan& plan, const LineSettings& bus, std::optional<int>) override
         {
             ++shown;
-            shortest = ShortestProbeMs(bus);
+            shortest = work::ShortestProbeMs(bus);
             plan = { 40, 30, 1, {} };
             return true;
         }
@@ -315,7 +316,7 @@ TEST_F(FastSearchTest, TheOptionsWindowsPlanIsBoundedAndNotEditedDuringASearch)
     MakeForm();
     form->FindOptionsClick(dialog);
     EXPECT_EQ(dialog.shortest, 25u);
-    EXPECT_EQ(form->FindPlan(), (SearchPlan { 40, 40, 25, {} }));
+    EXPECT_EQ(form->FindPlan(), (work::SearchPlan { 40, 40, 25, {} }));
     EXPECT_TRUE(form->Log.Text().ends_with("Параметры поиска: адреса 40..40, 25 мс на адрес\r\n"));
     form->ActFindExecute();
     form->FindOptionsClick(dialog);
@@ -331,8 +332,8 @@ TEST_F(FastSearchTest, ASweepCountsDetectorsOnceAndEndsCleanlyHoweverItEnds)
     bus.add(SimModel::Zor10, 4).serial(6000004);
     bus.add(SimModel::Zor10, 9).serial(6000009);
     MakeForm();
-    SearchPlan plan { 1, 10, kFastProbeMs, {} };
-    plan.lines = LineChoices({ 19200, 115200 }, { TParity::pEven }, { TStopBits::sb1 });
+    work::SearchPlan plan { 1, 10, work::kFastProbeMs, {} };
+    plan.lines = work::LineChoices({ 19200, 115200 }, { TParity::pEven }, { TStopBits::sb1 });
     form->SetFindPlan(plan);
     form->ActFindExecute();
     loop.advanceUntil([this] { return form->StatBar.text(3).find("115200") != std::string::npos; }, 5000);
@@ -373,8 +374,8 @@ TEST_F(FastSearchTest, TwoDetectorsAtOneAddressAreNeverMixed)
     bus.add(SimModel::Zor10, 6).serial(6000006).line(9600);
     bus.add(SimModel::Zor10, 6).serial(6000106).line(38400);
     MakeForm();
-    SearchPlan plan { 5, 7, kFastProbeMs, {} };
-    plan.lines = LineChoices({ 9600, 38400 }, { TParity::pEven }, { TStopBits::sb1 });
+    work::SearchPlan plan { 5, 7, work::kFastProbeMs, {} };
+    plan.lines = work::LineChoices({ 9600, 38400 }, { TParity::pEven }, { TStopBits::sb1 });
     form->SetFindPlan(plan);
     dialogs.answers = { forms::Answer::No };
     form->ActFindExecute();

@@ -11,7 +11,7 @@
 namespace zor::test {
 namespace {
 
-using Stage = FunctionTest::Stage;
+using Stage = work::FunctionTest::Stage;
 
 // The window's function test against a simulated "ZOR-12" for carbon
 // monoxide (thresholds 20 and 100 млн-1, 90 % of a step after 10 s) whose
@@ -78,7 +78,7 @@ TEST_P(FunctionTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
     const GasRun& run = GetParam();
     SimDetector& d = Open();
     ASSERT_TRUE(form->ActFunctionTestExecute());
-    FunctionTest& t = form->Test();
+    work::FunctionTest& t = form->Test();
     ASSERT_EQ(t.State(), Stage::Ready) << form->FunctionTestProblem();
     EXPECT_EQ(t.Plan().applied, 150);
     EXPECT_EQ(t.Plan().gasClass, GasClass::Toxic);
@@ -172,9 +172,9 @@ class FunctionTestClasses : public testing::TestWithParam<ClassCase> { };
 TEST_P(FunctionTestClasses, TheGasDecidesTheAlarmTime)
 {
     const ClassCase& c = GetParam();
-    TestSubject subject { 3, {} };
+    work::TestSubject subject { 3, {} };
     subject.device.Regs[RegGas] = static_cast<uint16_t>(c.gas);
-    FunctionTest t;
+    work::FunctionTest t;
     ASSERT_EQ(t.Prepare(subject, { "П-1", c.conc, {}, false }, {}, ','), "");
     EXPECT_EQ(t.Plan().gasClass, c.expected) << Gases[c.gas].Name;
     EXPECT_EQ(t.PlanLines()[2], c.alarmLine);
@@ -269,12 +269,12 @@ class FunctionTestNotMeasuring : public testing::TestWithParam<uint16_t> { };
 
 TEST_P(FunctionTestNotMeasuring, ItsReadingsAreNoReadings)
 {
-    TestSubject subject { 3, {} };
+    work::TestSubject subject { 3, {} };
     subject.device.Serial = 6100123;
     subject.device.Regs[RegGas] = 24;
     subject.device.Regs[RegLimit1] = 20;
     subject.device.Regs[RegLimit2] = 100;
-    FunctionTest t;
+    work::FunctionTest t;
     ASSERT_EQ(t.Prepare(subject, { "П-1", "150 ppm", {}, false }, {}, ','), "");
     TDevice read = subject.device;
     read.Regs[RegState] = StateWorks;
@@ -328,7 +328,7 @@ TEST_F(FunctionTestTest, StartsOnlyFromAReadingOfCleanAirTakenJustNow)
     const auto conc = [&] { return form->DevList().at(3)->Regs[RegConc]; };
     ASSERT_TRUE(loop.advanceUntil([&] { return (state() & StateLimit2) != 0; }, 30000));
     ASSERT_TRUE(form->ActFunctionTestExecute());
-    FunctionTest& t = form->Test();
+    work::FunctionTest& t = form->Test();
     ASSERT_EQ(t.State(), Stage::Ready);
     loop.advance(2500);
     EXPECT_FALSE(form->FunctionTestStart());
@@ -387,7 +387,7 @@ TEST_F(FunctionTestTest, GasAppliedBeforeTheStartIsNotTimedFromThePress)
 {
     SimDetector& d = Open();
     ASSERT_TRUE(form->ActFunctionTestExecute());
-    FunctionTest& t = form->Test();
+    work::FunctionTest& t = form->Test();
     ASSERT_TRUE(loop.advanceUntil([&] { return form->FunctionTestStartProblem().empty(); }, 10000));
     d.silent(true);
     d.applyTestGas(150);
@@ -446,13 +446,13 @@ class FunctionTestStartFrom : public testing::TestWithParam<StartCase> { };
 TEST_P(FunctionTestStartFrom, TheReadingJustTakenInCleanAir)
 {
     const StartCase& c = GetParam();
-    TestSubject subject { 3, {} };
+    work::TestSubject subject { 3, {} };
     subject.device.Serial = 6100123;
     subject.device.Regs[RegGas] = static_cast<uint16_t>(c.gas);
     subject.device.Regs[RegZeroZone] = c.gas == GasOxygen ? 50 : 2;
     subject.device.Regs[RegLimit1] = c.gas == GasOxygen ? 1800 : 20;
     subject.device.Regs[RegLimit2] = c.gas == GasOxygen ? 2300 : 100;
-    FunctionTest t;
+    work::FunctionTest t;
     ASSERT_EQ(t.Prepare(subject, { "П-1", c.conc, {}, false }, {}, ','), "");
     TDevice read = subject.device;
     read.Regs[RegConc] = c.reading;
@@ -492,7 +492,7 @@ TEST_F(FunctionTestTest, AnExpiredCylinderIsAskedAboutAndNamedInTheResult)
     SimDetector& d = Open();
     form->Journal().Settings.cylinderExpiry = journal::Date { 2026, 6, 1 };
     ASSERT_TRUE(form->ActFunctionTestExecute());
-    FunctionTest& t = form->Test();
+    work::FunctionTest& t = form->Test();
     loop.advance(2500);
     dialogs.shown.clear();
     EXPECT_FALSE(form->FunctionTestStart()) << "the default answer";
@@ -561,7 +561,7 @@ TEST_F(FunctionTestTest, OxygenIsJudgedDownwardAndRecoversUpward)
 {
     SimDetector& d = Open(bus.add(SimModel::Zor12, 3).gas(GasOxygen).responseTime(10000), "15,0 %об.");
     ASSERT_TRUE(form->ActFunctionTestExecute());
-    FunctionTest& t = form->Test();
+    work::FunctionTest& t = form->Test();
     ASSERT_EQ(t.Plan().gasClass, GasClass::Oxygen);
     ASSERT_TRUE(StartWhenClean());
     ASSERT_TRUE(RunGas(d, 1500));

@@ -7,8 +7,8 @@
 
 #include "AppFixture.h"
 
-#include "app/SearchPlan.h"
 #include "sim/SimDetector.h"
+#include "work/SearchPlan.h"
 
 namespace zor::test {
 namespace {
@@ -33,7 +33,7 @@ TEST_P(LateSearch, EveryAddressIsProbedOnceAndEveryDetectorFound)
     for (int a : detectors)
         bus.add(SimModel::Zor10, static_cast<uint8_t>(a)).serial(6000000 + a);
     MakeForm();
-    form->SetFindPlan({ 1, 10, kFastProbeMs, {} });
+    form->SetFindPlan({ 1, 10, work::kFastProbeMs, {} });
     form->ActFindExecute();
     HoldBackPolling();
     loop.advanceUntil([&] { return !form->Finding(); }, 10000);

@@ -100,13 +100,13 @@ TEST_F(OverviewGiveWay, ADeadBusWhileReadingMarksTheRowsSilent)
     form->ActRenewExecute();
     form->ActOverviewExecute();
     loop.advance(10000);
-    ASSERT_EQ(RowOf(5).mark, RowMark::None);
+    ASSERT_EQ(RowOf(5).mark, work::RowMark::None);
     bus.detector(3).silent(true);
     bus.detector(5).silent(true);
     loop.advance(30000);
     EXPECT_TRUE(form->Panel.NoAnswer.on());
-    EXPECT_EQ(RowOf(5).mark, RowMark::Silent);
-    EXPECT_EQ(RowOf(3).mark, RowMark::Silent);
+    EXPECT_EQ(RowOf(5).mark, work::RowMark::Silent);
+    EXPECT_EQ(RowOf(3).mark, work::RowMark::Silent);
 }
 
 TEST_F(OverviewGiveWay, RowsOfALostPortAreNotShownAsLive)
@@ -116,12 +116,12 @@ TEST_F(OverviewGiveWay, RowsOfALostPortAreNotShownAsLive)
     SearchUpTo(5);
     form->ActOverviewExecute();
     loop.advance(5000);
-    ASSERT_EQ(RowOf(3).mark, RowMark::None);
+    ASSERT_EQ(RowOf(3).mark, work::RowMark::None);
     wire.unplug();
     loop.advance(1000);
     EXPECT_FALSE(form->Line().Link().Connected());
-    EXPECT_EQ(RowOf(3).mark, RowMark::Silent);
-    EXPECT_EQ(RowOf(5).mark, RowMark::Silent);
+    EXPECT_EQ(RowOf(3).mark, work::RowMark::Silent);
+    EXPECT_EQ(RowOf(5).mark, work::RowMark::Silent);
 }
 
 // Another detector answers at a row's address (a unit swapped on the bus):
@@ -133,14 +133,15 @@ TEST_F(OverviewGiveWay, AnotherDetectorAtARowsAddressIsSaidAndNotShownAsTheOne)
     SearchUpTo(5);
     form->ActOverviewExecute();
     loop.advance(5000);
-    ASSERT_FALSE(RowOf(5).cells[ColConc].empty());
+    ASSERT_FALSE(RowOf(5).cells[work::ColConc].empty());
     bus.detector(5).serial(6000777).gas(1).limits(2000, 4000);
     loop.advance(20000);
-    const RowTexts r5 = RowOf(5);
-    EXPECT_EQ(r5.mark, RowMark::Fault);
-    EXPECT_EQ(r5.cells[ColState].rfind("Другой прибор по адресу (зав. № 06000777)", 0), 0u) << r5.cells[ColState];
-    EXPECT_TRUE(r5.cells[ColConc].empty());
-    EXPECT_TRUE(r5.cells[ColLimit1].empty());
+    const work::RowTexts r5 = RowOf(5);
+    EXPECT_EQ(r5.mark, work::RowMark::Fault);
+    EXPECT_EQ(r5.cells[work::ColState].rfind("Другой прибор по адресу (зав. № 06000777)", 0), 0u)
+        << r5.cells[work::ColState];
+    EXPECT_TRUE(r5.cells[work::ColConc].empty());
+    EXPECT_TRUE(r5.cells[work::ColLimit1].empty());
 }
 
 // A command that waits for the read cycle's answer is not made to wait for
@@ -234,11 +235,11 @@ TEST_F(OverviewGiveWay, ItAsksAgainWhenALostPortIsBack)
     SearchUpTo(5);
     form->ActOverviewExecute();
     loop.advance(5000);
-    ASSERT_EQ(RowOf(3).mark, RowMark::None);
+    ASSERT_EQ(RowOf(3).mark, work::RowMark::None);
     wire.unplug();
     loop.advance(3000);
     ASSERT_FALSE(form->Line().Link().Connected());
-    ASSERT_EQ(RowOf(3).mark, RowMark::Silent);
+    ASSERT_EQ(RowOf(3).mark, work::RowMark::Silent);
     wire.plugIn();
     loop.advance(TFormMain::kRegainCheckMs);
     ASSERT_TRUE(form->Line().Link().Connected());
@@ -246,8 +247,8 @@ TEST_F(OverviewGiveWay, ItAsksAgainWhenALostPortIsBack)
     sent.clear();
     loop.advance(10000);
     EXPECT_GE(Turns(), 8) << "the overview still on, the port back, and not one turn in 10 s";
-    EXPECT_EQ(RowOf(3).mark, RowMark::None);
-    EXPECT_EQ(RowOf(5).mark, RowMark::None);
+    EXPECT_EQ(RowOf(3).mark, work::RowMark::None);
+    EXPECT_EQ(RowOf(5).mark, work::RowMark::None);
 }
 
 // A settings write fails (the detector refuses the first threshold); the

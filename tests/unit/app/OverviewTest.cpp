@@ -54,8 +54,8 @@ protected:
         return f == Read3(f[0], 0, 19) || f == Request(f[0], 4, { 0x01, 0x05, 0x00, 0x01 });
     }
     struct SilentRun {
-        RowMark mark7;
-        RowMark mark5;
+        work::RowMark mark7;
+        work::RowMark mark5;
         std::ptrdiff_t turns3;
         std::ptrdiff_t turns5;
     };
@@ -148,8 +148,8 @@ TEST(OverviewWire, TheReadCycleAndAWriteKeepTheirFramesAndTimesWithTheOverviewRu
         EXPECT_EQ(with.form->WriteOp(), woNone);
         // Every detector had its turns; the write shows in the row of 5.
         for (uint8_t address : { 3, 5, 7 })
-            EXPECT_FALSE(with.RowOf(address).cells[ColConc].empty()) << int(address);
-        EXPECT_EQ(with.RowOf(5).cells[ColLimit1], "15,0");
+            EXPECT_FALSE(with.RowOf(address).cells[work::ColConc].empty()) << int(address);
+        EXPECT_EQ(with.RowOf(5).cells[work::ColLimit1], "15,0");
     }
 }
 
@@ -165,22 +165,22 @@ TEST_F(OverviewTest, RowsShowWhatEachDetectorSaysAndMarkThresholdsAndFaults)
     form->ActOverviewExecute();
     loop.advance(60000);
 
-    const RowTexts r3 = RowOf(3), r5 = RowOf(5), r7 = RowOf(7);
-    EXPECT_EQ(r3.cells[ColModel], "ZOR-11");
-    EXPECT_EQ(r3.cells[ColGas], "CH4");
-    EXPECT_EQ(r3.cells[ColConc], "1,50 %об.");
-    EXPECT_EQ(r3.cells[ColState], "Превышен порог №1");
-    EXPECT_EQ(r3.mark, RowMark::Limit1);
-    EXPECT_EQ(r3.cells[ColLimit1], "1,00");
-    EXPECT_EQ(r5.cells[ColGas], "H2S");
-    EXPECT_EQ(r5.cells[ColConc], "70,0 млн-1");
-    EXPECT_EQ(r5.cells[ColState], "Превышен порог №2");
-    EXPECT_EQ(r5.mark, RowMark::Limit2);
-    EXPECT_EQ(r5.cells[ColRelays], "НР НЗ НР");
-    EXPECT_EQ(r7.cells[ColState], "Ошибка: Отсутствует датчик");
-    EXPECT_EQ(r7.mark, RowMark::Fault);
-    EXPECT_EQ(r7.cells[ColRelays], "НР НР");
-    EXPECT_FALSE(r7.cells[ColAnswered].empty());
+    const work::RowTexts r3 = RowOf(3), r5 = RowOf(5), r7 = RowOf(7);
+    EXPECT_EQ(r3.cells[work::ColModel], "ZOR-11");
+    EXPECT_EQ(r3.cells[work::ColGas], "CH4");
+    EXPECT_EQ(r3.cells[work::ColConc], "1,50 %об.");
+    EXPECT_EQ(r3.cells[work::ColState], "Превышен порог №1");
+    EXPECT_EQ(r3.mark, work::RowMark::Limit1);
+    EXPECT_EQ(r3.cells[work::ColLimit1], "1,00");
+    EXPECT_EQ(r5.cells[work::ColGas], "H2S");
+    EXPECT_EQ(r5.cells[work::ColConc], "70,0 млн-1");
+    EXPECT_EQ(r5.cells[work::ColState], "Превышен порог №2");
+    EXPECT_EQ(r5.mark, work::RowMark::Limit2);
+    EXPECT_EQ(r5.cells[work::ColRelays], "НР НЗ НР");
+    EXPECT_EQ(r7.cells[work::ColState], "Ошибка: Отсутствует датчик");
+    EXPECT_EQ(r7.mark, work::RowMark::Fault);
+    EXPECT_EQ(r7.cells[work::ColRelays], "НР НР");
+    EXPECT_FALSE(r7.cells[work::ColAnswered].empty());
     // Nothing of it reached the panel or the device records.
     EXPECT_TRUE(form->Panel.EditConc.text().empty());
     for (uint8_t address : { 3, 5, 7 })
@@ -204,13 +204,13 @@ TEST_F(OverviewTest, OneRequestAtATimeAndASilentDetectorIsMarkedAfterTwoTurns)
 
     bus.detector(5).silent(true);
     loop.advance(8000);
-    EXPECT_EQ(RowOf(5).mark, RowMark::Silent);
-    EXPECT_EQ(RowOf(5).cells[ColState].rfind("Нет ответа", 0), 0u) << RowOf(5).cells[ColState];
-    EXPECT_EQ(RowOf(3).mark, RowMark::None);
+    EXPECT_EQ(RowOf(5).mark, work::RowMark::Silent);
+    EXPECT_EQ(RowOf(5).cells[work::ColState].rfind("Нет ответа", 0), 0u) << RowOf(5).cells[work::ColState];
+    EXPECT_EQ(RowOf(3).mark, work::RowMark::None);
     bus.detector(5).silent(false);
     loop.advance(8000);
-    EXPECT_EQ(RowOf(5).mark, RowMark::None);
-    EXPECT_EQ(RowOf(5).cells[ColState], "Рабочий режим");
+    EXPECT_EQ(RowOf(5).mark, work::RowMark::None);
+    EXPECT_EQ(RowOf(5).cells[work::ColState], "Рабочий режим");
 }
 
 // The overview does not look on a grid of its own: it asks the moment it is
@@ -240,7 +240,7 @@ TEST_F(OverviewTest, ItAsksTheMomentItMayAndNotOnAGridOfItsOwn)
             if (wire[i].frame[0] != 5)
                 continue;
             ++silentTurns;
-            EXPECT_EQ(wire[i + 1].at - wire[i].at, OverviewTurns::kOtherWaitMs) << i;
+            EXPECT_EQ(wire[i + 1].at - wire[i].at, work::OverviewTurns::kOtherWaitMs) << i;
         }
         EXPECT_GE(silentTurns, 2);
     }
@@ -252,12 +252,12 @@ TEST(OverviewWire, ADetectorSilentWhileAnotherIsReadIsMarkedAndTheOthersKeepThei
         SCOPED_TRACE(phase);
         Scenario s;
         const Scenario::SilentRun run = s.SilentWhileReading(phase);
-        EXPECT_EQ(run.mark7, RowMark::Silent);
+        EXPECT_EQ(run.mark7, work::RowMark::Silent);
         // Detector 3 is read by the read cycle too: 10 cycles, and turns of
         // the overview besides.
         EXPECT_GT(run.turns3, 10);
         EXPECT_GE(run.turns5, 2);
-        EXPECT_EQ(run.mark5, RowMark::None);
+        EXPECT_EQ(run.mark5, work::RowMark::None);
     }
 }
 
@@ -326,7 +326,7 @@ TEST_F(OverviewTest, ItWaitsForASearchAndFollowsTheDetectorsItFinds)
     EXPECT_EQ(form->Overview.Rows().size(), 3u);
     loop.advance(6000);
     for (uint8_t address : { 3, 5, 7 })
-        EXPECT_FALSE(RowOf(address).cells[ColConc].empty()) << int(address);
+        EXPECT_FALSE(RowOf(address).cells[work::ColConc].empty()) << int(address);
 }
 
 } // namespace

@@ -117,7 +117,7 @@ const WireScenario kScenarios[] = {
         [](WireRun& r) {
             DetectorsAt3And5(r);
             r.MakeForm();
-            r.form->SetFindPlan({ 1, 247, kFastProbeMs, {} });
+            r.form->SetFindPlan({ 1, 247, work::kFastProbeMs, {} });
             r.SearchToEnd();
         } },
     { "SearchAcrossLineSettings",
@@ -125,8 +125,8 @@ const WireScenario kScenarios[] = {
             DetectorsAt3And5(r);
             r.bus.detector(5).line(9600);
             r.MakeForm();
-            SearchPlan plan { 1, 8, kFastProbeMs, {} };
-            plan.lines = LineChoices({ 9600, 19200 }, { TParity::pEven, TParity::pNone }, { TStopBits::sb1 });
+            work::SearchPlan plan { 1, 8, work::kFastProbeMs, {} };
+            plan.lines = work::LineChoices({ 9600, 19200 }, { TParity::pEven, TParity::pNone }, { TStopBits::sb1 });
             r.form->SetFindPlan(plan);
             r.dialogs.answers = { forms::Answer::No };
             r.SearchToEnd();

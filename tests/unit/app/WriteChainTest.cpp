@@ -6,11 +6,11 @@
 // each failure after the closing the open permission needs.
 
 #include "ScriptedDialogs.h"
-#include "SimulatedLine.h"
 #include "commands/SettingsWrite.h"
 #include "device/ExceptionText.h"
 #include "device/Registers.h"
 #include "device/Tables.h"
+#include "unit/work/SimulatedLine.h"
 
 #include <gtest/gtest.h>
 

@@ -52,7 +52,7 @@ protected:
     {
         form = test::MakeWindow(loop, wire, dialogs, windows, ports::PlatformPorts {});
         form->UsePort("COM1", "");
-        SearchPlan plan;
+        work::SearchPlan plan;
         plan.first = plan.last = address;
         form->SetFindPlan(plan);
         form->ActFindExecute();

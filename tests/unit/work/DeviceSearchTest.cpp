@@ -2,7 +2,7 @@
 // bus on the in-memory wire, the search answering for its own probes, and a
 // window that records what the search hands it.
 
-#include "app/DeviceSearch.h"
+#include "work/DeviceSearch.h"
 #include "SimulatedLine.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 namespace zor::test {
 namespace {
 
-class SearchSide final : public SearchWindow, public bus::Answerer {
+class SearchSide final : public work::SearchWindow, public bus::Answerer {
 public:
     explicit SearchSide(TVSModbusRTU& link)
         : link_(link)
@@ -35,7 +35,7 @@ public:
     void SetStatus(const std::string& text) override { status = text; }
     void SearchStarts() override { ++starts; }
     void AddDevice(uint8_t address, int32_t serial) override { added.emplace_back(address, serial); }
-    void EndSweep(const std::vector<FoundAt>& found, bool) override { swept = found.size(); }
+    void EndSweep(const std::vector<work::FoundAt>& found, bool) override { swept = found.size(); }
     // What the search leaves to the window.
     void Answer(const bus::BusRequest& r, const uint16_t*, int) override { left.push_back(r.address); }
     void Refused(const bus::BusRequest& r, uint8_t) override { left.push_back(r.address); }
@@ -54,7 +54,7 @@ class DeviceSearchTest : public SimulatedLine {
 protected:
     DeviceSearchTest()
     {
-        SearchPlan plan;
+        work::SearchPlan plan;
         plan.first = 1;
         plan.last = 10;
         search.SetFindPlan(plan);
@@ -65,8 +65,8 @@ protected:
     TWriteOp op = woNone;
     forms::Action ActFind { "Найти", "" }, ActStop { "Стоп", "" }, ActRenew { "Читать", "" };
     forms::ActionButton BtFind { &ActFind };
-    DeviceSearch search { loop, line, side, side, { ActFind, ActStop, BtFind, ActRenew, devices, log, "/nonexistent" },
-        op };
+    work::DeviceSearch search { loop, line, side, side,
+        { ActFind, ActStop, BtFind, ActRenew, devices, log, "/nonexistent" }, op };
 };
 
 TEST_F(DeviceSearchTest, EveryAddressIsProbedOnceAndEachDetectorFoundWithItsSerial)
@@ -79,7 +79,7 @@ TEST_F(DeviceSearchTest, EveryAddressIsProbedOnceAndEachDetectorFoundWithItsSeri
     EXPECT_EQ(side.starts, 1);
     // A step of the probe time-out and 100 ms for each address, and one
     // past the last.
-    loop.advance(11 * (DeviceSearch::kProbeTimeoutMs + 100) + 100);
+    loop.advance(11 * (work::DeviceSearch::kProbeTimeoutMs + 100) + 100);
     EXPECT_FALSE(search.Finding());
     EXPECT_EQ(side.added, (std::vector<std::pair<uint8_t, int32_t>> { { 2, 6100002 }, { 5, 6100005 } }));
     // A refusal is not a find: it is the window's, as the journal hears it.

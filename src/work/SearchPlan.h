@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace zor {
+namespace zor::work {
 
 // One set of line settings a search across line settings tries (eight
 // data bits always).
@@ -96,4 +96,4 @@ std::string LineCaption(const LineChoice& line);
 // адрес, настроек линии: 16".
 std::string PlanText(const SearchPlan& plan);
 
-} // namespace zor
+} // namespace zor::work

@@ -3,7 +3,7 @@
 // that decodes nothing; the reading answers for its own reads and chains
 // the cycle itself.
 
-#include "app/PeriodicReading.h"
+#include "work/PeriodicReading.h"
 #include "ScriptedDialogs.h"
 #include "SimulatedLine.h"
 #include "logs/ExchangeLog.h"
@@ -16,7 +16,7 @@
 namespace zor::test {
 namespace {
 
-class ReadingSide final : public ReadingWindow, public bus::Answerer {
+class ReadingSide final : public work::ReadingWindow, public bus::Answerer {
 public:
     forms::TreeNode* SelNode() const override { return node; }
     uint8_t SelAddr() const override { return 1; }
@@ -38,7 +38,7 @@ public:
     void Refused(const bus::BusRequest& r, uint8_t) override { others.push_back(r.function); }
 
     forms::TreeNode* node = nullptr;
-    PeriodicReading* reading = nullptr;
+    work::PeriodicReading* reading = nullptr;
     std::vector<uint8_t> asked;
     int handled = 0;
     std::vector<uint8_t> others;
@@ -66,7 +66,7 @@ protected:
     DevicePanel panel;
     logs::ExchangeLog log;
     logs::TrendRecorder trend;
-    PeriodicReading reading { loop, line, side, side,
+    work::PeriodicReading reading { loop, line, side, side,
         { ActRenew, ActReadStop, BtRead, panel, log, trend, dialogs, devices }, op };
 };
 

@@ -13,14 +13,14 @@
 // too, are its finds; one that comes after it stopped is the window's like
 // any read.
 
-#include "app/SearchOptions.h"
-#include "app/SearchPlan.h"
 #include "bus/BusMaster.h"
 #include "device/DeviceTable.h"
 #include "device/WriteOp.h"
 #include "forms/Controls.h"
 #include "logs/ExchangeLog.h"
 #include "runtime/EventLoop.h"
+#include "work/SearchOptions.h"
+#include "work/SearchPlan.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-namespace zor {
+namespace zor::work {
 
 // The tree's label of a detector: "#5 : 06100000".
 std::string NodeText(uint8_t address, int32_t serial);
@@ -139,4 +139,4 @@ private:
     std::unique_ptr<Timer> TimerFind_;
 };
 
-} // namespace zor
+} // namespace zor::work

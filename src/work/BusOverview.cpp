@@ -1,4 +1,4 @@
-#include "app/BusOverview.h"
+#include "work/BusOverview.h"
 
 #include "device/Device.h"
 #include "device/StateText.h"
@@ -11,7 +11,7 @@
 #include <chrono>
 #include <cmath>
 
-namespace zor {
+namespace zor::work {
 
 namespace {
 
@@ -215,4 +215,4 @@ void BusOverview::Changed() const
         observer_();
 }
 
-} // namespace zor
+} // namespace zor::work

@@ -7,19 +7,19 @@
 // asks the moment the line tells it may be free, and looks again when a wait
 // it must respect runs out; it never polls.
 
-#include "app/BusOverview.h"
-#include "app/PeriodicReading.h"
 #include "bus/BusMaster.h"
 #include "device/DeviceTable.h"
 #include "device/WriteOp.h"
 #include "forms/Controls.h"
 #include "forms/Dialogs.h"
 #include "runtime/EventLoop.h"
+#include "work/BusOverview.h"
+#include "work/PeriodicReading.h"
 
 #include <cstdint>
 #include <memory>
 
-namespace zor {
+namespace zor::work {
 
 // What the overview needs of the main window.
 class OverviewWindow {
@@ -92,4 +92,4 @@ private:
     std::unique_ptr<Timer> TimerOverview_;
 };
 
-} // namespace zor
+} // namespace zor::work

@@ -5,8 +5,8 @@
 
 #include "ScriptedDialogs.h"
 #include "SimulatedLine.h"
-#include "app/LinkLoss.h"
 #include "logs/ExchangeLog.h"
+#include "work/LinkLoss.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 namespace zor::test {
 namespace {
 
-class LossSide final : public LossWindow, public bus::Answerer {
+class LossSide final : public work::LossWindow, public bus::Answerer {
 public:
     explicit LossSide(bus::BusMaster& line)
         : line_(line)
@@ -61,7 +61,7 @@ protected:
     LossSide side { line };
     logs::ExchangeLog log;
     ScriptedDialogs dialogs;
-    LinkLoss loss { loop, line.Link(), side, log, dialogs, "/nonexistent" };
+    work::LinkLoss loss { loop, line.Link(), side, log, dialogs, "/nonexistent" };
 };
 
 TEST_F(LinkLossAloneTest, APulledAdapterIsToldOnceTriedAgainAndRestoredWhenADetectorAnswers)
@@ -80,12 +80,12 @@ TEST_F(LinkLossAloneTest, APulledAdapterIsToldOnceTriedAgainAndRestoredWhenADete
     EXPECT_EQ(side.status, "Порт COM1 потерян");
     EXPECT_NE(log.Text().find("Порт COM1 потерян: адаптер отключён или не отвечает."), std::string::npos);
     // Tried again every second, quietly, while it is away.
-    loop.advance(5 * LinkLoss::kRegainCheckMs);
+    loop.advance(5 * work::LinkLoss::kRegainCheckMs);
     EXPECT_EQ(side.said, "stop;");
     EXPECT_TRUE(dialogs.shown.empty());
 
     wire.plugIn();
-    loop.advance(LinkLoss::kRegainCheckMs);
+    loop.advance(work::LinkLoss::kRegainCheckMs);
     EXPECT_TRUE(line.Connected());
     EXPECT_TRUE(loss.Lost().empty());
     EXPECT_NE(log.Text().find("Порт COM1 снова открыт."), std::string::npos);
@@ -105,17 +105,17 @@ TEST_F(LinkLossAloneTest, APortThatFailsAgainRightAfterReopeningIsTriedLessOften
     // It opens, fails at once, opens again: the relapse is told once, and
     // the tries come at twice the interval each time.
     side.reading = false;
-    loop.advance(20 * LinkLoss::kRegainCheckMs);
+    loop.advance(20 * work::LinkLoss::kRegainCheckMs);
     const std::string text = log.Text();
     const std::string told = "Порт COM1 открывается, но обмен через него не идёт";
     ASSERT_NE(text.find(told), std::string::npos);
     EXPECT_EQ(text.find(told), text.rfind(told));
     const uint32_t opens = wire.masterOpens();
-    loop.advance(20 * LinkLoss::kRegainCheckMs);
+    loop.advance(20 * work::LinkLoss::kRegainCheckMs);
     EXPECT_LE(wire.masterOpens() - opens, 2u);
     // Healed: the next answer says so, and the tries are back at a second.
     wire.setFailing(false);
-    loop.advance(LinkLoss::kRegainLongestMs + 1000);
+    loop.advance(work::LinkLoss::kRegainLongestMs + 1000);
     ASSERT_TRUE(line.Connected());
     line.ReadGas(1, bus::Asker::Read, side);
     loop.advance(1000);

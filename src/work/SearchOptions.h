@@ -3,11 +3,11 @@
 // a fast search with its time per address, and the line settings to try in
 // turn. It edits the plan only when the technician confirms.
 
-#include "app/SearchPlan.h"
+#include "work/SearchPlan.h"
 
 #include <optional>
 
-namespace zor {
+namespace zor::work {
 
 class SearchOptionsDialog {
 public:
@@ -18,4 +18,4 @@ public:
     virtual bool edit(SearchPlan& plan, const LineSettings& bus, std::optional<int> latencyMs) = 0;
 };
 
-} // namespace zor
+} // namespace zor::work

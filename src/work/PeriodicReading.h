@@ -24,11 +24,11 @@
 #include <memory>
 #include <string>
 
-namespace zor {
-
-namespace logs {
+namespace zor::logs {
 class ExchangeLog;
 }
+
+namespace zor::work {
 
 // What automatic reading needs of the main window.
 class ReadingWindow {
@@ -137,4 +137,4 @@ private:
     bool silenceTold_ = false;
 };
 
-} // namespace zor
+} // namespace zor::work

@@ -1,10 +1,10 @@
-#include "app/SearchPlan.h"
+#include "work/SearchPlan.h"
 
 #include "device/Tables.h"
 
 #include <algorithm>
 
-namespace zor {
+namespace zor::work {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::string PlanText(const SearchPlan& plan)
     return text;
 }
 
-} // namespace zor
+} // namespace zor::work

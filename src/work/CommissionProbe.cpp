@@ -1,8 +1,8 @@
-#include "app/CommissionProbe.h"
+#include "work/CommissionProbe.h"
 
 #include <algorithm>
 
-namespace zor {
+namespace zor::work {
 
 AddressFinding JudgeProbes(const std::vector<ProbeHeard>& probes)
 {
@@ -32,4 +32,4 @@ std::optional<uint8_t> NextFreeAddress(
     return std::nullopt;
 }
 
-} // namespace zor
+} // namespace zor::work

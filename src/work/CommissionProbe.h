@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace zor {
+namespace zor::work {
 
 // One probe of the serial number: the serial number answered, if any, and
 // the bytes and frames the line brought that were no answer to it.
@@ -37,4 +37,4 @@ AddressFinding JudgeProbes(const std::vector<ProbeHeard>& probes);
 std::optional<uint8_t> NextFreeAddress(
     const DeviceTable& devices, uint8_t factory, uint8_t from, const std::set<uint8_t>& excluded);
 
-} // namespace zor
+} // namespace zor::work

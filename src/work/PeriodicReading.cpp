@@ -1,12 +1,12 @@
 // Automatic reading: every 2 s a cycle of two requests, the gas input
 // register and then the panel block, chained as the gas's answer comes.
 
-#include "app/PeriodicReading.h"
+#include "work/PeriodicReading.h"
 
 #include "device/Registers.h"
 #include "device/RequestTag.h"
 
-namespace zor {
+namespace zor::work {
 
 namespace {
 void EnableWriteButtons(DevicePanel& p, bool on)
@@ -174,4 +174,4 @@ void PeriodicReading::Lost()
     ActReadStopExecute();
 }
 
-} // namespace zor
+} // namespace zor::work

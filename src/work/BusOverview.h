@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zor {
+namespace zor::work {
 
 struct OverviewRow {
     uint8_t address = 0;
@@ -105,4 +105,4 @@ private:
     std::function<void()> observer_;
 };
 
-} // namespace zor
+} // namespace zor::work

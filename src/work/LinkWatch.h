@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace zor {
+namespace zor::work {
 
 struct LinkWatch {
     // Where the running programs are seen.
@@ -47,4 +47,4 @@ struct LinkWatch {
     std::string vanishedNode;
 };
 
-} // namespace zor
+} // namespace zor::work

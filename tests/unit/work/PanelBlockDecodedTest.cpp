@@ -2,7 +2,7 @@
 // subscribed, leaves out the one that unsubscribed, and stays whole when a
 // subscriber subscribes another while it is told.
 
-#include "app/PanelBlockDecoded.h"
+#include "work/PanelBlockDecoded.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 TEST(PanelBlockDecoded, SubscribersAreToldInTurnUntilTheyUnsubscribe)
 {
-    PanelBlockDecoded decoded;
+    work::PanelBlockDecoded decoded;
     std::string told;
     decoded.Subscribe([&](uint8_t a) { told += "journal " + std::to_string(a) + ";"; });
     const size_t trend = decoded.Subscribe([&](uint8_t a) { told += "trend " + std::to_string(a) + ";"; });

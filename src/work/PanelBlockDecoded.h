@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace zor {
+namespace zor::work {
 
 class PanelBlockDecoded {
 public:
@@ -45,4 +45,4 @@ private:
     std::vector<Handler> handlers_;
 };
 
-} // namespace zor
+} // namespace zor::work

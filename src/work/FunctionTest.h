@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace zor {
+namespace zor::work {
 
 // What the test needs of the detector: its values as last read.
 struct TestSubject {
@@ -138,4 +138,4 @@ private:
     bool gasBeforeStart_ = false;
 };
 
-} // namespace zor
+} // namespace zor::work

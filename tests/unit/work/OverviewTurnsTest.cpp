@@ -2,7 +2,7 @@
 // the simulated bus on the in-memory wire, the overview answering for its
 // own requests, and a reader that stands for the window's other requests.
 
-#include "app/OverviewTurns.h"
+#include "work/OverviewTurns.h"
 #include "ScriptedDialogs.h"
 #include "SimulatedLine.h"
 #include "logs/ExchangeLog.h"
@@ -16,7 +16,7 @@ namespace zor::test {
 namespace {
 
 // What the overview asks of the window: nothing runs but the overview.
-class IdleWindow final : public OverviewWindow, public ReadingWindow {
+class IdleWindow final : public work::OverviewWindow, public work::ReadingWindow {
 public:
     bool Finding() const override { return false; }
     bool Updating() const override { return false; }
@@ -56,9 +56,9 @@ protected:
         for (const uint8_t a : { 3, 5, 7 })
             devices.create(a, 11, 9400000 + a);
     }
-    const OverviewRow& Row(uint8_t address) const
+    const work::OverviewRow& Row(uint8_t address) const
     {
-        for (const OverviewRow& row : overview.Rows())
+        for (const work::OverviewRow& row : overview.Rows())
             if (row.address == address)
                 return row;
         throw std::out_of_range("no row");
@@ -74,12 +74,12 @@ protected:
     DevicePanel panel;
     logs::ExchangeLog log;
     logs::TrendRecorder trend;
-    PeriodicReading reading { loop, line, window, reader,
+    work::PeriodicReading reading { loop, line, window, reader,
         { ActRenew, ActReadStop, BtRead, panel, log, trend, dialogs, devices }, op };
     forms::Action ActOverview { "Обзор", "" }, ActOverviewStop { "Стоп", "" };
     forms::ActionButton BtOverview { &ActOverview };
-    BusOverview overview;
-    OverviewTurns turns { loop, line, window, reading,
+    work::BusOverview overview;
+    work::OverviewTurns turns { loop, line, window, reading,
         { ActOverview, ActOverviewStop, BtOverview, overview, devices, dialogs }, op };
 };
 
@@ -97,7 +97,7 @@ TEST_F(OverviewTurnsTest, ReadsEveryDetectorInTurnAndMarksTheSilentOne)
     EXPECT_EQ(Row(7).gas, 1);
     EXPECT_TRUE(Row(7).regs);
     EXPECT_FALSE(Row(5).gas);
-    EXPECT_GE(Row(5).missed, BusOverview::kSilentAfter);
+    EXPECT_GE(Row(5).missed, work::BusOverview::kSilentAfter);
     EXPECT_EQ(Row(3).missed, 0);
     // Its requests never answer the line for anyone else.
     EXPECT_FALSE(line.Answered());

@@ -1,4 +1,4 @@
-#include "app/FunctionTest.h"
+#include "work/FunctionTest.h"
 
 #include "commands/CylinderConc.h"
 #include "device/Registers.h"
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string_view>
 
-namespace zor {
+namespace zor::work {
 
 namespace {
 
@@ -352,4 +352,4 @@ journal::TestCurve FunctionTest::Curve() const
     return c;
 }
 
-} // namespace zor
+} // namespace zor::work

@@ -1,7 +1,7 @@
 // The device search: the probes, a step of TimerFind each, and the search
 // across line settings.
 
-#include "app/DeviceSearch.h"
+#include "work/DeviceSearch.h"
 
 #include "device/Device.h"
 #include "device/Registers.h"
@@ -9,7 +9,7 @@
 #include "journal/JournalRecord.h"
 #include "link/PortFacts.h"
 
-namespace zor {
+namespace zor::work {
 
 std::string NodeText(uint8_t address, int32_t serial)
 {
@@ -242,4 +242,4 @@ void DeviceSearch::ActStopExecute()
     }
 }
 
-} // namespace zor
+} // namespace zor::work

@@ -5,14 +5,14 @@
 // half-duplex line, and the overview's answer is never taken for the
 // other's.
 
-#include "app/OverviewTurns.h"
+#include "work/OverviewTurns.h"
 
 #include "device/Registers.h"
 
 #include <algorithm>
 #include <optional>
 
-namespace zor {
+namespace zor::work {
 
 namespace {
 // A margin for the link's polling, kept free before the next read tick.
@@ -171,4 +171,4 @@ void OverviewTurns::LinkLost()
     m_.overview.Unheard();
 }
 
-} // namespace zor
+} // namespace zor::work

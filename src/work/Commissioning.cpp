@@ -1,4 +1,4 @@
-#include "app/Commissioning.h"
+#include "work/Commissioning.h"
 
 #include "config/Compare.h"
 #include "config/RestorePlan.h"
@@ -9,7 +9,7 @@
 
 #include <cctype>
 
-namespace zor {
+namespace zor::work {
 
 namespace {
 
@@ -484,4 +484,4 @@ void Commissioning::Finish(const std::string& result, const std::string& status,
     WaitAgain(status + " ");
 }
 
-} // namespace zor
+} // namespace zor::work

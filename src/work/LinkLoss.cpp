@@ -1,6 +1,6 @@
 // The loss of the port and its return.
 
-#include "app/LinkLoss.h"
+#include "work/LinkLoss.h"
 
 #include "link/NetworkName.h"
 #include "link/PortFacts.h"
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace zor {
+namespace zor::work {
 
 namespace {
 
@@ -233,4 +233,4 @@ std::string LinkLoss::OpenFailureText() const
     return zor::OpenFailureText(f);
 }
 
-} // namespace zor
+} // namespace zor::work

@@ -16,12 +16,12 @@
 // the flow where it stands. Everything goes through the window's own
 // operations and its line; the window ticks it.
 
-#include "app/CommissionProbe.h"
 #include "bus/BusMaster.h"
 #include "config/Configuration.h"
 #include "device/DeviceTable.h"
 #include "journal/JournalStore.h"
 #include "runtime/EventLoop.h"
+#include "work/CommissionProbe.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-namespace zor {
+namespace zor::work {
 
 // What commissioning needs of the main window.
 class CommissionWindow {
@@ -236,4 +236,4 @@ private:
     Tone tone_ = Tone::Neutral;
 };
 
-} // namespace zor
+} // namespace zor::work

@@ -4,10 +4,10 @@
 // the log says so once. The next panel block from the device clears the
 // mark; the gas answer of a cycle alone does not.
 
-#include "app/PeriodicReading.h"
 #include "logs/ExchangeLog.h"
+#include "work/PeriodicReading.h"
 
-namespace zor {
+namespace zor::work {
 
 void PeriodicReading::CountCycle(bool missed)
 {
@@ -48,4 +48,4 @@ void PeriodicReading::AnswerCame(uint8_t address)
     m_.panel.NoAnswer.setOn(false);
 }
 
-} // namespace zor
+} // namespace zor::work

@@ -8,17 +8,17 @@
 // restored when something answers on it. It reaches the window through
 // LossWindow.
 
-#include "app/LinkWatch.h"
 #include "forms/Dialogs.h"
 #include "link/TVSModbusRTU.h"
 #include "logs/ExchangeLog.h"
 #include "ports/PortEvent.h"
 #include "runtime/EventLoop.h"
+#include "work/LinkWatch.h"
 
 #include <cstdint>
 #include <string>
 
-namespace zor {
+namespace zor::work {
 
 // What the loss of the port needs of the main window.
 class LossWindow {
@@ -94,4 +94,4 @@ private:
     LinkWatch w_;
 };
 
-} // namespace zor
+} // namespace zor::work

@@ -1,9 +1,9 @@
-#include "app/SelectedReads.h"
+#include "work/SelectedReads.h"
 
 #include "device/Device.h"
 #include "device/Registers.h"
 
-namespace zor {
+namespace zor::work {
 
 SelectedReads::SelectedReads(
     DeviceSearch& search, PeriodicReading& reading, ReadingWindow& window, CommandWindow& refusals)
@@ -41,4 +41,4 @@ void SelectedReads::Late(const bus::BusRequest& request, const uint16_t* values,
     search_.Found(request.address, SerialNumber(values[0], values[1]));
 }
 
-} // namespace zor
+} // namespace zor::work

@@ -7,14 +7,14 @@
 // answer, on time or late, finds its detector; otherwise the window shows
 // the read, automatic reading chains on and the overview has its turn.
 
-#include "app/DeviceSearch.h"
-#include "app/PeriodicReading.h"
 #include "bus/BusMaster.h"
 #include "commands/CommandHost.h"
+#include "work/DeviceSearch.h"
+#include "work/PeriodicReading.h"
 
 #include <cstdint>
 
-namespace zor {
+namespace zor::work {
 
 class SelectedReads final : public bus::Answerer {
 public:
@@ -37,4 +37,4 @@ private:
     CommandWindow& refusals_;
 };
 
-} // namespace zor
+} // namespace zor::work
