@@ -46,15 +46,15 @@ inline bool RunUntil(const std::function<bool()>& done, int ms)
 inline bool ReadFirstDetector(TFormMain& form, bool whole = false)
 {
     form.ActFindExecute();
-    if (!RunUntil([&] { return whole ? !form.Finding() : form.DevList().at(1) != nullptr; }, 10000)
+    if (!RunUntil([&] { return whole ? !form.Search().Finding() : form.DevList().at(1) != nullptr; }, 10000)
         || form.DevList().at(1) == nullptr) {
         std::fprintf(stderr, "no detector found at address 1\n");
         return false;
     }
-    if (form.Finding())
-        form.ActStopExecute();
+    if (form.Search().Finding())
+        form.Search().ActStopExecute();
     form.DevTreeMouseDown(MouseButton::Left, form.DevTree.roots().front()->children().front().get());
-    form.ActRenewExecute();
+    form.ReadCycle().ActRenewExecute();
     RunUntil([] { return false; }, 5000); // let the first cycles settle
     return true;
 }

@@ -46,13 +46,13 @@ int main(int argc, char** argv)
     tool.UsePort(pty, "Измерение");
     tool.Show();
     zor::TFormMain& form = tool.Form();
-    form.SetFindPlan({ 1, 247, zor::work::kFastProbeMs, {} });
+    form.Search().SetFindPlan({ 1, 247, zor::work::kFastProbeMs, {} });
 
     const double cpu0 = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
     form.ActFindExecute();
-    const bool ended = RunUntil([&] { return !form.Finding(); }, 60000);
+    const bool ended = RunUntil([&] { return !form.Search().Finding(); }, 60000);
     const double searchSeconds = static_cast<double>(wall.elapsed()) / 1000.0;
     const double searchCpu = CpuSeconds() - cpu0;
     const uint16_t pollingAfter = form.Line().Link().PollingDelay();
@@ -73,10 +73,11 @@ int main(int argc, char** argv)
 
     std::printf("fast search 1..247 at 19200, %u ms a probe: %.1f s wall (standard search: 272.8 s)\n",
         zor::work::kFastProbeMs, searchSeconds);
-    std::printf("  %d of 4 detectors found, %d answers, %d requests\n", found, form.RxCount(), form.TxCount());
+    std::printf("  %d of 4 detectors found, %d answers, %d requests\n", found, form.Line().Exchange().RxCount(),
+        form.Line().Exchange().TxCount());
     std::printf(
         "  processor during the search: %.3f s, %.1f%% of one core\n", searchCpu, searchCpu / searchSeconds * 100.0);
     std::printf("  after it (polling every %u ms): %.3f s in %.1f s, %.2f%% of one core\n", pollingAfter, idleCpu,
         idleSeconds, idleCpu / idleSeconds * 100.0);
-    return ended && searchSeconds <= 15.0 && found == 4 && form.RxCount() == 4 ? 0 : 1;
+    return ended && searchSeconds <= 15.0 && found == 4 && form.Line().Exchange().RxCount() == 4 ? 0 : 1;
 }

@@ -41,14 +41,14 @@ struct Span {
 
 Span Measure(const zor::TFormMain& form, int seconds)
 {
-    const int32_t tx0 = form.TxCount();
-    const int32_t rx0 = form.RxCount();
+    const int32_t tx0 = form.Line().Exchange().TxCount();
+    const int32_t rx0 = form.Line().Exchange().RxCount();
     const double cpu0 = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
     RunUntil([] { return false; }, seconds * 1000);
-    return { static_cast<double>(wall.elapsed()) / 1000.0, CpuSeconds() - cpu0, form.TxCount() - tx0,
-        form.RxCount() - rx0 };
+    return { static_cast<double>(wall.elapsed()) / 1000.0, CpuSeconds() - cpu0, form.Line().Exchange().TxCount() - tx0,
+        form.Line().Exchange().RxCount() - rx0 };
 }
 
 void Report(const char* what, const Span& s)

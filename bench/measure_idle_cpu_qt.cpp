@@ -37,13 +37,13 @@ int main(int argc, char** argv)
     zor::TFormMain& form = tool.Form();
     const bool overview = std::getenv("ZOR_OVERVIEW") != nullptr;
     if (overview)
-        form.SetFindPlan({ 1, 4, 50, {} });
+        form.Search().SetFindPlan({ 1, 4, 50, {} });
     if (!zor::bench::ReadFirstDetector(form, overview))
         return 2;
     if (overview)
-        form.ActOverviewExecute();
+        form.Turns().ActOverviewExecute();
 
-    const int32_t rx0 = form.RxCount();
+    const int32_t rx0 = form.Line().Exchange().RxCount();
     const double cpu0 = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -52,6 +52,6 @@ int main(int argc, char** argv)
     const double share = cpu / (static_cast<double>(wall.elapsed()) / 1000.0) * 100.0;
     std::printf("reading %s automatically%s for %.1f s: %.3f s of CPU, %.2f%% of one core; %d answers\n",
         form.Line().Link().PortName().c_str(), overview ? " with the overview" : "",
-        static_cast<double>(wall.elapsed()) / 1000.0, cpu, share, form.RxCount() - rx0);
+        static_cast<double>(wall.elapsed()) / 1000.0, cpu, share, form.Line().Exchange().RxCount() - rx0);
     return share < (overview ? 2.0 : 1.0) ? 0 : 1;
 }

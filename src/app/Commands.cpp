@@ -103,7 +103,7 @@ void TFormMain::N11Click()
     // Automatic reading stops for the LoRa window and stays stopped when it
     // closes: the button says so.
     if (BtRead.action() == &ActReadStop)
-        ActReadStopExecute();
+        reading_.ActReadStopExecute();
     else
         WaitReadIdle();
     ReadLoraBlock();

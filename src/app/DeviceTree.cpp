@@ -26,7 +26,7 @@ void TFormMain::DevTreeMouseDown(MouseButton button, forms::TreeNode* node)
 void TFormMain::DevTreeDblClick()
 {
     if (search_.Finding())
-        ActStopExecute();
+        search_.ActStopExecute();
     if (!SelNode_ || SelNode_->level() != 1 || SelNode_ != ClickNode_ || RefuseWhileWriting() || !LinkReady())
         return;
     CaptionSelected();

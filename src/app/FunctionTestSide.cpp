@@ -21,7 +21,7 @@ bool TFormMain::ActFunctionTestExecute()
     // the LoRa window is the technician's and goes on as it was.
     functionTestReads_ = !ReadingShown();
     if (functionTestReads_) {
-        ActRenewExecute();
+        reading_.ActRenewExecute();
         Log.Add("Проверка газом: автоматическое чтение включено на время проверки");
     }
     return true;
@@ -90,7 +90,7 @@ void TFormMain::FunctionTestClose(bool spanFollows)
         Log.Add("Проверка газом: автоматическое чтение остаётся включённым для градуировки");
         return;
     }
-    ActReadStopExecute();
+    reading_.ActReadStopExecute();
     Log.Add("Проверка газом: автоматическое чтение выключено");
 }
 

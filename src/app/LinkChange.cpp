@@ -35,15 +35,15 @@ void TFormMain::ReadOnNewLink(bool reading)
     if (!line_.Link().Connected() && !loss_.OpenLink()) {
         Log.Add(loss_.OpenFailureText());
         if (reading)
-            ActReadStopExecute();
+            reading_.ActReadStopExecute();
         if (overview)
-            ActOverviewStopExecute();
+            overview_.ActOverviewStopExecute();
         return;
     }
     if (reading) {
         // The cycle starts afresh with the new link, not at the old tick.
         reading_.Hold();
-        ActRenewExecute();
+        reading_.ActRenewExecute();
     }
     overview_.Turn();
 }
@@ -56,7 +56,7 @@ bool TFormMain::StopForLoss()
     functionTest_.Finish();
     const bool reading = ReadingShown();
     if (search_.Finding())
-        ActStopExecute();
+        search_.ActStopExecute();
     if (reading) {
         reading_.Lost();
         Panel.NoAnswer.setOn(true);
@@ -81,7 +81,7 @@ void TFormMain::PortBack(bool readAgain)
 {
     settingsWrite_.LinkBack();
     if (readAgain && SelNode_ && SelNode_->level() == 1)
-        ActRenewExecute();
+        reading_.ActRenewExecute();
     currentOutput_.LinkBack();
     // The overview goes on as well, once the line is free.
     line_.Freed();

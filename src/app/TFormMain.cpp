@@ -64,7 +64,7 @@ TFormMain::TFormMain(Platform platform)
     link.SetPollingDelay(500);
     link.SetInputTimeout(500);
     link.SetResponseTimeout(50);
-    link.SetOnPortLost([this](TVSCOM&) { PortLost(); });
+    link.SetOnPortLost([this](TVSCOM&) { loss_.PortLost(); });
 
     // The holder of the bus settings; its own port is never opened.
     ComPort.SetEnumPorts(ports::TEnumPorts::epFullPresent);
@@ -228,7 +228,7 @@ void TFormMain::ActFindExecute()
 void TFormMain::BtFindClick()
 {
     if (BtFind.action() == &ActStop)
-        ActStopExecute();
+        search_.ActStopExecute();
     else
         ActFindExecute();
 }
@@ -236,17 +236,17 @@ void TFormMain::BtFindClick()
 void TFormMain::BtOverviewClick()
 {
     if (BtOverview.action() == &ActOverview)
-        ActOverviewExecute();
+        overview_.ActOverviewExecute();
     else
-        ActOverviewStopExecute();
+        overview_.ActOverviewStopExecute();
 }
 
 void TFormMain::BtReadClick()
 {
     if (BtRead.action() == &ActReadStop)
-        ActReadStopExecute();
+        reading_.ActReadStopExecute();
     else
-        ActRenewExecute();
+        reading_.ActRenewExecute();
 }
 
 } // namespace zor

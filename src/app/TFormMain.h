@@ -120,25 +120,22 @@ public:
     // answer comes back.
     bus::BusMaster& Line() { return line_; }
     const bus::BusMaster& Line() const { return line_; }
-    // The request outstanding on the line, what came back and the figures
-    // of each detector's link since the last search.
-    const bus::BusExchange& Exchange() const { return line_.Exchange(); }
 
-    // ---- Search (DeviceSearch) ---------------------------------------------
+    // ---- What runs on the line: the view binds to their handlers ------------
+    // The search: its plan, options, timer and "Стоп"; "Найти" starts here.
+    work::DeviceSearch& Search() { return search_; }
+    const work::DeviceSearch& Search() const { return search_; }
     void ActFindExecute();
-    void TimerFindTimer() { search_.TimerFindTimer(); }
-    void ActStopExecute() { search_.ActStopExecute(); }
-    // The addresses and speed of the next searches; the standard search
-    // until the technician picks another.
-    const work::SearchPlan& FindPlan() const { return search_.FindPlan(); }
-    void SetFindPlan(const work::SearchPlan& plan) { search_.SetFindPlan(plan); }
     // The bus settings were switched to those a search found detectors at
     // (the view keeps them for the next run).
     std::function<void()> OnLineChosen;
-    // "Параметры поиска...": edits the plan; not while a search runs.
-    void FindOptionsClick(work::SearchOptionsDialog& dialog) { search_.FindOptionsClick(dialog); }
-    // What a search across line settings found, while it runs.
-    const std::vector<work::FoundAt>* SweepFound() const { return search_.SweepFound(); }
+    // Automatic reading: "Читать", "Стоп" and its timers.
+    work::PeriodicReading& ReadCycle() { return reading_; }
+    const work::PeriodicReading& ReadCycle() const { return reading_; }
+    // The bus overview's turns: "Обзор" and "Стоп".
+    work::OverviewTurns& Turns() { return overview_; }
+    // The port lost and back, and opening it for a command.
+    work::LinkLoss& Loss() { return loss_; }
 
     // ---- Tree --------------------------------------------------------------
     // node: the node whose icon or label lies under the press, null when the
@@ -147,18 +144,10 @@ public:
     void DevTreeDblClick();
     void RemoveDevice(uint8_t address, forms::TreeNode* node) override;
 
-    // ---- Periodic reading (PeriodicReading) ------------------------------------
-    void ActRenewExecute() { reading_.ActRenewExecute(); }
-    void TimerReadTimer() { reading_.TimerReadTimer(); }
-    void ActReadStopExecute() { reading_.ActReadStopExecute(); }
-    void TimerReadOnesTimer() { reading_.TimerReadOnesTimer(); }
-
     // ---- Bus overview (OverviewTurns) ---------------------------------------
     // "Обзор": reads the detectors of the tree in turn, giving way to
     // everything else on the line; "Стоп" ends it.
     void BtOverviewClick();
-    void ActOverviewExecute() { overview_.ActOverviewExecute(); }
-    void ActOverviewStopExecute() { overview_.ActOverviewStopExecute(); }
     // A double click on the row of the detector at address: selected and
     // read, as by a double click in the tree.
     void OverviewRowDblClick(uint8_t address);
@@ -227,20 +216,14 @@ public:
     std::string FunctionTestStartProblem() const { return functionTest_.StartProblem(loop_.tickCount()); }
     const std::string& FunctionTestProblem() const { return functionTestProblem_; }
 
-    // The detector's configuration (ConfigCommands).
-    void ActSaveConfigExecute() { config_.ActSaveConfigExecute(); }
-    void ActCompareFileExecute() { config_.ActCompareFileExecute(); }
-    void ActCompareJournalExecute() { config_.ActCompareJournalExecute(); }
-    void ActRestoreConfigExecute() { config_.ActRestoreConfigExecute(); }
+    // The detector's configuration (ConfigCommands): the view binds to its
+    // handlers.
     ConfigCommands& Config() { return config_; }
     // "Ввод в эксплуатацию..." (Commissioning; its side of the window in
     // CommissionSide.cpp).
     work::Commissioning& Commission() { return commission_; }
 
     // ---- The serial link: loss, regain, open errors, stale readings -----------------------------
-    // The link lost its port: it is closed; reading, search and a write in
-    // flight end at once; the technician is told which port.
-    void PortLost() { loss_.PortLost(); }
     // A serial port came or went (the hot-plug monitor): the port list is
     // rebuilt, the removal of the port the link holds is a loss, the return
     // of a lost port reopens it.
@@ -249,15 +232,10 @@ public:
         ComBox.WMDeviceChange(event.change);
         loss_.PortChanged(event);
     }
-    // For a command that needs the port: reopens a closed link, or tells why
-    // it cannot (message box and log) and returns false.
-    bool LinkReady() override { return loss_.LinkReady(); }
     // The port and line settings kept across runs, and taking them back at
     // start: an absent port is not chosen.
     LineMemory RememberedLine() const;
     void RecallLine(const LineMemory& line);
-    // How often a lost port is tried again while it is away.
-    static constexpr uint32_t kRegainCheckMs = work::LinkLoss::kRegainCheckMs;
 
     // ---- Models the view renders ------------------------------------------------------------
     forms::Action ActFind { "Найти", "Начать поиск приборов" };
@@ -305,24 +283,18 @@ public:
     const DeviceTable& DevList() const { return DevList_; }
     forms::TreeNode* SelNode() const override { return SelNode_; }
     forms::TreeNode* ClickNode() const { return ClickNode_; }
-    bool Finding() const override { return search_.Finding(); }
-    uint8_t FindAddr() const { return search_.FindAddr(); }
-    bool ReadBusy() const override { return reading_.ReadBusy(); }
     TWriteOp WriteOp() const { return WriteOp_; }
     bool Updating() const override { return Updating_; }
     bool LineChanged() const { return settingsWrite_.LineChanged(); }
-    int32_t TxCount() const { return line_.Exchange().TxCount(); }
-    int32_t RxCount() const { return line_.Exchange().RxCount(); }
     uint16_t SpanValue() const { return settingsWrite_.SpanValue(); }
-    Timer& TimerFind() { return search_.TimerFind(); }
-    Timer& TimerRead() { return reading_.TimerRead(); }
-    Timer& TimerReadOnes() { return reading_.TimerReadOnes(); }
     char Separator() const { return separator_; }
 
-    // The probe time-out, plus 100 ms, is the search step.
-    static constexpr uint32_t kProbeTimeoutMs = work::DeviceSearch::kProbeTimeoutMs;
-
 private:
+    bool Finding() const override { return search_.Finding(); }
+    bool ReadBusy() const override { return reading_.ReadBusy(); }
+    // For a command that needs the port: reopens a closed link, or tells why
+    // it cannot (message box and log) and returns false.
+    bool LinkReady() override { return loss_.LinkReady(); }
     // The function test's record, once it has its verdict.
     void RecordFunctionTest();
     // The bus address of the selected device, 0 without one.

@@ -39,7 +39,7 @@ void TellIdentity(const DifferencesView& view, std::ostream& err)
 
 int Backup(Session& session, const Options& options, Output& out)
 {
-    session.Form().ActSaveConfigExecute();
+    session.Form().Config().ActSaveConfigExecute();
     std::ifstream in(Utf8Path(options.file), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -59,7 +59,7 @@ int CompareWith(Session& session, Output& out, std::ostream& err)
         shown = view;
         return false;
     };
-    session.Form().ActCompareFileExecute();
+    session.Form().Config().ActCompareFileExecute();
     session.Form().Config().ShowDifferences = {};
     // The file not read was told as the window tells it.
     if (!shown)
@@ -96,7 +96,7 @@ int RestoreFrom(Session& session, const Options& options, std::ostream& err)
         return asked;
     };
     session.TakeRefusal();
-    form.ActRestoreConfigExecute();
+    form.Config().ActRestoreConfigExecute();
     form.Config().ShowDifferences = {};
     // Refused (another model, gas or unit, a value beyond the bounds) or
     // the file not read: told as the window tells it, and the status says

@@ -85,7 +85,7 @@ std::vector<uint8_t> Collisions(Session& session, std::ostream& err)
 {
     std::vector<uint8_t> collided;
     for (int a = 1; a < DeviceTable::Size; ++a)
-        if (session.Form().Exchange().Figures(static_cast<uint8_t>(a)).garbled > 0) {
+        if (session.Form().Line().Exchange().Figures(static_cast<uint8_t>(a)).garbled > 0) {
             collided.push_back(static_cast<uint8_t>(a));
             err << "zor-cli: по адресу " << a
                 << " отвечают два прибора или более (ответы искажены); оставьте на шине с этим адресом один прибор\n";

@@ -41,12 +41,12 @@ int RunRead(Session& session, const Options& options, Platform& platform, Output
     TFormMain& form = session.Form();
     session.onPanel = [&](uint8_t a) { out.AddBlock(Stamped(PanelRecord(form, a), platform.clock)); };
     out.AddBlock(Stamped(PanelRecord(form, address), platform.clock));
-    form.ActRenewExecute();
+    form.ReadCycle().ActRenewExecute();
     const uint64_t endMs = static_cast<uint64_t>(*options.watchSeconds) * 1000;
     const uint32_t start = platform.loop.tickCount();
     session.Wait([&] { return platform.stopped() || session.PortDown() || platform.loop.tickCount() - start >= endMs; },
         static_cast<uint32_t>(endMs));
-    form.ActReadStopExecute();
+    form.ReadCycle().ActReadStopExecute();
     session.onPanel = {};
     if (session.PortDown() || form.Panel.NoAnswer.on())
         return Silence(session, address, err);

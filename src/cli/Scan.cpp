@@ -24,7 +24,7 @@ int RunScan(Session& session, const Options& options, Output& out, std::ostream&
         err << "поиск: адрес " << static_cast<int>(address) << ", найдено " << count << end << std::flush;
     });
     const uint32_t tookMs = session.Loop().tickCount() - start;
-    const work::SearchPlan& ran = session.Form().FindPlan();
+    const work::SearchPlan& ran = session.Form().Search().FindPlan();
     err << "поиск: адреса " << static_cast<int>(ran.first) << ".." << static_cast<int>(ran.last) << " за "
         << FormatFixed(tookMs / 1000.0, 7, 1, '.') << " с, найдено " << found.size() << '\n';
     if (found.empty())
@@ -32,7 +32,7 @@ int RunScan(Session& session, const Options& options, Output& out, std::ostream&
     // Detectors sharing an address are not found; the others are listed,
     // and the status says the bus needs seeing to.
     const bool collided = !Collisions(session, err).empty();
-    const bool sweep = !session.Form().FindPlan().lines.empty();
+    const bool sweep = !session.Form().Search().FindPlan().lines.empty();
     for (const FoundDetector& detector : found) {
         // Across line settings the detectors answer at settings the bus is
         // not at: they are listed as found.

@@ -59,35 +59,35 @@ bool Session::Open(const LineMemory& line)
     // plugged in) is listed and chosen as --port does in the window.
     if (!IsNetworkName(line.port) && form_->ComPort.LinkName().empty())
         form_->UsePort(line.port, "");
-    return form_->LinkReady();
+    return form_->Loss().LinkReady();
 }
 
 std::vector<FoundDetector> Session::Search(
     work::SearchOptionsDialog& plan, const std::function<void(uint8_t, size_t)>& progress)
 {
-    form_->FindOptionsClick(plan);
+    form_->Search().FindOptionsClick(plan);
     form_->ActFindExecute();
     std::vector<work::FoundAt> swept;
     uint8_t told = 0;
-    const uint64_t bound = work::PlanMs(form_->FindPlan(), form_->Line().Link().Line()) + 5000;
+    const uint64_t bound = work::PlanMs(form_->Search().FindPlan(), form_->Line().Link().Line()) + 5000;
     const uint32_t start = loop_.tickCount();
-    while (form_->Finding() && loop_.tickCount() - start < bound) {
+    while (form_->Search().Finding() && loop_.tickCount() - start < bound) {
         loop_.processEvents();
-        if (stopped && stopped() && form_->Finding())
-            form_->ActStopExecute();
-        if (const std::vector<work::FoundAt>* found = form_->SweepFound())
+        if (stopped && stopped() && form_->Search().Finding())
+            form_->Search().ActStopExecute();
+        if (const std::vector<work::FoundAt>* found = form_->Search().SweepFound())
             swept = *found;
-        const uint8_t at = form_->FindAddr();
-        if (progress && form_->Finding() && at != told && at >= form_->FindPlan().first
-            && at <= form_->FindPlan().last) {
+        const uint8_t at = form_->Search().FindAddr();
+        if (progress && form_->Search().Finding() && at != told && at >= form_->Search().FindPlan().first
+            && at <= form_->Search().FindPlan().last) {
             told = at;
             progress(told, static_cast<size_t>(swept.empty() ? form_->DevList().count() : swept.size()));
         }
     }
-    if (form_->Finding())
-        form_->ActStopExecute();
+    if (form_->Search().Finding())
+        form_->Search().ActStopExecute();
     std::vector<FoundDetector> found;
-    if (!form_->FindPlan().lines.empty()) {
+    if (!form_->Search().FindPlan().lines.empty()) {
         for (const work::FoundAt& f : swept)
             found.push_back({ f.address, f.serial, f.line });
         return found;

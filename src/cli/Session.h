@@ -72,7 +72,7 @@ public:
 
     // The longest a single read (gas register, then panel block) may take:
     // two answers' time-outs and the polling that takes them in.
-    static constexpr uint32_t kReadBoundMs = 2 * (TFormMain::kProbeTimeoutMs + 500) + 500;
+    static constexpr uint32_t kReadBoundMs = 2 * (work::DeviceSearch::kProbeTimeoutMs + 500) + 500;
 
 private:
     void LogAdded(size_t lines);

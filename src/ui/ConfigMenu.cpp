@@ -24,18 +24,19 @@ void MainWindow::AddConfigMenu(QToolButton* button)
     const struct {
         const char* name;
         forms::Action* action;
-        void (TFormMain::*handler)();
+        void (ConfigCommands::*handler)();
     } items[] = {
-        { "ActSaveConfig", &form_.ActSaveConfig, &TFormMain::ActSaveConfigExecute },
-        { "ActCompareFile", &form_.ActCompareFile, &TFormMain::ActCompareFileExecute },
-        { "ActCompareJournal", &form_.ActCompareJournal, &TFormMain::ActCompareJournalExecute },
-        { "ActRestoreConfig", &form_.ActRestoreConfig, &TFormMain::ActRestoreConfigExecute },
+        { "ActSaveConfig", &form_.ActSaveConfig, &ConfigCommands::ActSaveConfigExecute },
+        { "ActCompareFile", &form_.ActCompareFile, &ConfigCommands::ActCompareFileExecute },
+        { "ActCompareJournal", &form_.ActCompareJournal, &ConfigCommands::ActCompareJournalExecute },
+        { "ActRestoreConfig", &form_.ActRestoreConfig, &ConfigCommands::ActRestoreConfigExecute },
     };
     for (const auto& [name, action, handler] : items) {
         QAction* item = menu->addAction(qs(action->caption()));
         item->setObjectName(name);
         item->setToolTip(qs(action->hint()));
-        connect(item, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (form_.*handler)(); }); });
+        connect(item, &QAction::triggered, this,
+            [this, handler] { Guarded([this, handler] { (form_.Config().*handler)(); }); });
     }
     button->setMenu(menu);
     button->setPopupMode(QToolButton::InstantPopup);

@@ -114,7 +114,7 @@ void MainWindow::recall()
 {
     remember_ = true;
     if (const std::optional<work::SearchPlan> plan = LoadSearchPlan())
-        form_.SetFindPlan(*plan);
+        form_.Search().SetFindPlan(*plan);
     const QByteArray place = LoadWindowPlace();
     if (!place.isEmpty())
         placeRecalled_ = restoreGeometry(place);
@@ -289,18 +289,19 @@ void MainWindow::AddSearchMenu(QToolButton* find)
     menu->setObjectName("MenuFind");
     QAction* options = menu->addAction("Параметры поиска...");
     options->setObjectName("ActFindOptions");
-    connect(menu, &QMenu::aboutToShow, options, [this, options] { options->setEnabled(!form_.Finding()); });
+    connect(menu, &QMenu::aboutToShow, options, [this, options] { options->setEnabled(!form_.Search().Finding()); });
     connect(options, &QAction::triggered, this, [this] {
         Guarded([this] {
             SearchOptionsWindow dialog(this);
-            form_.FindOptionsClick(dialog);
+            form_.Search().FindOptionsClick(dialog);
             if (remember_)
-                StoreSearchPlan(form_.FindPlan());
+                StoreSearchPlan(form_.Search().FindPlan());
         });
     });
     QAction* commission = menu->addAction("Ввод в эксплуатацию...");
     commission->setObjectName("ActCommission");
-    connect(menu, &QMenu::aboutToShow, commission, [this, commission] { commission->setEnabled(!form_.Finding()); });
+    connect(menu, &QMenu::aboutToShow, commission,
+        [this, commission] { commission->setEnabled(!form_.Search().Finding()); });
     connect(commission, &QAction::triggered, this, [this] {
         if (onCommission)
             Guarded(onCommission);

@@ -64,7 +64,7 @@ QVariant OverviewModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         // The cell in full, and how the link to the detector fares.
         std::string tip = form_.Overview.Texts(row, form_.Separator()).cells[static_cast<size_t>(index.column())];
-        const std::string link = bus::FiguresText(form_.Exchange().Figures(row.address));
+        const std::string link = bus::FiguresText(form_.Line().Exchange().Figures(row.address));
         if (!link.empty())
             tip += (tip.empty() ? "" : "\n") + std::string("Связь: ") + link;
         return qs(tip);

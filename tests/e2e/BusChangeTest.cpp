@@ -32,11 +32,11 @@ TEST_F(BusChangeTest, TheOldBusesValuesAreNeverWrittenToTheNewBusesDetector)
     // The panel is greyed as another device's, its "Записать" with it; the
     // command itself refuses too.
     EXPECT_FALSE(settings->isEnabled());
-    const int32_t tx = form().TxCount();
+    const int32_t tx = form().Line().Exchange().TxCount();
     Later([this] { form().ActWriteOptExecute(); });
     ASSERT_TRUE(WaitFor([&] { return !boxes.texts.empty(); }, 3000));
     EXPECT_EQ(boxes.texts[0], "Сначала прочитайте прибор!");
-    EXPECT_EQ(form().TxCount(), tx); // nothing went out to the other bus
+    EXPECT_EQ(form().Line().Exchange().TxCount(), tx); // nothing went out to the other bus
 }
 
 } // namespace

@@ -167,9 +167,9 @@ TEST_F(MainWindowTest, HintAndRefusalBoxes)
     DeviceTreeWidget* tree = app.Main().tree();
     QWidget* parameters = app.Main().panel()->section(1);
     const auto read = [&](uint8_t address) {
-        const int32_t rx = form().RxCount();
+        const int32_t rx = form().Line().Exchange().RxCount();
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->hitRect(deviceNode(address)).center());
-        return WaitFor([&] { return parameters->isEnabled() && form().RxCount() >= rx + 2; }, 5000);
+        return WaitFor([&] { return parameters->isEnabled() && form().Line().Exchange().RxCount() >= rx + 2; }, 5000);
     };
     const std::string hint = "Используйте ZOR Tool 1.6.0";
 
@@ -181,11 +181,11 @@ TEST_F(MainWindowTest, HintAndRefusalBoxes)
     EXPECT_EQ(boxes.texts, std::vector<std::string> { hint });
 
     press(deviceNode(2));
-    const int32_t tx = form().TxCount();
+    const int32_t tx = form().Line().Exchange().TxCount();
     click("BtClbConc");
     ASSERT_TRUE(WaitFor([&] { return boxes.texts.size() == 2; }, 2000));
     EXPECT_EQ(boxes.texts.back(), "Сначала прочитайте прибор!");
-    EXPECT_EQ(form().TxCount(), tx);
+    EXPECT_EQ(form().Line().Exchange().TxCount(), tx);
     EXPECT_FALSE(app.Conc().isVisible());
 
     ASSERT_TRUE(read(2));
@@ -219,12 +219,12 @@ TEST_F(MainWindowTest, ReadingFillsThePanelAndCountsTheExchange)
     EXPECT_TRUE(find<QToolButton>("BtClbConc")->isEnabled());
 
     // A second cycle: the counters grow and every answer is logged.
-    const int32_t tx = form().TxCount();
-    ASSERT_TRUE(WaitFor([&] { return form().RxCount() >= tx + 2; }, 5000));
+    const int32_t tx = form().Line().Exchange().TxCount();
+    ASSERT_TRUE(WaitFor([&] { return form().Line().Exchange().RxCount() >= tx + 2; }, 5000));
     click("BtRead");
     EXPECT_EQ(read->text(), "Читать");
-    EXPECT_EQ(StatusPanel(app.Main(), 1), QString("Tx: %1").arg(form().TxCount()));
-    EXPECT_EQ(StatusPanel(app.Main(), 2), QString("Rx: %1").arg(form().RxCount()));
+    EXPECT_EQ(StatusPanel(app.Main(), 1), QString("Tx: %1").arg(form().Line().Exchange().TxCount()));
+    EXPECT_EQ(StatusPanel(app.Main(), 2), QString("Rx: %1").arg(form().Line().Exchange().RxCount()));
     const QString log = app.Main().panel()->log()->toPlainText();
     EXPECT_TRUE(log.contains("Прибор:1  Функция:0x04  Регистр:0x0105 = 0x0005")) << log.toStdString();
     EXPECT_TRUE(log.contains("Прибор:1  Функция:0x03  Регистр:0x0003 = 0x04D2")) << log.toStdString();
@@ -238,10 +238,10 @@ TEST_F(MainWindowTest, ReadingFillsThePanelAndCountsTheExchange)
 TEST_F(MainWindowTest, ClosingDuringASearchStopsItFirst)
 {
     click("BtFind");
-    ASSERT_TRUE(form().Finding());
+    ASSERT_TRUE(form().Search().Finding());
     app.Main().close();
-    EXPECT_FALSE(form().Finding());
-    EXPECT_FALSE(form().TimerFind().enabled());
+    EXPECT_FALSE(form().Search().Finding());
+    EXPECT_FALSE(form().Search().TimerFind().enabled());
     EXPECT_TRUE(app.Main().panel()->log()->toPlainText().endsWith("Поиск окончен"));
 }
 

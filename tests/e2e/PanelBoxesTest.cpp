@@ -59,7 +59,7 @@ TEST_F(PanelBoxesTest, ARefusedAddressStillTypedIsNotWritten)
     addr->selectAll();
     QTest::keyClicks(addr, "300");
     ASSERT_EQ(addr->text(), "300");
-    const int32_t tx = form().TxCount();
+    const int32_t tx = form().Line().Exchange().TxCount();
     click("SpBtSetAddr");
     ASSERT_TRUE(WaitFor([&] { return told("Запись не начата"); }, 3000));
     EXPECT_EQ(boxes.texts.back(),
@@ -67,7 +67,7 @@ TEST_F(PanelBoxesTest, ARefusedAddressStillTypedIsNotWritten)
         "значение 1.");
     QTest::qWait(1000);
     EXPECT_FALSE(told("Параметры изменены!"));
-    EXPECT_EQ(form().TxCount(), tx) << "a frame went out";
+    EXPECT_EQ(form().Line().Exchange().TxCount(), tx) << "a frame went out";
     EXPECT_EQ(app.Bus()->detector(1).address(), 1);
     EXPECT_EQ(addr->value(), 1);
     EXPECT_EQ(form().Panel.SEditAddr.value(), 1);

@@ -46,7 +46,7 @@ TEST_F(LostPortTest, TheReadingStopsGreyedAndGoesOnWhenThePortIsBack)
     press(deviceNode(1));
     click("BtRead");
     ASSERT_TRUE(WaitFor([&] { return form().Panel.DevPanel.enabled() && section(0)->isEnabled(); }, 5000));
-    ASSERT_TRUE(WaitFor([&] { return form().ReadBusy(); }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return form().ReadCycle().ReadBusy(); }, 3000));
     far.pullOut();
 
     const std::string status = "Порт " + link + " потерян";
@@ -82,9 +82,9 @@ TEST_F(PortOpenTest, APortThatDoesNotOpenIsExplainedInABoxAndTheLog)
     EXPECT_EQ(boxes.positions.front(), app.Main().frameGeometry().center() - QPoint(150, 50));
     const QString log = app.Main().findChild<DevicePanelView*>("DevPanel")->log()->toPlainText();
     EXPECT_TRUE(log.contains(QString::fromStdString(text)));
-    EXPECT_FALSE(form().Finding());
+    EXPECT_FALSE(form().Search().Finding());
     EXPECT_EQ(find<QAbstractButton>("BtFind")->text(), "Найти");
-    EXPECT_EQ(form().TxCount(), 0);
+    EXPECT_EQ(form().Line().Exchange().TxCount(), 0);
 }
 
 // The settings dialog's choice is kept for the next run, which takes it

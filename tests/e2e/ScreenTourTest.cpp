@@ -158,8 +158,12 @@ TEST_F(ScreenTour, EveryWindow)
     app.Bus()->detector(1).setHolding(3, 423);
     press(1);
     click(&app.Main(), "BtRead");
-    ASSERT_TRUE(
-        WaitFor([&] { return app.Form().RxCount() >= app.Form().TxCount() - 1 && app.Form().TxCount() > 6; }, 6000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return app.Form().Line().Exchange().RxCount() >= app.Form().Line().Exchange().TxCount() - 1
+                && app.Form().Line().Exchange().TxCount() > 6;
+        },
+        6000));
     shoot("02-reading-zor10");
 
     // Another model: its firmware asks for a newer tool, once for this
@@ -256,7 +260,7 @@ TEST_F(ScreenTour, LostPort)
     press(1);
     click(&app.Main(), "BtRead");
     ASSERT_TRUE(WaitFor([&] { return !app.Form().Panel.EditConc.text().empty(); }, 6000));
-    ASSERT_TRUE(WaitFor([&] { return app.Form().ReadBusy(); }, 3000)); // the next cycle is out
+    ASSERT_TRUE(WaitFor([&] { return app.Form().ReadCycle().ReadBusy(); }, 3000)); // the next cycle is out
     far.pullOut();
     ASSERT_TRUE(WaitFor([&] { return !app.Form().Line().Link().Connected() && app.Form().Panel.NoAnswer.on(); }, 3000));
     shoot("10-lost-port");

@@ -58,12 +58,12 @@ TEST_F(SearchOptionsTest, TheWindowSetsTheRangeAndAFastStepAndTheSearchRunsOnThe
     Later([options] { options->trigger(); });
     ASSERT_TRUE(WaitFor([&] { return script.done(); }, 6000));
     EXPECT_TRUE(refusedEmptySweep);
-    EXPECT_EQ(form().FindPlan(), (work::SearchPlan { 1, 5, 60, {} }));
+    EXPECT_EQ(form().Search().FindPlan(), (work::SearchPlan { 1, 5, 60, {} }));
     EXPECT_TRUE(form().Log.Text().ends_with("Параметры поиска: адреса 1..5, 60 мс на адрес\r\n"));
 
     click("BtFind");
-    ASSERT_TRUE(WaitFor([&] { return !form().Finding(); }, 3000));
-    EXPECT_EQ(form().TxCount(), 5);
+    ASSERT_TRUE(WaitFor([&] { return !form().Search().Finding(); }, 3000));
+    EXPECT_EQ(form().Line().Exchange().TxCount(), 5);
     EXPECT_NE(deviceNode(1), nullptr);
     EXPECT_NE(deviceNode(2), nullptr);
     EXPECT_EQ(form().Line().Link().PollingDelay(), 500);
@@ -84,7 +84,7 @@ TEST_F(SearchOptionsTest, CancelKeepsThePlan)
         });
     Later([this] { app.Main().findChild<QAction*>("ActFindOptions")->trigger(); });
     ASSERT_TRUE(WaitFor([&] { return script.done(); }, 6000));
-    EXPECT_EQ(form().FindPlan(), work::SearchPlan {});
+    EXPECT_EQ(form().Search().FindPlan(), work::SearchPlan {});
 }
 
 // After a search across line settings, the offer comes in the real message
@@ -102,9 +102,10 @@ TEST(SearchAcrossLineSettings, TheOfferSwitchesTheBusWhenAccepted)
     boxes.answers = { "Да" };
     work::SearchPlan plan { 1, 3, 60, {} };
     plan.lines = work::LineChoices({ 19200, 9600 }, { TParity::pEven }, { TStopBits::sb1 });
-    app.Form().SetFindPlan(plan);
+    app.Form().Search().SetFindPlan(plan);
     app.Form().ActFindExecute();
-    ASSERT_TRUE(WaitFor([&] { return !app.Form().Finding() && !boxes.texts.empty(); }, 5000)) << app.Form().Log.Text();
+    ASSERT_TRUE(WaitFor([&] { return !app.Form().Search().Finding() && !boxes.texts.empty(); }, 5000))
+        << app.Form().Log.Text();
     EXPECT_EQ(boxes.texts[0].rfind("Больше всего приборов отвечает при настройках линии 9600 / 8-Even-1", 0), 0u)
         << boxes.texts[0];
     EXPECT_EQ(boxes.buttons[0], (QStringList { "Да", "Нет" }));
@@ -143,18 +144,18 @@ TEST(SearchOptionsKept, TheNextRunSearchesAsTheLastWasSet)
             });
         Later([&first] { first.Main().findChild<QAction*>("ActFindOptions")->trigger(); });
         ASSERT_TRUE(WaitFor([&] { return script.done(); }, 6000));
-        EXPECT_EQ(first.Form().FindPlan(), (work::SearchPlan { set.first, set.last, set.probeMs, {} }));
+        EXPECT_EQ(first.Form().Search().FindPlan(), (work::SearchPlan { set.first, set.last, set.probeMs, {} }));
         // The line settings to try kept as well (the window's own test
         // ticks them).
-        work::SearchPlan withLines = first.Form().FindPlan();
+        work::SearchPlan withLines = first.Form().Search().FindPlan();
         withLines.lines = set.lines;
         StoreSearchPlan(withLines);
     }
     DesktopApp next('.');
     next.Main().recall();
-    EXPECT_EQ(next.Form().FindPlan(), set);
+    EXPECT_EQ(next.Form().Search().FindPlan(), set);
     DesktopApp demo('.');
-    EXPECT_EQ(demo.Form().FindPlan(), work::SearchPlan {});
+    EXPECT_EQ(demo.Form().Search().FindPlan(), work::SearchPlan {});
 }
 
 } // namespace

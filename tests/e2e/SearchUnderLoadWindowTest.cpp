@@ -38,14 +38,14 @@ TEST_F(SearchUnderLoadWindowTest, EveryAddressIsProbedOnceInOrderAndEveryDetecto
     std::vector<int> everyAddress;
     for (int a = 1; a <= 247; ++a)
         everyAddress.push_back(a);
-    form().SetFindPlan({ 1, 247, work::kFastProbeMs, {} });
+    form().Search().SetFindPlan({ 1, 247, work::kFastProbeMs, {} });
     for (int run = 1; run <= runs; ++run) {
         SCOPED_TRACE(run);
         const size_t before = bus.Probed().size();
         {
             const test::CoreLoad load;
             click("BtFind");
-            ASSERT_TRUE(WaitFor([&] { return !form().Finding(); }, 60000));
+            ASSERT_TRUE(WaitFor([&] { return !form().Search().Finding(); }, 60000));
         }
         const std::vector<int> heard = bus.Probed();
         const std::vector<int> probed(heard.begin() + static_cast<std::ptrdiff_t>(before), heard.end());
@@ -56,7 +56,8 @@ TEST_F(SearchUnderLoadWindowTest, EveryAddressIsProbedOnceInOrderAndEveryDetecto
         std::sort(sorted.begin(), sorted.end());
         sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
         std::printf("window run %d: %zu probes heard, %zu addresses, %d of %zu detectors found, Tx %d Rx %d\n", run,
-            probed.size(), sorted.size(), found, std::size(test::kLoadedAddresses), form().TxCount(), form().RxCount());
+            probed.size(), sorted.size(), found, std::size(test::kLoadedAddresses), form().Line().Exchange().TxCount(),
+            form().Line().Exchange().RxCount());
         EXPECT_EQ(probed, everyAddress);
         EXPECT_EQ(found, static_cast<int>(std::size(test::kLoadedAddresses))) << form().Log.Text();
     }

@@ -254,7 +254,7 @@ protected:
         click("BtFind");
         ASSERT_TRUE(WaitFor([&] { return deviceNode(upTo) != nullptr; }, 6000));
         click("BtFind");
-        ASSERT_FALSE(form().Finding());
+        ASSERT_FALSE(form().Search().Finding());
     }
 
     // Found, pressed and read as a double click reads it.

@@ -34,7 +34,7 @@ TEST_F(WindowsTest, LoraWindowOpensModallyAndWritesTheKeys)
 {
     searchUpTo(1);
     LoraWindow& lora = app.Lora();
-    const int32_t tx = form().TxCount();
+    const int32_t tx = form().Line().Exchange().TxCount();
     Script script(
         {
             { [&] { return lora.isVisible(); },
@@ -61,7 +61,7 @@ TEST_F(WindowsTest, LoraWindowOpensModallyAndWritesTheKeys)
         << form().StatBar.text(3);
     EXPECT_FALSE(lora.isVisible());
     // The read, the two key blocks and the restart command.
-    EXPECT_EQ(form().TxCount(), tx + 4);
+    EXPECT_EQ(form().Line().Exchange().TxCount(), tx + 4);
     EXPECT_EQ(form().StatBar.text(3), "Успешно!");
     EXPECT_TRUE(boxes.texts.empty());
 }
@@ -267,7 +267,7 @@ TEST_F(WindowsTest, ButtonBarIsReachedByTabAndItsKeys)
         QTest::keySequence(&app.Main(), p.key);
         QObject::disconnect(c);
         EXPECT_EQ(pressed, 1) << p.button;
-        if (form().Finding())
+        if (form().Search().Finding())
             click("BtFind");
     }
     // A key does nothing while its button is disabled.

@@ -131,14 +131,14 @@ struct Tool {
     {
         work::SearchPlan plan;
         plan.last = 1;
-        form->SetFindPlan(plan);
+        form->Search().SetFindPlan(plan);
         form->ActFindExecute();
-        return loop.waitUntil([&] { return !form->Finding(); }, kToolWaitMs) && form->DevList().at(1);
+        return loop.waitUntil([&] { return !form->Search().Finding(); }, kToolWaitMs) && form->DevList().at(1);
     }
     bool Read()
     {
         form->DevTreeMouseDown(MouseButton::Left, form->DevTree.roots().front()->children().front().get());
-        form->ActRenewExecute();
+        form->ReadCycle().ActRenewExecute();
         return loop.waitUntil(
             [&] { return form->Panel.DevPanel.enabled() && !form->Panel.OtherDevice.on(); }, kToolWaitMs);
     }
@@ -163,8 +163,8 @@ struct Tool {
         _exit(4);
     TFormMain& form = *tool.form;
     PollLoop& loop = tool.loop;
-    form.ActReadStopExecute();
-    loop.waitUntil([&] { return !form.ReadBusy(); }, kToolWaitMs);
+    form.ReadCycle().ActReadStopExecute();
+    loop.waitUntil([&] { return !form.ReadCycle().ReadBusy(); }, kToolWaitMs);
     const double l1 = form.Panel.EditLimit1.value(), l2 = form.Panel.EditLimit2.value();
     form.Panel.EditLimit1.setValue(l1 + (l2 - l1) / 3);
     form.Panel.EditLimit2.setValue(l2 + (l2 - l1) / 3);

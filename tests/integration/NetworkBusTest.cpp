@@ -58,14 +58,14 @@ protected:
         work::SearchPlan plan;
         plan.last = 3;
         plan.probeMs = 200;
-        form->SetFindPlan(plan);
+        form->Search().SetFindPlan(plan);
         form->ActFindExecute();
-        EXPECT_TRUE(waitFor([&] { return !form->Finding(); }));
+        EXPECT_TRUE(waitFor([&] { return !form->Search().Finding(); }));
     }
     void selectAndRead()
     {
         form->DevTreeMouseDown(MouseButton::Left, form->DevTree.roots().front()->children().front().get());
-        form->ActRenewExecute();
+        form->ReadCycle().ActRenewExecute();
         ASSERT_TRUE(waitFor([&] { return form->Panel.DevPanel.enabled() && !form->Panel.NoAnswer.on(); }));
     }
     // The search of addresses 1..3, a read cycle and a settings write; the
@@ -77,8 +77,8 @@ protected:
         if (form->DevList().at(1) == nullptr)
             return {};
         selectAndRead();
-        form->ActReadStopExecute();
-        EXPECT_TRUE(waitFor([&] { return !form->ReadBusy(); }));
+        form->ReadCycle().ActReadStopExecute();
+        EXPECT_TRUE(waitFor([&] { return !form->ReadCycle().ReadBusy(); }));
         form->ActWriteOptExecute();
         EXPECT_TRUE(waitFor([&] { return !dialogs.shown.empty(); }));
         form->FormClose();
@@ -125,9 +125,9 @@ TEST_F(NetworkBus, AServerGoneMidReadIsALostPortThatComesBackWithIt)
     start(kGateway);
     form->ActFindExecute();
     ASSERT_TRUE(waitFor([&] { return form->DevList().at(1) != nullptr; }));
-    form->ActStopExecute();
+    form->Search().ActStopExecute();
     selectAndRead();
-    ASSERT_TRUE(waitFor([&] { return form->ReadBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return form->ReadCycle().ReadBusy(); }));
     const std::string name = far->path();
     EXPECT_EQ(far->stop(), 0);
 
@@ -147,8 +147,8 @@ TEST_F(NetworkBus, AServerGoneMidReadIsALostPortThatComesBackWithIt)
     ASSERT_TRUE(waitFor([&] { return form->Line().Link().Connected(); }));
     EXPECT_TRUE(logged("Порт " + name + " снова открыт."));
     EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
-    const int32_t rx = form->RxCount();
-    ASSERT_TRUE(waitFor([&] { return form->RxCount() >= rx + 2 && !form->Panel.NoAnswer.on(); }));
+    const int32_t rx = form->Line().Exchange().RxCount();
+    ASSERT_TRUE(waitFor([&] { return form->Line().Exchange().RxCount() >= rx + 2 && !form->Panel.NoAnswer.on(); }));
     EXPECT_TRUE(logged("Порт " + name + ": прибор отвечает, связь восстановлена."));
     form->FormClose();
 }
@@ -163,7 +163,7 @@ TEST_F(NetworkBus, AnEchoingLineIsNamedAndARefusedWriteFails)
     EXPECT_EQ(form->DevList().count(), 1);
     ASSERT_NE(form->DevList().at(1), nullptr);
     selectAndRead();
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     EXPECT_EQ(form->Panel.CBoxGas.text(), "CO");
     form->ActWriteOptExecute();
     ASSERT_TRUE(waitFor([&] { return !dialogs.shown.empty(); }));
@@ -199,8 +199,8 @@ TEST_F(NetworkBus, ARefusedConnectionIsExplainedAndNothingIsSent)
     const std::string name = NetworkName({ NetworkMode::ModbusTcp, "127.0.0.1", FreePort() });
     form->UsePort(name, "");
     form->ActFindExecute();
-    EXPECT_FALSE(form->Finding());
-    EXPECT_EQ(form->TxCount(), 0);
+    EXPECT_FALSE(form->Search().Finding());
+    EXPECT_EQ(form->Line().Exchange().TxCount(), 0);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text.rfind("Сетевой порт " + name + " не принимает соединение", 0), 0u)
         << dialogs.shown[0].text;

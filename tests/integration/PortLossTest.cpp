@@ -95,24 +95,24 @@ TEST_F(PortLoss, TheFarEndClosedMidReadIsALostPortThatComesBackUnderTheSamePath)
 {
     form->ActFindExecute();
     ASSERT_TRUE(waitFor([&] { return form->DevList().at(1) != nullptr; }));
-    form->ActStopExecute();
+    form->Search().ActStopExecute();
     form->DevTreeMouseDown(MouseButton::Left, form->DevTree.roots().front()->children().front().get());
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     ASSERT_TRUE(waitFor([&] { return form->Panel.DevPanel.enabled(); }));
     // The far end goes while a cycle is outstanding.
-    ASSERT_TRUE(waitFor([&] { return form->ReadBusy(); }));
+    ASSERT_TRUE(waitFor([&] { return form->ReadCycle().ReadBusy(); }));
     far.reset();
 
     // The next send finds the line hung up: the link is closed by the send
     // itself, which returns without waiting out its output time-out, and
     // nothing is counted.
-    const int32_t tx = form->TxCount();
+    const int32_t tx = form->Line().Exchange().TxCount();
     const auto start = std::chrono::steady_clock::now();
     form->ReadHolding(1, 0, 19);
     const auto spent = std::chrono::steady_clock::now() - start;
     EXPECT_FALSE(form->Line().Link().Connected());
     EXPECT_LT(spent, std::chrono::milliseconds(form->Line().Link().OutputTimeout()));
-    EXPECT_EQ(form->TxCount(), tx);
+    EXPECT_EQ(form->Line().Exchange().TxCount(), tx);
 
     const std::string lost = "Порт " + link.string() + " потерян: адаптер отключён или не отвечает.";
     ASSERT_TRUE(waitFor([&] { return logged(lost); }));
@@ -127,8 +127,8 @@ TEST_F(PortLoss, TheFarEndClosedMidReadIsALostPortThatComesBackUnderTheSamePath)
     ASSERT_TRUE(waitFor([&] { return form->Line().Link().Connected(); }));
     EXPECT_TRUE(logged("Порт " + link.string() + " снова открыт."));
     EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
-    const int32_t rx = form->RxCount();
-    ASSERT_TRUE(waitFor([&] { return form->RxCount() >= rx + 2 && !form->Panel.NoAnswer.on(); }));
+    const int32_t rx = form->Line().Exchange().RxCount();
+    ASSERT_TRUE(waitFor([&] { return form->Line().Exchange().RxCount() >= rx + 2 && !form->Panel.NoAnswer.on(); }));
     EXPECT_EQ(form->Panel.DevPanel.text(), "#1 : 06100001 (v2.4)  -  Рабочий режим");
     EXPECT_TRUE(logged("Порт " + link.string() + ": прибор отвечает, связь восстановлена."));
     form->FormClose();
@@ -174,7 +174,8 @@ TEST(PortPermission, ARefusedOpenNamesTheGroupOfTheNodeAndTheFix)
         form.FormCreate();
         form.ActFindExecute();
         const std::string said = dialogs.shown.empty() ? std::string() : dialogs.shown[0].text;
-        const bool quiet = !form.Finding() && form.TxCount() == 0 && form.Log.Text().find(said) != std::string::npos;
+        const bool quiet = !form.Search().Finding() && form.Line().Exchange().TxCount() == 0
+            && form.Log.Text().find(said) != std::string::npos;
         const std::string out = (quiet ? "quiet\n" : "loud\n") + said;
         const bool written = ::write(pipe[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
         ::_exit(written ? 0 : 3);

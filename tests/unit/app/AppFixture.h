@@ -215,9 +215,9 @@ protected:
     void SearchUpTo(int n)
     {
         form->ActFindExecute();
-        const uint64_t lastProbe = static_cast<uint64_t>(n) * (TFormMain::kProbeTimeoutMs + 100);
+        const uint64_t lastProbe = static_cast<uint64_t>(n) * (work::DeviceSearch::kProbeTimeoutMs + 100);
         loop.advance((lastProbe + 20) / 500 * 500 + 500);
-        form->ActStopExecute();
+        form->Search().ActStopExecute();
     }
 
     forms::TreeNode* DeviceNode(int address) const

@@ -83,7 +83,7 @@ TEST_F(Audit, TheOverviewGoesOnPastADetectorThatRefusesItsRead)
     bus.add(SimModel::Zor10, 7).gas(1);
     MakeForm();
     SearchUpTo(7);
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(10000);
     ASSERT_EQ(RowOf(5).mark, work::RowMark::None);
     bus.detector(3).exceptionOnFunction(FnReadHolding, 6);
@@ -148,7 +148,7 @@ TEST_F(Audit, TheCycleIssuedAfterTheLineSettingsIsNotCutByTheOldTick)
     MakeForm();
     SearchUpTo(1);
     Select(1);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(3800); // the next tick is 200 ms away
     sent.clear();
     LineDialog({}); // cancelled
@@ -169,7 +169,7 @@ TEST_F(Audit, TheOverviewGoesOnAfterTheLineSettings)
     bus.add(SimModel::Zor11, 5).gas(1);
     MakeForm();
     SearchUpTo(5);
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(5000);
     ASSERT_EQ(RowOf(3).mark, work::RowMark::None);
     // Flow control: a setting the detectors do not hear.
@@ -196,7 +196,7 @@ TEST_F(Audit, TheOverviewHearsASlowDetector)
     MakeForm();
     SearchUpTo(7);
     bus.detector(5).delayAnswer(700, 950);
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(5000);
     int silent = 0;
     for (int i = 0; i < 50; ++i) {
@@ -204,7 +204,7 @@ TEST_F(Audit, TheOverviewHearsASlowDetector)
         silent += RowOf(5).mark == work::RowMark::Silent;
     }
     EXPECT_EQ(silent, 0);
-    const bus::LinkFigures& f = form->Exchange().Figures(5);
+    const bus::LinkFigures& f = form->Line().Exchange().Figures(5);
     EXPECT_GE(2 * (f.answers + f.late), f.requests);
 }
 
@@ -220,12 +220,12 @@ TEST_F(Audit, TheTimeToAnAnswerTellsASlowDetectorFromAPromptOne)
     bus.detector(2).delayAnswer(700);
     for (const int address : { 1, 2 }) {
         Select(address);
-        form->ActRenewExecute();
+        form->ReadCycle().ActRenewExecute();
         loop.advance(20000);
-        form->ActReadStopExecute();
+        form->ReadCycle().ActReadStopExecute();
     }
-    const bus::LinkFigures& prompt = form->Exchange().Figures(1);
-    const bus::LinkFigures& slow = form->Exchange().Figures(2);
+    const bus::LinkFigures& prompt = form->Line().Exchange().Figures(1);
+    const bus::LinkFigures& slow = form->Line().Exchange().Figures(2);
     ASSERT_GT(prompt.answers, 10u);
     ASSERT_GT(slow.answers, 10u);
     EXPECT_LE(prompt.largestMs, form->Line().Link().PollingDelay()) << bus::FiguresText(prompt);

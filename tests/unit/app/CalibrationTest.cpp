@@ -86,7 +86,7 @@ TEST_F(CalibrationTest, SpanEnteredInTheDialogRunsTheSequence)
     form->ActCalbExecute();
     TFormDlg& dlg = form->FormDlg();
     dlg.EditConc.setValue(2.51);
-    const int32_t tx = form->TxCount();
+    const int32_t tx = form->Line().Exchange().TxCount();
     dlg.BtOkClick();
     EXPECT_FALSE(windows.dialogOpen);
     EXPECT_EQ(form->SpanValue(), 251);
@@ -94,7 +94,7 @@ TEST_F(CalibrationTest, SpanEnteredInTheDialogRunsTheSequence)
     Finish();
 
     EXPECT_EQ(WritesSent(), (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 3, 251), Write6(5, 1, 0) }));
-    EXPECT_EQ(form->TxCount() - tx, 3);
+    EXPECT_EQ(form->Line().Exchange().TxCount() - tx, 3);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string> { "Градуировка произведена" });
     EXPECT_EQ(Status(), "");
 }
@@ -180,9 +180,9 @@ TEST_P(CalibrationCommand, AsksAndWritesItsCommandWord)
     const CommandCase& c = GetParam();
     Detector(2);
     Open();
-    const int32_t tx = form->TxCount();
+    const int32_t tx = form->Line().Exchange().TxCount();
     if (c.reading)
-        form->ActRenewExecute();
+        form->ReadCycle().ActRenewExecute();
     dialogs.answers.push_back(c.answer);
     if (c.reset)
         form->ActInitExecute();
@@ -194,14 +194,14 @@ TEST_P(CalibrationCommand, AsksAndWritesItsCommandWord)
     EXPECT_EQ(dialogs.shown[0].text, c.question);
     EXPECT_EQ(dialogs.shown[0].kind, forms::MessageKind::Confirmation);
     EXPECT_EQ(dialogs.shown[0].buttons, forms::MessageButtons::YesNo);
-    EXPECT_EQ(form->TimerRead().enabled(), c.reading);
+    EXPECT_EQ(form->ReadCycle().TimerRead().enabled(), c.reading);
     if (!c.command) {
         EXPECT_TRUE(WritesSent().empty());
         EXPECT_EQ(dialogs.shown.size(), 1u);
         return;
     }
     EXPECT_EQ(WritesSent(), (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 3, *c.command), Write6(5, 1, 0) }));
-    EXPECT_EQ(form->TxCount() - tx, static_cast<int32_t>(sent.size()));
+    EXPECT_EQ(form->Line().Exchange().TxCount() - tx, static_cast<int32_t>(sent.size()));
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string> { c.question, c.done }));
 }
 

@@ -262,7 +262,7 @@ TEST_F(CommissioningTest, FindOpensThePortBeforeAnySearch)
     ASSERT_EQ(c().Rows().size(), 1u) << c().Status();
     EXPECT_EQ(c().Rows()[0].result, "введён");
     EXPECT_EQ(c().Rows()[0].address, 2);
-    EXPECT_GT(form->TxCount(), 0);
+    EXPECT_GT(form->Line().Exchange().TxCount(), 0);
 }
 
 TEST_F(CommissioningTest, TwoDetectorsAtTheFactoryAddressAreSaidAndNothingIsWritten)

@@ -59,7 +59,7 @@ protected:
     {
         const std::string path = Path("saved.json");
         dialogs.savePath = path;
-        form->ActSaveConfigExecute();
+        form->Config().ActSaveConfigExecute();
         if (change) {
             ordered_json j = ordered_json::parse(FileText(path));
             change(j);
@@ -87,7 +87,7 @@ protected:
     void Restore(const std::string& path)
     {
         dialogs.openPath = path;
-        form->ActRestoreConfigExecute();
+        form->Config().ActRestoreConfigExecute();
     }
 
     std::vector<DifferencesView> views;
@@ -152,9 +152,9 @@ TEST_F(ConfigCommandsTest, NothingSavedOrComparedForADetectorNotRead)
     Select(5);
     dialogs.savePath = Path("x.json");
     dialogs.openPath = Path("x.json");
-    form->ActSaveConfigExecute();
-    form->ActCompareFileExecute();
-    form->ActRestoreConfigExecute();
+    form->Config().ActSaveConfigExecute();
+    form->Config().ActCompareFileExecute();
+    form->Config().ActRestoreConfigExecute();
     EXPECT_FALSE(std::filesystem::exists(Path("x.json")));
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>(3, "Сначала прочитайте прибор!"));
 }
@@ -318,7 +318,7 @@ TEST_F(ConfigCommandsTest, AFileOfAnotherDetectorIsClonedWithItsSerialSaid)
     Settle();
     EXPECT_EQ(other.holding(RegLimit1), 150);
     views.clear();
-    form->ActCompareFileExecute();
+    form->Config().ActCompareFileExecute();
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(views[0].Outcome, "совпадает; адрес и настройки связи отличаются: Адрес");
     EXPECT_EQ(sent.front(), Write6(6, RegState, 0x0080));
@@ -374,13 +374,13 @@ TEST_F(ConfigCommandsTest, ComparedWithAFileAndWithTheJournal)
 {
     Add();
     Read();
-    form->ActCompareJournalExecute();
+    form->Config().ActCompareJournalExecute();
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(views[0].Outcome, "нет сохранённых настроек");
     EXPECT_TRUE(views[0].Rows.empty());
 
     const std::string path = Saved();
-    form->ActCompareJournalExecute();
+    form->Config().ActCompareJournalExecute();
     EXPECT_EQ(views.back().Outcome, "совпадает");
     EXPECT_EQ(views.back().Heading,
         "Прибор ZOR-11 № 09400123 и журнал: настройки сохранены в файл 2026-12-11 12:00:00 +01:00");
@@ -391,7 +391,7 @@ TEST_F(ConfigCommandsTest, ComparedWithAFileAndWithTheJournal)
         return j.dump();
     }());
     dialogs.openPath = Path("other.json");
-    form->ActCompareFileExecute();
+    form->Config().ActCompareFileExecute();
     const DifferencesView& v = views.back();
     EXPECT_EQ(v.Outcome, "отличается: 7 параметров");
     EXPECT_EQ(v.SecondColumn, "Файл");

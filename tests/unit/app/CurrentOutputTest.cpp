@@ -234,7 +234,7 @@ TEST_P(LeaveFixed, OffersToEndTheMode)
         loop.advance(500);
         EXPECT_TRUE(dialogs.shown.empty()) << "asked while the link is away";
         wire.plugIn();
-        loop.advance(TFormMain::kRegainCheckMs);
+        loop.advance(work::LinkLoss::kRegainCheckMs);
         break;
     }
     ASSERT_EQ(dialogs.texts(), std::vector<std::string> { offer });
@@ -269,7 +269,7 @@ TEST_F(CurrentOutputTest, ASearchOffersToEndTheModeBeforeTheTreeGoes)
     dialogs.answers.push_back(forms::Answer::Yes);
     form->ActFindExecute();
     loop.advance(1500);
-    ASSERT_TRUE(form->Finding());
+    ASSERT_TRUE(form->Search().Finding());
     form->FormClose();
     loop.advance(3000);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string> { offer });

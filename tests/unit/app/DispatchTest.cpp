@@ -26,9 +26,9 @@ protected:
     {
         form->Panel.RBt04mA.setChecked(true);
         form->Panel.EditCurr.setValue(4.05);
-        const int32_t tx = form->TxCount();
+        const int32_t tx = form->Line().Exchange().TxCount();
         form->ActWriteCurrExecute();
-        return form->TxCount() != tx;
+        return form->Line().Exchange().TxCount() != tx;
     }
     void Deliver(std::vector<uint8_t> frame)
     {
@@ -56,10 +56,10 @@ TEST_F(DispatchTest, ExceptionAnswerIsCountedAndLoggedAndTheTimeOutStillFollows)
     Select(1);
     ReadPanel();
     bus.detector(1).exceptionOn(11, 2);
-    const int32_t rx = form->RxCount();
+    const int32_t rx = form->Line().Exchange().RxCount();
     ASSERT_TRUE(WriteCurrent());
     loop.advance(1000);
-    EXPECT_EQ(form->RxCount(), rx + 1);
+    EXPECT_EQ(form->Line().Exchange().RxCount(), rx + 1);
     EXPECT_TRUE(form->Log.Text().ends_with("Ошибка #2\r\n"));
     EXPECT_FALSE(form->Line().Answered());
     loop.advance(600);
@@ -80,16 +80,16 @@ TEST_F(DispatchTest, WriteWaitsForTheOutstandingReadChainThenSendsAndReadingGoes
 {
     Select(1);
     ReadPanel();
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     sent.clear();
     ASSERT_TRUE(WriteCurrent());
     // Both reads of the cycle went out and were answered before the write.
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_FALSE(form->ReadBusy());
+    EXPECT_FALSE(form->ReadCycle().ReadBusy());
     loop.advance(200);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2][1], 6);
-    EXPECT_TRUE(form->TimerRead().enabled());
+    EXPECT_TRUE(form->ReadCycle().TimerRead().enabled());
 }
 
 // Frames that do not answer the request outstanding are counted, named in
@@ -115,15 +115,15 @@ TEST_F(DispatchTest, FramesThatAnswerNoRequestAreDroppedAndNamedOnce)
         "Прибор:1  Функция:0x83  ответ не на запрос: кадр 4 байт, ожидался ответ на функцию 0x03, регистр 0x0000, "
         "число 19\r\n"
         "Прибор:2  Функция:0x03  ответ не на запрос: ожидался ответ прибора 1\r\n");
-    EXPECT_EQ(form->RxCount(), 1 + 6);
+    EXPECT_EQ(form->Line().Exchange().RxCount(), 1 + 6);
     EXPECT_FALSE(form->Panel.DevPanel.enabled());
-    const bus::LinkFigures& f = form->Exchange().Figures(1);
+    const bus::LinkFigures& f = form->Line().Exchange().Figures(1);
     EXPECT_EQ(f.mismatched, 5u);
     EXPECT_EQ(f.otherAddress, 1u);
 
     loop.advance(1000); // the detector's own answer
     EXPECT_TRUE(form->Panel.DevPanel.enabled());
-    EXPECT_EQ(form->Exchange().Figures(1).answers, 2u); // the probe's and this one
+    EXPECT_EQ(form->Line().Exchange().Figures(1).answers, 2u); // the probe's and this one
 }
 
 TEST_F(DispatchTest, ReadAnswerBeyondThirtyValuesStoresThirty)
@@ -148,7 +148,7 @@ TEST_F(DispatchTest, LateProbeAnswerAfterTheSearchIsOnlyCountedAndLogged)
 {
     Deliver({ 0x01, 0x03, 0x04, 0x6F, 0x3B, 0x00, 0x8F });
     EXPECT_EQ(form->DevList().count(), 1);
-    EXPECT_FALSE(form->ReadBusy());
+    EXPECT_FALSE(form->ReadCycle().ReadBusy());
 }
 
 // A late answer is never read against the request sent after it: the gas
@@ -165,8 +165,8 @@ TEST_F(DispatchTest, ALateAnswerIsNeverTakenForTheNewerRequest)
     EXPECT_TRUE(form->Log.Text().ends_with(
         "Прибор:1  Функция:0x04  ответ не на запрос: опоздал, ожидается ответ на другой запрос\r\n"));
     EXPECT_EQ(form->Panel.CBoxBaud.itemIndex(), -1);
-    EXPECT_EQ(form->Exchange().Figures(1).late, 1u);
-    EXPECT_EQ(form->Exchange().Figures(9).unanswered, 0u); // still awaited
+    EXPECT_EQ(form->Line().Exchange().Figures(1).late, 1u);
+    EXPECT_EQ(form->Line().Exchange().Figures(9).unanswered, 0u); // still awaited
 }
 
 TEST_F(DispatchTest, LogFileIsWindows1251WithCrLfAndReplacesTheOldFile)

@@ -79,10 +79,10 @@ TEST_F(FastSearchTest, AtTheShortestStepEveryDetectorIsFound)
     for (uint32_t phase = 0; phase < 25; phase += 5) {
         SCOPED_TRACE(phase);
         loop.advance(phase + 1000);
-        form->SetFindPlan({ 1, 6, shortest, {} });
+        form->Search().SetFindPlan({ 1, 6, shortest, {} });
         form->ActFindExecute();
         loop.advance(1000);
-        ASSERT_FALSE(form->Finding());
+        ASSERT_FALSE(form->Search().Finding());
         EXPECT_EQ(Found().size(), 4u);
     }
 }
@@ -92,10 +92,10 @@ TEST_F(FastSearchTest, ARangeIsProbedAtTheStandardStep)
     bus.add(SimModel::Zor10, 12).serial(6000012);
     bus.add(SimModel::Zor10, 25).serial(6000025);
     MakeForm();
-    form->SetFindPlan({ 10, 20, 0, {} });
+    form->Search().SetFindPlan({ 10, 20, 0, {} });
     form->ActFindExecute();
     loop.advance(12 * 1100);
-    EXPECT_FALSE(form->Finding());
+    EXPECT_FALSE(form->Search().Finding());
     EXPECT_EQ(loop.now(), 12u * 1100);
     ASSERT_EQ(sent.size(), 11u);
     for (size_t i = 0; i < sent.size(); ++i)
@@ -112,20 +112,20 @@ TEST_F(FastSearchTest, AFastSearchFindsEveryDetectorOnceInSeconds)
     for (const auto& [address, serial] : detectors)
         bus.add(serial < 9000000 ? SimModel::Zor10 : SimModel::Zor11, static_cast<uint8_t>(address)).serial(serial);
     MakeForm();
-    form->SetFindPlan({ 1, 247, work::kFastProbeMs, {} });
+    form->Search().SetFindPlan({ 1, 247, work::kFastProbeMs, {} });
     form->ActFindExecute();
     EXPECT_EQ(form->Line().Link().PollingDelay(), 5);
-    loop.advanceUntil([this] { return !form->Finding(); }, 30000);
+    loop.advanceUntil([this] { return !form->Search().Finding(); }, 30000);
     EXPECT_EQ(loop.now(), 248u * work::kFastProbeMs);
     EXPECT_EQ(sent.size(), 247u);
     EXPECT_EQ(Found(), detectors);
-    EXPECT_EQ(form->RxCount(), 4);
+    EXPECT_EQ(form->Line().Exchange().RxCount(), 4);
     EXPECT_EQ(form->Line().Link().PollingDelay(), 500);
     EXPECT_TRUE(form->Log.Text().ends_with("Поиск окончен\r\n"));
 
     form->ActFindExecute();
     loop.advance(10 * work::kFastProbeMs);
-    form->ActStopExecute();
+    form->Search().ActStopExecute();
     EXPECT_EQ(form->Line().Link().PollingDelay(), 500);
 }
 
@@ -141,9 +141,9 @@ TEST_F(FastSearchTest, LateAnswersAreAddedUnderTheirOwnAddressOrDropped)
     bus.add(SimModel::Zor10, 8).serial(6000008);
     bus.add(SimModel::Zor10, 10).serial(6000010).turnaround(70);
     MakeForm();
-    form->SetFindPlan({ 1, 12, work::kFastProbeMs, {} });
+    form->Search().SetFindPlan({ 1, 12, work::kFastProbeMs, {} });
     form->ActFindExecute();
-    loop.advanceUntil([this] { return !form->Finding(); }, 5000);
+    loop.advanceUntil([this] { return !form->Search().Finding(); }, 5000);
     EXPECT_EQ(Found(), (std::map<int, int32_t> { { 5, 6000005 }, { 7, 6000007 }, { 8, 6000008 }, { 10, 6000010 } }));
     std::vector<std::string> nodes;
     for (const auto& model : form->DevTree.roots())
@@ -159,10 +159,10 @@ TEST_F(FastSearchTest, LateAnswersAreAddedUnderTheirOwnAddressOrDropped)
 TEST_F(FastSearchTest, AProbeTimeTooShortForTheLineIsRaised)
 {
     MakeForm();
-    form->SetFindPlan({ 1, 3, 1, {} });
+    form->Search().SetFindPlan({ 1, 3, 1, {} });
     form->ActFindExecute();
-    EXPECT_EQ(form->TimerFind().interval(), 25u);
-    loop.advanceUntil([this] { return !form->Finding(); }, 1000);
+    EXPECT_EQ(form->Search().TimerFind().interval(), 25u);
+    loop.advanceUntil([this] { return !form->Search().Finding(); }, 1000);
     EXPECT_EQ(loop.now(), 4u * 25);
 }
 
@@ -178,7 +178,7 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsFindsAMovedDetectorAndSwitchesTo
     plan.lines
         = work::LineChoices(work::SweepRates(), { TParity::pEven, TParity::pNone }, { TStopBits::sb1, TStopBits::sb2 });
     ASSERT_EQ(plan.lines.size(), 32u);
-    form->SetFindPlan(plan);
+    form->Search().SetFindPlan(plan);
     dialogs.answers = { forms::Answer::Yes };
     form->ActFindExecute();
     loop.advanceUntil(
@@ -186,7 +186,7 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsFindsAMovedDetectorAndSwitchesTo
     EXPECT_EQ(Status(), "Поиск: 115200 / 8-None-2, адрес 3, найдено 0");
     loop.advance(2 * work::kFastProbeMs);
     EXPECT_EQ(Status(), "Поиск: 115200 / 8-None-2, адрес 5, найдено 1");
-    loop.advanceUntil([this] { return !form->Finding(); }, 60000);
+    loop.advanceUntil([this] { return !form->Search().Finding(); }, 60000);
 
     EXPECT_EQ(Found(), (std::map<int, int32_t> { { 3, 6000003 }, { 9, 6000009 } }));
     ASSERT_NE(form->Log.Text().find("Прибор #9 : 06000009 отвечает при настройках линии 115200 / 8-None-2"),
@@ -216,10 +216,10 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsKeepsTheBusSettingsUnlessTold)
     MakeForm();
     work::SearchPlan plan { 1, 3, work::kFastProbeMs, {} };
     plan.lines = work::LineChoices({ 9600, 19200, 38400 }, { TParity::pEven }, { TStopBits::sb1 });
-    form->SetFindPlan(plan);
+    form->Search().SetFindPlan(plan);
     dialogs.answers = { forms::Answer::No };
     form->ActFindExecute();
-    loop.advanceUntil([this] { return !form->Finding(); }, 10000);
+    loop.advanceUntil([this] { return !form->Search().Finding(); }, 10000);
     EXPECT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(form->StatBar.text(0), "COM1 (Последовательный порт): 19200 / 8-Even-1");
     EXPECT_EQ(form->Line().Link().BaudRateValue(), 19200u);
@@ -228,15 +228,15 @@ TEST_F(FastSearchTest, ASearchAcrossLineSettingsKeepsTheBusSettingsUnlessTold)
     dialogs.answers = { forms::Answer::No };
     form->ActFindExecute();
     loop.advance(6 * work::kFastProbeMs);
-    form->ActStopExecute();
-    EXPECT_FALSE(form->Finding());
+    form->Search().ActStopExecute();
+    EXPECT_FALSE(form->Search().Finding());
     EXPECT_EQ(wire.masterSettings().baud, 19200u);
     EXPECT_EQ(form->Line().Link().PollingDelay(), 500);
     EXPECT_EQ(dialogs.shown.size(), 2u); // found at 9600 again: offered again
 
     bus.detector(2).line(19200);
     form->ActFindExecute();
-    loop.advanceUntil([this] { return !form->Finding(); }, 10000);
+    loop.advanceUntil([this] { return !form->Search().Finding(); }, 10000);
     EXPECT_EQ(Found(), (std::map<int, int32_t> { { 2, 6000002 } }));
     EXPECT_EQ(dialogs.shown.size(), 2u); // found at the bus settings: nothing to offer
 }
@@ -291,10 +291,10 @@ TEST_F(FastSearchTest, TheOptionsWindowIsToldTheAdaptersLatencyTimer)
     ports.devices.emplace_back().PortName = "COM1";
     form = MakeWindow(loop, wire, dialogs, windows, std::move(ports), "/proc", sys.string());
     SearchUpTo(1); // the link open on the adapter
-    form->FindOptionsClick(dialog);
+    form->Search().FindOptionsClick(dialog);
     EXPECT_EQ(dialog.latency, 16);
     std::filesystem::remove_all(sys);
-    form->FindOptionsClick(dialog);
+    form->Search().FindOptionsClick(dialog);
     EXPECT_EQ(dialog.latency, std::nullopt);
 }
 
@@ -314,12 +314,12 @@ TEST_F(FastSearchTest, TheOptionsWindowsPlanIsBoundedAndNotEditedDuringASearch)
         }
     } dialog;
     MakeForm();
-    form->FindOptionsClick(dialog);
+    form->Search().FindOptionsClick(dialog);
     EXPECT_EQ(dialog.shortest, 25u);
-    EXPECT_EQ(form->FindPlan(), (work::SearchPlan { 40, 40, 25, {} }));
+    EXPECT_EQ(form->Search().FindPlan(), (work::SearchPlan { 40, 40, 25, {} }));
     EXPECT_TRUE(form->Log.Text().ends_with("Параметры поиска: адреса 40..40, 25 мс на адрес\r\n"));
     form->ActFindExecute();
-    form->FindOptionsClick(dialog);
+    form->Search().FindOptionsClick(dialog);
     EXPECT_EQ(dialog.shown, 1);
 }
 
@@ -334,11 +334,11 @@ TEST_F(FastSearchTest, ASweepCountsDetectorsOnceAndEndsCleanlyHoweverItEnds)
     MakeForm();
     work::SearchPlan plan { 1, 10, work::kFastProbeMs, {} };
     plan.lines = work::LineChoices({ 19200, 115200 }, { TParity::pEven }, { TStopBits::sb1 });
-    form->SetFindPlan(plan);
+    form->Search().SetFindPlan(plan);
     form->ActFindExecute();
     loop.advanceUntil([this] { return form->StatBar.text(3).find("115200") != std::string::npos; }, 5000);
     bus.detector(9).line(115200);
-    loop.advanceUntil([this] { return !form->Finding(); }, 5000);
+    loop.advanceUntil([this] { return !form->Search().Finding(); }, 5000);
     EXPECT_EQ(Found(), (std::map<int, int32_t> { { 4, 6000004 }, { 9, 6000009 } }));
     EXPECT_EQ(form->DevTree.allNodes().size(), 3u); // one model node, two detectors
     EXPECT_NE(form->Log.Text().find("Прибор #9 : 06000009 отвечает при настройках линии 115200 / 8-Even-1"),
@@ -350,7 +350,7 @@ TEST_F(FastSearchTest, ASweepCountsDetectorsOnceAndEndsCleanlyHoweverItEnds)
     form->ActFindExecute();
     loop.advanceUntil(
         [this] { return form->StatBar.text(3).find("115200 / 8-Even-1, адрес 10") != std::string::npos; }, 5000);
-    form->ActStopExecute();
+    form->Search().ActStopExecute();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text.rfind("Перебор настроек линии остановлен до конца. Больше всего приборов", 0), 0u);
     EXPECT_EQ(wire.masterSettings().baud, 19200u);
@@ -361,7 +361,7 @@ TEST_F(FastSearchTest, ASweepCountsDetectorsOnceAndEndsCleanlyHoweverItEnds)
         [this] { return form->StatBar.text(3).find("115200 / 8-Even-1, адрес 5") != std::string::npos; }, 5000);
     wire.unplug();
     loop.advance(100);
-    EXPECT_FALSE(form->Finding());
+    EXPECT_FALSE(form->Search().Finding());
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(form->Line().Link().BaudRateValue(), 19200u);
     EXPECT_EQ(form->Line().Link().PollingDelay(), 500);
@@ -376,10 +376,10 @@ TEST_F(FastSearchTest, TwoDetectorsAtOneAddressAreNeverMixed)
     MakeForm();
     work::SearchPlan plan { 5, 7, work::kFastProbeMs, {} };
     plan.lines = work::LineChoices({ 9600, 38400 }, { TParity::pEven }, { TStopBits::sb1 });
-    form->SetFindPlan(plan);
+    form->Search().SetFindPlan(plan);
     dialogs.answers = { forms::Answer::No };
     form->ActFindExecute();
-    loop.advanceUntil([this] { return !form->Finding(); }, 5000);
+    loop.advanceUntil([this] { return !form->Search().Finding(); }, 5000);
     EXPECT_EQ(Found(), (std::map<int, int32_t> { { 6, 6000006 } }));
     EXPECT_EQ(form->DevTree.allNodes().size(), 2u);
     EXPECT_NE(form->Log.Text().find("Адрес 6: при настройках линии 38400 / 8-Even-1 отвечает другой прибор "

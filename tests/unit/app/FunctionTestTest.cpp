@@ -83,7 +83,7 @@ TEST_P(FunctionTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
     EXPECT_EQ(t.Plan().applied, 150);
     EXPECT_EQ(t.Plan().gasClass, GasClass::Toxic);
 
-    EXPECT_TRUE(form->TimerRead().enabled()) << "the test reads by the read cycle";
+    EXPECT_TRUE(form->ReadCycle().TimerRead().enabled()) << "the test reads by the read cycle";
     ASSERT_TRUE(StartWhenClean());
     const uint32_t start = loop.tickCount();
     d.applyTestGas(run.atSensor);
@@ -99,9 +99,9 @@ TEST_P(FunctionTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
     }
     // Automatic reading, switched on for the test, goes on while the window
     // is open and goes off with it.
-    EXPECT_TRUE(form->TimerRead().enabled());
+    EXPECT_TRUE(form->ReadCycle().TimerRead().enabled());
     form->FunctionTestClose();
-    EXPECT_FALSE(form->TimerRead().enabled());
+    EXPECT_FALSE(form->ReadCycle().TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
 
     // Reading only: nothing was written to the detector.
@@ -200,26 +200,27 @@ TEST_F(FunctionTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStarte
     ASSERT_TRUE(StartWhenClean());
     loop.advance(5000);
     form->FunctionTestClose(true);
-    EXPECT_TRUE(form->TimerRead().enabled());
-    form->ActReadStopExecute();
+    EXPECT_TRUE(form->ReadCycle().TimerRead().enabled());
+    form->ReadCycle().ActReadStopExecute();
 
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     ASSERT_TRUE(form->ActFunctionTestExecute());
     ASSERT_TRUE(StartWhenClean());
     ASSERT_TRUE(RunGas(d, 150));
     form->FunctionTestClose();
-    EXPECT_TRUE(form->TimerRead().enabled());
+    EXPECT_TRUE(form->ReadCycle().TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
 
     // Cut off: the window closes while the gas is on.
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     ASSERT_TRUE(form->ActFunctionTestExecute());
-    EXPECT_TRUE(form->TimerRead().enabled()) << "on from the window's opening: the test starts from a fresh reading";
+    EXPECT_TRUE(form->ReadCycle().TimerRead().enabled())
+        << "on from the window's opening: the test starts from a fresh reading";
     ASSERT_TRUE(StartWhenClean());
     loop.advance(5000);
-    ASSERT_TRUE(form->TimerRead().enabled());
+    ASSERT_TRUE(form->ReadCycle().TimerRead().enabled());
     form->FunctionTestClose();
-    EXPECT_FALSE(form->TimerRead().enabled());
+    EXPECT_FALSE(form->ReadCycle().TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
 }
 
@@ -323,7 +324,7 @@ TEST_F(FunctionTestTest, StartsOnlyFromAReadingOfCleanAirTakenJustNow)
 {
     SimDetector& d = Open();
     d.applyTestGas(150);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     const auto state = [&] { return form->DevList().at(3)->Regs[RegState]; };
     const auto conc = [&] { return form->DevList().at(3)->Regs[RegConc]; };
     ASSERT_TRUE(loop.advanceUntil([&] { return (state() & StateLimit2) != 0; }, 30000));

@@ -337,7 +337,7 @@ TEST_F(JournalTest, WhileReadingAutomaticallyTheNextCycleGivesTheValuesAfter)
     SimDetector& d = Open();
     d.writeHolding(1, 0x0400);
     Read();
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(2500); // a whole cycle: nothing is outstanding
     form->Panel.EditCurr.setValue(19.87);
     form->ActWriteCurrExecute();
@@ -759,9 +759,9 @@ TEST_P(LeftOpen, IsOfferedTheClosingWriteOnce)
     Select(5);
     if (c.answer)
         dialogs.answers = { *c.answer };
-    form->ActRenewExecute(); // reading automatically: the offer is made once
+    form->ReadCycle().ActRenewExecute(); // reading automatically: the offer is made once
     loop.advance(8000);
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     Settle();
 
     const std::string question = "Прибор № 07000123 оставлен в режиме записи. Закрыть режим записи?";
@@ -815,10 +815,10 @@ TEST_F(JournalTest, ADetectorLeftOpenIsAskedAboutOncePerSelectionWithoutAJournal
     };
     Select(5);
     dialogs.answers = { forms::Answer::No };
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(8000);
     EXPECT_EQ(asked(), 1);
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     ReadPanel();
     EXPECT_EQ(asked(), 1);
     Select(6);

@@ -33,11 +33,11 @@ TEST_P(LateSearch, EveryAddressIsProbedOnceAndEveryDetectorFound)
     for (int a : detectors)
         bus.add(SimModel::Zor10, static_cast<uint8_t>(a)).serial(6000000 + a);
     MakeForm();
-    form->SetFindPlan({ 1, 10, work::kFastProbeMs, {} });
+    form->Search().SetFindPlan({ 1, 10, work::kFastProbeMs, {} });
     form->ActFindExecute();
     HoldBackPolling();
-    loop.advanceUntil([&] { return !form->Finding(); }, 10000);
-    ASSERT_FALSE(form->Finding());
+    loop.advanceUntil([&] { return !form->Search().Finding(); }, 10000);
+    ASSERT_FALSE(form->Search().Finding());
 
     std::vector<Frame> probes;
     for (int a = 1; a <= 10; ++a)
@@ -67,16 +67,16 @@ TEST_P(LateReading, NoAnswerIsLostAndNoCycleMissed)
 {
     bus.add(SimModel::Zor11, 5);
     OpenRead(5);
-    const int32_t rx = form->RxCount();
-    const int32_t tx = form->TxCount();
+    const int32_t rx = form->Line().Exchange().RxCount();
+    const int32_t tx = form->Line().Exchange().TxCount();
     HoldBackPolling();
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(30000);
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     loop.advance(5000);
     EXPECT_GE(sent.size(), 8u);
-    EXPECT_EQ(form->TxCount() - tx, static_cast<int32_t>(sent.size()));
-    EXPECT_EQ(form->RxCount() - rx, form->TxCount() - tx);
+    EXPECT_EQ(form->Line().Exchange().TxCount() - tx, static_cast<int32_t>(sent.size()));
+    EXPECT_EQ(form->Line().Exchange().RxCount() - rx, form->Line().Exchange().TxCount() - tx);
     EXPECT_EQ(Count(form->Log.Text(), "опоздал"), 0u) << form->Log.Text();
     EXPECT_EQ(form->Panel.DevPanel.text().find("Нет ответа"), std::string::npos) << form->Panel.DevPanel.text();
 }
@@ -119,9 +119,9 @@ TEST_P(LateWrite, ALateEchoDoesNotConfirmAWriteNobodyAnswered)
     bus.setEcho(true);
     SimDetector& d = bus.add(SimModel::Zor10, 5).gas(2);
     OpenRead(5);
-    ASSERT_TRUE(form->Exchange().EchoSeen());
+    ASSERT_TRUE(form->Line().Exchange().EchoSeen());
     d.silent();
-    const uint32_t answers = form->Exchange().Figures(5).answers;
+    const uint32_t answers = form->Line().Exchange().Figures(5).answers;
     dialogs.answers.push_back(forms::Answer::Yes);
     form->ActZeroExecute();
     HoldBackPolling();
@@ -131,7 +131,7 @@ TEST_P(LateWrite, ALateEchoDoesNotConfirmAWriteNobodyAnswered)
     EXPECT_EQ(WritesSent(), (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 1, 0) }));
     ASSERT_FALSE(dialogs.shown.empty());
     EXPECT_EQ(dialogs.shown.back().text, kWriteFailed);
-    EXPECT_EQ(form->Exchange().Figures(5).answers, answers);
+    EXPECT_EQ(form->Line().Exchange().Figures(5).answers, answers);
 }
 
 // Two requests issued in one go (the second before the first has left the
@@ -143,16 +143,16 @@ TEST_F(BackToBack, ARequestStillGoingOutIsNotCutByTheNext)
 {
     bus.add(SimModel::Zor11, 5);
     OpenRead(5);
-    const int32_t rx = form->RxCount();
-    const int32_t tx = form->TxCount();
+    const int32_t rx = form->Line().Exchange().RxCount();
+    const int32_t tx = form->Line().Exchange().TxCount();
     form->ReadHolding(5, 0, 19);
     form->ReadInput(5, 5, 1);
     loop.advance(2000);
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(std::vector<Frame>(sent.begin(), sent.begin() + 2),
         (std::vector<Frame> { Read3(5, 0, 19), Request(5, 4, { 0x01, 0x05, 0x00, 0x01 }) }));
-    EXPECT_EQ(form->TxCount() - tx, static_cast<int32_t>(sent.size()));
-    EXPECT_EQ(form->RxCount() - rx, form->TxCount() - tx);
+    EXPECT_EQ(form->Line().Exchange().TxCount() - tx, static_cast<int32_t>(sent.size()));
+    EXPECT_EQ(form->Line().Exchange().RxCount() - rx, form->Line().Exchange().TxCount() - tx);
 }
 
 } // namespace

@@ -58,17 +58,17 @@ TEST_F(LineFaults, AnEchoingAdapterIsNamedOnceAndItsCopiesAreNeverDecoded)
     bus.setEcho(true);
     CoDetector();
     FoundAndRead(1);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(6000);
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
 
     EXPECT_EQ(form->DevList().count(), 1);
     EXPECT_EQ(form->Panel.CBoxGas.text(), "CO");
     EXPECT_EQ(form->Panel.LLimit1Unit.text(), "млн-1");
     EXPECT_EQ(Count(Log(), kEchoText), 1u);
     EXPECT_EQ(Log().find("ответ не на запрос"), std::string::npos);
-    EXPECT_TRUE(form->Exchange().EchoSeen());
-    const bus::LinkFigures& f = form->Exchange().Figures(1);
+    EXPECT_TRUE(form->Line().Exchange().EchoSeen());
+    const bus::LinkFigures& f = form->Line().Exchange().Figures(1);
     EXPECT_EQ(f.echoes, f.requests);
     EXPECT_EQ(f.answers, f.requests);
     EXPECT_FALSE(form->Panel.NoAnswer.on());
@@ -159,14 +159,14 @@ TEST_P(LateAnswers, AreNeverReadAgainstTheNextRequest)
     for (const uint32_t phase : { 0u, 130u, 260u, 390u }) {
         SCOPED_TRACE(phase);
         loop.advance(phase);
-        form->ActRenewExecute();
+        form->ReadCycle().ActRenewExecute();
         for (int i = 0; i < 80; ++i) {
             loop.advance(250);
             ASSERT_EQ(form->Panel.CBoxBaud.itemIndex(), baud);
             ASSERT_EQ(form->Panel.CBoxPar.text(), parity);
             ASSERT_EQ(form->Panel.CBoxGas.text(), gas);
         }
-        form->ActReadStopExecute();
+        form->ReadCycle().ActReadStopExecute();
     }
     EXPECT_EQ(Log().find("Функция:0x04  Регистр:0x0000"), std::string::npos);
     EXPECT_EQ(Log().find("Функция:0x03  Регистр:0x0105"), std::string::npos);
@@ -226,7 +226,7 @@ TEST_F(LineFaults, AnAnswerWithAWrongByteCountIsNeverDecoded)
     FoundAndRead(1);
     ASSERT_TRUE(form->Panel.DevPanel.enabled());
     d.limits(30, 100).wrongCount();
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(10000);
     EXPECT_EQ(form->Panel.EditLimit1.value(), 20);
     EXPECT_TRUE(form->Panel.NoAnswer.on());
@@ -245,11 +245,11 @@ TEST_F(LineFaults, JunkAfterAnswersDoesNotCostTheAnswers)
     d.seed(7);
     FoundAndRead(1);
     d.junkAfterAnswer(5);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(10000);
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     EXPECT_FALSE(form->Panel.NoAnswer.on());
-    const bus::LinkFigures& f = form->Exchange().Figures(1);
+    const bus::LinkFigures& f = form->Line().Exchange().Figures(1);
     EXPECT_EQ(f.answers, f.requests);
     EXPECT_GT(f.garbled, 0u);
 }

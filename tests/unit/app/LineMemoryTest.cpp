@@ -59,7 +59,7 @@ TEST(LineMemory, TheNextRunTakesBackThePortByItsStableNameAndTheLineSettings)
         };
         dialog.echoChange = ports::AdapterEcho::On;
         first.form.bCfgClick(dialog);
-        EXPECT_EQ(first.form.Exchange().Echo(), bus::EchoMode::On);
+        EXPECT_EQ(first.form.Line().Exchange().Echo(), bus::EchoMode::On);
         remembered = first.form.RememberedLine();
     }
     EXPECT_EQ(remembered, (LineMemory { kById, 9600, 8, 0, 2, true, "", 1 }));
@@ -72,7 +72,7 @@ TEST(LineMemory, TheNextRunTakesBackThePortByItsStableNameAndTheLineSettings)
     EXPECT_EQ(again.form.Line().Link().Parity(), TParity::pNone);
     EXPECT_EQ(again.form.Line().Link().StopBits(), TStopBits::sb2);
     EXPECT_TRUE(again.form.Line().Link().RS485Mode());
-    EXPECT_EQ(again.form.Exchange().Echo(), bus::EchoMode::On);
+    EXPECT_EQ(again.form.Line().Exchange().Echo(), bus::EchoMode::On);
     EXPECT_EQ(again.form.StatBar.text(0), "/dev/ttyUSB1 (FT232R USB UART): 9600 / 8-None-2");
     EXPECT_FALSE(again.form.Line().Link().Connected());
 
@@ -96,7 +96,7 @@ TEST(LineMemory, ValuesOutOfRangeLeaveTheirSettingsAlone)
     EXPECT_EQ(window.form.Line().Link().StopBits(), TStopBits::sb1);
     EXPECT_EQ(window.form.ComPort.ByteSize(), 8);
     window.form.RecallLine(LineMemory { kById, 4000001, 4, 255, 3, false, "", 3 });
-    EXPECT_EQ(window.form.Exchange().Echo(), bus::EchoMode::Auto);
+    EXPECT_EQ(window.form.Line().Exchange().Echo(), bus::EchoMode::Auto);
     EXPECT_EQ(window.form.Line().Link().BaudRateValue(), 19200u);
     EXPECT_EQ(window.form.ComPort.ByteSize(), 8);
     EXPECT_EQ(window.form.Line().Link().Parity(), TParity::pEven);

@@ -89,7 +89,7 @@ TEST_F(LinkChange, ReadingGoesOnAtOnceAfterTheLineSettings)
     MakeForm();
     SearchUpTo(1);
     Select(1);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(3000);
     for (const uint32_t baud : { 0u, 9600u }) {
         SCOPED_TRACE(baud);
@@ -119,7 +119,7 @@ TEST_F(LinkChange, AnotherPortThatDoesNotOpenEndsTheReadingWithTheReason)
     form = MakeWindow(loop, wire, dialogs, windows, std::move(ports));
     SearchUpTo(1);
     Select(1);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(3000);
     form->ComBox.Pick(1);
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
@@ -136,12 +136,12 @@ TEST_F(LinkChange, TheLoraWindowLeavesReadingVisiblyStopped)
     MakeForm();
     SearchUpTo(1);
     Select(1);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(3000);
     form->N11Click();
     loop.advance(1000);
     EXPECT_EQ(windows.loraShown, 1);
-    EXPECT_FALSE(form->TimerRead().enabled());
+    EXPECT_FALSE(form->ReadCycle().TimerRead().enabled());
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
 }
 

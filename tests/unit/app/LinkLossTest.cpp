@@ -33,7 +33,7 @@ protected:
     void Reading()
     {
         Select(1);
-        form->ActRenewExecute();
+        form->ReadCycle().ActRenewExecute();
         loop.advance(1900);
         ASSERT_TRUE(form->Panel.DevPanel.enabled());
         ASSERT_FALSE(form->Panel.NoAnswer.on());
@@ -50,26 +50,26 @@ TEST_F(LinkLossTest, ReadingStopsAtOnceOnALostPortAndGoesOnWhenItIsBack)
     loop.advance(500); // the next polling tick finds the port gone
     EXPECT_FALSE(form->Line().Link().Connected());
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
-    EXPECT_FALSE(form->TimerRead().enabled());
-    EXPECT_FALSE(form->ReadBusy());
+    EXPECT_FALSE(form->ReadCycle().TimerRead().enabled());
+    EXPECT_FALSE(form->ReadCycle().ReadBusy());
     EXPECT_EQ(Status(), "Порт COM1 потерян");
     EXPECT_TRUE(form->Panel.NoAnswer.on());
     EXPECT_EQ(form->Panel.DevPanel.text(), "#1 : 06100001  -  Порт потерян, показания устарели");
     EXPECT_EQ(form->Panel.EditConc.text(), panelText);
 
     // Nothing is sent or counted while it is away, and it is told once.
-    const int32_t tx = form->TxCount();
+    const int32_t tx = form->Line().Exchange().TxCount();
     sent.clear();
     loop.advance(10000);
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(form->TxCount(), tx);
+    EXPECT_EQ(form->Line().Exchange().TxCount(), tx);
     EXPECT_EQ(Count(form->Log.Text(), kLostLine), 1u);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(form->DevTree.allNodes().size(), nodes);
     EXPECT_EQ(form->DevList().count(), 2);
 
     wire.plugIn();
-    loop.advance(TFormMain::kRegainCheckMs);
+    loop.advance(work::LinkLoss::kRegainCheckMs);
     EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_EQ(Count(form->Log.Text(), kOpenLine), 1u);
     // Restored is said when the device answers, not when the port opens.
@@ -91,13 +91,13 @@ TEST_F(LinkLossTest, ASearchStopsOnALostPortAndDoesNotStartAgainByItself)
     loop.advance(3 * 1100 + 50);
     wire.unplug();
     loop.advance(500);
-    EXPECT_FALSE(form->Finding());
+    EXPECT_FALSE(form->Search().Finding());
     EXPECT_EQ(form->BtFind.action(), &form->ActFind);
     EXPECT_TRUE(form->Log.Text().ends_with(std::string("Поиск окончен\r\n") + kLostLine + "\r\n"));
     wire.plugIn();
     loop.advance(5000);
     EXPECT_TRUE(form->Line().Link().Connected());
-    EXPECT_FALSE(form->Finding());
+    EXPECT_FALSE(form->Search().Finding());
     EXPECT_EQ(Status(), "Порт COM1 снова открыт");
 }
 
@@ -166,7 +166,7 @@ TEST_F(LinkLossTest, AWriteCutByALostPortIsClosedWhenThePortIsBack)
     ASSERT_EQ(form->WriteOp(), woNone);
     sent.clear();
     wire.plugIn();
-    loop.advance(TFormMain::kRegainCheckMs + 500);
+    loop.advance(work::LinkLoss::kRegainCheckMs + 500);
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0], Write6(1, 1, 0));
     EXPECT_FALSE(bus.detector(1).writePermission());
@@ -176,7 +176,7 @@ TEST_F(LinkLossTest, AWriteCutByALostPortIsClosedWhenThePortIsBack)
     wire.unplug();
     loop.advance(500);
     wire.plugIn();
-    loop.advance(TFormMain::kRegainCheckMs + 500);
+    loop.advance(work::LinkLoss::kRegainCheckMs + 500);
     for (const Frame& f : sent)
         EXPECT_NE(f[1], 6);
 }
@@ -203,7 +203,7 @@ TEST_P(CommandOnAMissingPort, SaysWhyAndSendsNothing)
     loop.advance(500);
     ASSERT_FALSE(form->Line().Link().Connected());
     sent.clear();
-    const int32_t tx = form->TxCount();
+    const int32_t tx = form->Line().Exchange().TxCount();
     GetParam().run(*form);
     loop.advance(3000);
     const std::string text
@@ -213,8 +213,8 @@ TEST_P(CommandOnAMissingPort, SaysWhyAndSendsNothing)
     EXPECT_EQ(dialogs.shown[0].owner, forms::DialogOwner::Main);
     EXPECT_TRUE(form->Log.Text().ends_with(text + "\r\n"));
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(form->TxCount(), tx);
-    EXPECT_FALSE(form->Finding());
+    EXPECT_EQ(form->Line().Exchange().TxCount(), tx);
+    EXPECT_FALSE(form->Search().Finding());
     EXPECT_EQ(form->WriteOp(), woNone);
     EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
 
@@ -229,7 +229,7 @@ TEST_P(CommandOnAMissingPort, SaysWhyAndSendsNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, CommandOnAMissingPort,
     testing::Values(RefusedCommand { "Find", [](TFormMain& f) { f.ActFindExecute(); } },
-        RefusedCommand { "Read", [](TFormMain& f) { f.ActRenewExecute(); } },
+        RefusedCommand { "Read", [](TFormMain& f) { f.ReadCycle().ActRenewExecute(); } },
         RefusedCommand { "ReadOnce", [](TFormMain& f) { f.DevTreeDblClick(); } },
         RefusedCommand { "WriteParameters", [](TFormMain& f) { f.ActWriteOptExecute(); } },
         RefusedCommand { "TestCurrent", [](TFormMain& f) { f.RBt20mAClick(); } },
@@ -245,7 +245,7 @@ TEST_F(LinkLossTest, APortHeldByAnotherProgramIsCalledBusy)
     form->ActFindExecute();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text.rfind("Порт COM1 занят ", 0), 0u) << dialogs.shown[0].text;
-    EXPECT_FALSE(form->Finding());
+    EXPECT_FALSE(form->Search().Finding());
     EXPECT_TRUE(sent.empty());
 }
 
@@ -310,7 +310,7 @@ TEST_F(LinkLossTest, APortThatOpensButFailsIsToldOnceAndTriedEverMoreRarely)
     EXPECT_EQ(Count(form->Log.Text(), kFailingLine), 2u);
 
     wire.setFailing(false);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(1900);
     EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_EQ(Count(form->Log.Text(), kOpenLine), 3u);
@@ -352,8 +352,8 @@ TEST_F(LinkLossTest, AFreshStartOfReadingCountsMissesFromNought)
     bus.detector(1).silent();
     loop.advance(100 + 2000); // 4000: the cycle of 2000 is missed
     ASSERT_FALSE(form->Panel.NoAnswer.on());
-    form->ActReadStopExecute();
-    form->ActRenewExecute();
+    form->ReadCycle().ActReadStopExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(2000); // the start's own read is missed
     EXPECT_FALSE(form->Panel.NoAnswer.on());
     loop.advance(2000);
@@ -383,7 +383,7 @@ TEST_F(LinkLossTest, ASilentDeviceOnARegainedPortIsToldSilent)
     loop.advance(500);
     bus.detector(1).silent();
     wire.plugIn();
-    loop.advance(TFormMain::kRegainCheckMs + 3 * 2000);
+    loop.advance(work::LinkLoss::kRegainCheckMs + 3 * 2000);
     EXPECT_EQ(Count(form->Log.Text(), kOpenLine), 1u);
     EXPECT_EQ(Count(form->Log.Text(), kBackLine), 0u);
     EXPECT_EQ(Count(form->Log.Text(), "Прибор:1 не отвечает, показания устарели"), 1u);
@@ -404,11 +404,11 @@ TEST_F(LinkLossTest, ALossDuringAQuestionIsNotUndoneByItsAnswer)
         form->ActZeroExecute();
         dialogs.whileOpen = nullptr;
         loop.advance(100);
-        EXPECT_FALSE(form->TimerRead().enabled()) << static_cast<int>(answer);
+        EXPECT_FALSE(form->ReadCycle().TimerRead().enabled()) << static_cast<int>(answer);
         EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
         EXPECT_EQ(Status(), "Порт COM1 потерян");
         wire.plugIn();
-        loop.advance(TFormMain::kRegainCheckMs);
+        loop.advance(work::LinkLoss::kRegainCheckMs);
         dialogs.shown.clear();
     }
 }
@@ -423,12 +423,12 @@ TEST_F(LinkLossTest, APortThatIsBackButRefusedIsExplainedOnce)
     wire.plugIn();
     std::unique_ptr<SerialPort> other = wire.masterPort();
     ASSERT_TRUE(other->open("COM1"));
-    loop.advance(5 * TFormMain::kRegainCheckMs);
+    loop.advance(5 * work::LinkLoss::kRegainCheckMs);
     EXPECT_EQ(Count(form->Log.Text(), "Порт COM1 занят другой программой. Закройте её и повторите."), 1u);
     EXPECT_EQ(Status(), "Порт COM1 не открывается");
     EXPECT_TRUE(dialogs.shown.empty());
     other->close();
-    loop.advance(TFormMain::kRegainCheckMs);
+    loop.advance(work::LinkLoss::kRegainCheckMs);
     EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_EQ(Count(form->Log.Text(), kOpenLine), 1u);
 }
@@ -534,8 +534,8 @@ TEST_F(LinkStart, WithoutAPortNothingIsChosenAndTheFirstCommandSaysToPickOne)
     EXPECT_EQ(form->Line().Link().PortName(), "");
     form->ActFindExecute();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string> { kNoPortText });
-    EXPECT_FALSE(form->Finding());
-    EXPECT_EQ(form->TxCount(), 0);
+    EXPECT_FALSE(form->Search().Finding());
+    EXPECT_EQ(form->Line().Exchange().TxCount(), 0);
     EXPECT_FALSE(wire.masterOpen());
 }
 
@@ -587,7 +587,7 @@ TEST_F(TwoAnswersInOneChunk, BothDevicesOfALateAnswerAreFound)
     MakeForm();
     form->ActFindExecute();
     loop.advance(3 * 1100 + 300);
-    EXPECT_EQ(form->RxCount(), 2);
+    EXPECT_EQ(form->Line().Exchange().RxCount(), 2);
     EXPECT_NE(form->DevList().at(2), nullptr);
     EXPECT_NE(form->DevList().at(3), nullptr);
 }

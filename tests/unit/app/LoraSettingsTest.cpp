@@ -66,9 +66,9 @@ TEST_F(LoraTest, MenuReadsTheBlockStopsReadingAndShowsTheWindowModally)
     EXPECT_TRUE(sent.empty());
 
     Select(5);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     form->N11Click();
-    EXPECT_FALSE(form->TimerRead().enabled());
+    EXPECT_FALSE(form->ReadCycle().TimerRead().enabled());
     loop.advance(1000);
     ASSERT_EQ(sent.size(), 3u); // the read cycle ran out first
     EXPECT_EQ(sent[2], Read3(5, 0x40, 0x1C));
@@ -139,7 +139,7 @@ TEST_P(RadioWrite, ShowsWhatTheWindowCanShowAndWritesFiveRegistersThenRestarts)
     for (const auto& [reg, value] : c.device)
         d.setHolding(reg, value);
     const uint16_t chan1 = d.holding(71);
-    const int32_t tx = form->TxCount();
+    const int32_t tx = form->Line().Exchange().TxCount();
     std::string between;
     windows.whileLoraOpen = [&] {
         TFormLora& w = Lora();
@@ -163,7 +163,7 @@ TEST_P(RadioWrite, ShowsWhatTheWindowCanShowAndWritesFiveRegistersThenRestarts)
     ASSERT_EQ(windows.loraShown, 1);
     const std::vector<uint16_t> data(c.written.begin(), c.written.end());
     EXPECT_EQ(sent, (std::vector<Frame> { Read3(5, 64, 28), WriteBlock(5, 65, data), Write6(5, 64, 1) }));
-    EXPECT_EQ(form->TxCount() - tx, 3);
+    EXPECT_EQ(form->Line().Exchange().TxCount() - tx, 3);
     EXPECT_EQ(between, kRestarting);
     EXPECT_EQ(Lora().Caption.text(), "Успешно!");
     EXPECT_EQ(Status(), "Успешно!");
@@ -239,7 +239,7 @@ TEST_F(LoraTest, KeyWriteSendsBothKeysThenTheRestart)
 {
     SimDetector& d = Open();
     ReadLora();
-    const int32_t tx = form->TxCount();
+    const int32_t tx = form->Line().Exchange().TxCount();
     Lora().EditAppSKey.setText("00112233445566778899aabbccddeeff");
     Lora().EditNwkSKey.setText("FFEEDDCCBBAA99887766554433221100");
     Lora().BitBtnABPWriteClick();
@@ -253,7 +253,7 @@ TEST_F(LoraTest, KeyWriteSendsBothKeysThenTheRestart)
         (std::vector<Frame> { WriteBlock(5, 0x4C, { 0x0011, 0x2233, 0x4455, 0x6677, 0x8899, 0xAABB, 0xCCDD, 0xEEFF }),
             WriteBlock(5, 0x54, { 0xFFEE, 0xDDCC, 0xBBAA, 0x9988, 0x7766, 0x5544, 0x3322, 0x1100 }),
             Write6(5, 64, 1) }));
-    EXPECT_EQ(form->TxCount() - tx, 3);
+    EXPECT_EQ(form->Line().Exchange().TxCount() - tx, 3);
     EXPECT_EQ(Lora().Caption.text(), "Успешно!");
     EXPECT_EQ(d.holding(83), 0xEEFF);
     EXPECT_EQ(d.holding(84), 0xFFEE);

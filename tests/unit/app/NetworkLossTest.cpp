@@ -28,7 +28,7 @@ protected:
         form->Line().Link().SetRS485Mode(true);
         SearchUpTo(1);
         Select(1);
-        form->ActRenewExecute();
+        form->ReadCycle().ActRenewExecute();
         loop.advance(1900);
         ASSERT_TRUE(form->Panel.DevPanel.enabled());
     }
@@ -47,7 +47,7 @@ TEST_F(NetworkLoss, AClosedConnectionIsTheNetworkBusLostAndBackByItsName)
     EXPECT_EQ(form->StatBar.text(3), "Порт " + kName + " потерян");
 
     wire.plugIn();
-    loop.advance(TFormMain::kRegainCheckMs);
+    loop.advance(work::LinkLoss::kRegainCheckMs);
     EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_EQ(form->Line().Link().PortName(), kName);
     loop.advance(2000);

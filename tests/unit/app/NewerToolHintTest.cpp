@@ -41,7 +41,7 @@ TEST_F(NewerToolHintTest, OpensAfterTheCycleAndLosesNoAnswerWhileOpenOrWhenClose
     };
     std::vector<Opened> opened;
     dialogs.whileOpen = [&] {
-        opened.push_back({ form->Updating(), form->ReadBusy() });
+        opened.push_back({ form->Updating(), form->ReadCycle().ReadBusy() });
         // Reading goes on while the technician reads the box; it is closed
         // just after the first read of a later cycle has been answered.
         const size_t n = sent.size();
@@ -49,10 +49,10 @@ TEST_F(NewerToolHintTest, OpensAfterTheCycleAndLosesNoAnswerWhileOpenOrWhenClose
         loop.advance(100);
     };
     Select(1);
-    const int32_t rx = form->RxCount();
-    form->ActRenewExecute();
+    const int32_t rx = form->Line().Exchange().RxCount();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(20000);
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     loop.advance(1000);
 
     EXPECT_EQ(Hints(), 1);
@@ -64,7 +64,7 @@ TEST_F(NewerToolHintTest, OpensAfterTheCycleAndLosesNoAnswerWhileOpenOrWhenClose
     ASSERT_GE(sent.size(), 20u);
     for (size_t i = 0; i < sent.size(); ++i)
         EXPECT_EQ(sent[i][1], i % 2 == 0 ? 4 : 3) << "request " << i;
-    EXPECT_EQ(form->RxCount() - rx, static_cast<int32_t>(sent.size()));
+    EXPECT_EQ(form->Line().Exchange().RxCount() - rx, static_cast<int32_t>(sent.size()));
     EXPECT_EQ(LogLines("Функция:0x04  Регистр:0x0105"), sent.size() / 2);
 }
 
@@ -97,9 +97,9 @@ TEST_F(NewerToolHintTest, OncePerDevicePerSelection)
 {
     const auto readAWhile = [&](int address) {
         Select(address);
-        form->ActRenewExecute();
+        form->ReadCycle().ActRenewExecute();
         loop.advance(10000);
-        form->ActReadStopExecute();
+        form->ReadCycle().ActReadStopExecute();
     };
     readAWhile(1);
     EXPECT_EQ(Hints(), 1);

@@ -46,7 +46,7 @@ TEST_F(OverviewGiveWay, ASlowDetectorsAnswerIsWaitedForAndTheWriteSucceeds)
     SearchUpTo(5);
     Select(5);
     ReadPanel();
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     sent.clear();
     loop.advanceUntil([this] { return !sent.empty() && sent.back() == Read3(3, 0, 19); }, 20000);
     ASSERT_EQ(sent.back(), Read3(3, 0, 19));
@@ -66,12 +66,12 @@ TEST_F(OverviewGiveWay, AFastSearchPressedWhileAnOverviewRequestIsOutKeepsItsSte
         bus.add(SimModel::Zor10, a).serial(6000000 + a).gas(1);
     MakeForm();
     SearchUpTo(4);
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(3000);
-    form->SetFindPlan({ 1, 8, 25, {} });
-    const int32_t tx = form->TxCount();
-    loop.advanceUntil([this, tx] { return form->TxCount() != tx; }, 5000);
-    ASSERT_NE(form->TxCount(), tx);
+    form->Search().SetFindPlan({ 1, 8, 25, {} });
+    const int32_t tx = form->Line().Exchange().TxCount();
+    loop.advanceUntil([this, tx] { return form->Line().Exchange().TxCount() != tx; }, 5000);
+    ASSERT_NE(form->Line().Exchange().TxCount(), tx);
     sent.clear();
     sentAt.clear();
     form->ActFindExecute();
@@ -97,8 +97,8 @@ TEST_F(OverviewGiveWay, ADeadBusWhileReadingMarksTheRowsSilent)
     MakeForm();
     SearchUpTo(5);
     Select(3);
-    form->ActRenewExecute();
-    form->ActOverviewExecute();
+    form->ReadCycle().ActRenewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(10000);
     ASSERT_EQ(RowOf(5).mark, work::RowMark::None);
     bus.detector(3).silent(true);
@@ -114,7 +114,7 @@ TEST_F(OverviewGiveWay, RowsOfALostPortAreNotShownAsLive)
     TwoDetectors();
     MakeForm();
     SearchUpTo(5);
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(5000);
     ASSERT_EQ(RowOf(3).mark, work::RowMark::None);
     wire.unplug();
@@ -131,7 +131,7 @@ TEST_F(OverviewGiveWay, AnotherDetectorAtARowsAddressIsSaidAndNotShownAsTheOne)
     TwoDetectors();
     MakeForm();
     SearchUpTo(5);
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(5000);
     ASSERT_FALSE(RowOf(5).cells[work::ColConc].empty());
     bus.detector(5).serial(6000777).gas(1).limits(2000, 4000);
@@ -157,11 +157,11 @@ struct CurrentScene final : AppFixture {
         Select(5);
         form->DevTreeDblClick();
         loop.advance(2000);
-        form->ActRenewExecute();
+        form->ReadCycle().ActRenewExecute();
         if (overview)
-            form->ActOverviewExecute();
+            form->Turns().ActOverviewExecute();
         loop.advance(4000);
-        loop.advanceUntil([this] { return form->ReadBusy(); }, 3000);
+        loop.advanceUntil([this] { return form->ReadCycle().ReadBusy(); }, 3000);
         sent.clear();
         sentAt.clear();
         const uint32_t pressed = loop.tickCount();
@@ -208,13 +208,13 @@ TEST(OverviewWaitsForTheRead, NoOverviewAnswerIsTakenWhileACommandWaitsForIt)
         Pressed s;
         s.Prepare();
         s.loop.advance(phase);
-        s.form->ActOverviewExecute();
-        const int32_t rx = s.form->RxCount();
+        s.form->Turns().ActOverviewExecute();
+        const int32_t rx = s.form->Line().Exchange().RxCount();
         const uint32_t pressed = s.loop.tickCount();
         s.sent.clear();
         s.sentAt.clear();
-        s.form->ActRenewExecute();
-        EXPECT_EQ(s.form->RxCount(), rx);
+        s.form->ReadCycle().ActRenewExecute();
+        EXPECT_EQ(s.form->Line().Exchange().RxCount(), rx);
         s.loop.advance(100);
         const Frame read = Request(5, 4, { 0x01, 0x05, 0x00, 0x01 });
         const auto it = std::find(s.sent.begin(), s.sent.end(), read);
@@ -222,7 +222,7 @@ TEST(OverviewWaitsForTheRead, NoOverviewAnswerIsTakenWhileACommandWaitsForIt)
         // The overview's gas question and answer, 15 characters of 11 bits
         // at 19200 baud and the detector's 5 ms, then the read's 8.
         EXPECT_LE(s.sentAt[static_cast<size_t>(it - s.sent.begin())] - pressed, 30u);
-        s.form->ActReadStopExecute();
+        s.form->ReadCycle().ActReadStopExecute();
     }
 }
 
@@ -233,7 +233,7 @@ TEST_F(OverviewGiveWay, ItAsksAgainWhenALostPortIsBack)
     TwoDetectors();
     MakeForm();
     SearchUpTo(5);
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(5000);
     ASSERT_EQ(RowOf(3).mark, work::RowMark::None);
     wire.unplug();
@@ -241,7 +241,7 @@ TEST_F(OverviewGiveWay, ItAsksAgainWhenALostPortIsBack)
     ASSERT_FALSE(form->Line().Link().Connected());
     ASSERT_EQ(RowOf(3).mark, work::RowMark::Silent);
     wire.plugIn();
-    loop.advance(TFormMain::kRegainCheckMs);
+    loop.advance(work::LinkLoss::kRegainCheckMs);
     ASSERT_TRUE(form->Line().Link().Connected());
     ASSERT_EQ(form->BtOverview.action(), &form->ActOverviewStop);
     sent.clear();
@@ -261,7 +261,7 @@ TEST_F(OverviewGiveWay, ItAsksAgainAfterAFailedWriteWhoseBoxRanEvents)
     SearchUpTo(5);
     Select(5);
     ReadPanel();
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(3000);
     bus.detector(5).exceptionOn(RegLimit1, 4);
     const std::string refused = "Прибор отказал: Ошибка #4 (сбой прибора) на шаге «Запись порога №1...».";

@@ -68,8 +68,8 @@ protected:
         SearchUpTo(7);
         loop.advance(1200 + phase);
         Select(3);
-        form->ActRenewExecute();
-        form->ActOverviewExecute();
+        form->ReadCycle().ActRenewExecute();
+        form->Turns().ActOverviewExecute();
         loop.advance(20000);
         bus.detector(7).silent(true);
         loop.advance(30000);
@@ -90,19 +90,19 @@ protected:
         MakeForm();
         SearchUpTo(7);
         if (overview)
-            form->ActOverviewExecute();
+            form->Turns().ActOverviewExecute();
         loop.advance(1010 + phase);
         Select(5);
         Forget();
-        form->ActRenewExecute();
+        form->ReadCycle().ActRenewExecute();
         loop.advance(6000);
-        form->ActReadStopExecute();
+        form->ReadCycle().ActReadStopExecute();
         loop.advance(300);
         form->Panel.EditLimit1.setValue(15.0);
         form->ActWriteOptExecute();
         Finish();
         loop.advance(1730);
-        form->ActRenewExecute();
+        form->ReadCycle().ActRenewExecute();
         loop.advance(8000);
         return Wire();
     }
@@ -143,7 +143,8 @@ TEST(OverviewWire, TheReadCycleAndAWriteKeepTheirFramesAndTimesWithTheOverviewRu
         for (const Timed& t : extra)
             EXPECT_TRUE(Scenario::OverviewKind(t.frame)) << "at " << t.at;
         // And every answer they got came: the overview's took none of theirs.
-        EXPECT_EQ(with.form->RxCount() - static_cast<int32_t>(extra.size()), without.form->RxCount());
+        EXPECT_EQ(with.form->Line().Exchange().RxCount() - static_cast<int32_t>(extra.size()),
+            without.form->Line().Exchange().RxCount());
         EXPECT_EQ(with.dialogs.texts(), without.dialogs.texts());
         EXPECT_EQ(with.form->WriteOp(), woNone);
         // Every detector had its turns; the write shows in the row of 5.
@@ -162,7 +163,7 @@ TEST_F(OverviewTest, RowsShowWhatEachDetectorSaysAndMarkThresholdsAndFaults)
     SearchUpTo(7);
     bus.detector(3).applyTestGas(150);
     bus.detector(5).applyTestGas(700);
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(60000);
 
     const work::RowTexts r3 = RowOf(3), r5 = RowOf(5), r7 = RowOf(7);
@@ -193,14 +194,14 @@ TEST_F(OverviewTest, OneRequestAtATimeAndASilentDetectorIsMarkedAfterTwoTurns)
     MakeForm();
     SearchUpTo(7);
     Forget();
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(10000);
     const std::vector<Timed> wire = Wire();
     ASSERT_GE(wire.size(), 10u);
     // No request before the last one's answer was in or given up.
     for (size_t i = 1; i < wire.size(); ++i)
         EXPECT_GE(wire[i].at - wire[i - 1].at, 100u) << i;
-    EXPECT_EQ(form->RxCount(), static_cast<int32_t>(wire.size()) + 3);
+    EXPECT_EQ(form->Line().Exchange().RxCount(), static_cast<int32_t>(wire.size()) + 3);
 
     bus.detector(5).silent(true);
     loop.advance(8000);
@@ -227,9 +228,9 @@ TEST_F(OverviewTest, ItAsksTheMomentItMayAndNotOnAGridOfItsOwn)
         loop.advance(phase);
         Forget();
         const uint32_t pressed = loop.tickCount();
-        form->ActOverviewExecute();
+        form->Turns().ActOverviewExecute();
         loop.advance(6000);
-        form->ActOverviewStopExecute();
+        form->Turns().ActOverviewStopExecute();
         loop.advance(2000);
         const std::vector<Timed> wire = Wire();
         ASSERT_GE(wire.size(), 6u);
@@ -270,7 +271,7 @@ TEST_F(OverviewTest, ACommandPressedWhileAnOverviewAnswerIsOnTheLineWaitsForItAn
     ReadPanel();
     // Its first request goes out now; the write is pressed while the answer
     // is still to come.
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     const uint32_t asked = loop.tickCount();
     loop.advance(5);
     ASSERT_FALSE(sent.empty());
@@ -295,9 +296,9 @@ TEST_F(OverviewTest, ADoubleClickOnARowSelectsAndReadsTheDetector)
     ThreeDetectors();
     MakeForm();
     SearchUpTo(7);
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     loop.advance(3000);
-    form->ActOverviewStopExecute();
+    form->Turns().ActOverviewStopExecute();
     loop.advance(1000);
     Forget();
     form->OverviewRowDblClick(7);
@@ -313,7 +314,7 @@ TEST_F(OverviewTest, ItWaitsForASearchAndFollowsTheDetectorsItFinds)
     ThreeDetectors();
     MakeForm();
     SearchUpTo(3);
-    form->ActOverviewExecute();
+    form->Turns().ActOverviewExecute();
     EXPECT_EQ(form->Overview.Rows().size(), 1u);
     loop.advance(1700);
     form->ActFindExecute();
@@ -322,7 +323,7 @@ TEST_F(OverviewTest, ItWaitsForASearchAndFollowsTheDetectorsItFinds)
     for (const Frame& f : sent)
         EXPECT_EQ(f[1], 3) << "only probes during a search";
     EXPECT_FALSE(std::any_of(sent.begin(), sent.end(), [](const Frame& f) { return f == Read3(f[0], 0, 19); }));
-    form->ActStopExecute();
+    form->Search().ActStopExecute();
     EXPECT_EQ(form->Overview.Rows().size(), 3u);
     loop.advance(6000);
     for (uint8_t address : { 3, 5, 7 })

@@ -110,13 +110,13 @@ TEST_F(PanelOwnershipTest, PressingTheShownDeviceAgainStillWantsARead)
 
 TEST_F(PanelOwnershipTest, AutomaticReadingLiftsTheMarkWithThePanelBlockNotWithTheGas)
 {
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     // The gas register has been answered when the panel block is asked for.
     ASSERT_TRUE(loop.advanceUntil([&] { return sent.size() == 2; }, 2000));
     EXPECT_TRUE(form->Panel.OtherDevice.on());
-    ASSERT_TRUE(loop.advanceUntil([&] { return !form->ReadBusy(); }, 2000));
+    ASSERT_TRUE(loop.advanceUntil([&] { return !form->ReadCycle().ReadBusy(); }, 2000));
     EXPECT_FALSE(form->Panel.OtherDevice.on());
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
 }
 
 } // namespace

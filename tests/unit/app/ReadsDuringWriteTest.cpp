@@ -74,19 +74,19 @@ TEST_P(ReadAsked, WaitsForTheOperationOrIsRefused)
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.front(), c.then);
     EXPECT_EQ(windows.loraShown, 0);
-    if (form->TimerRead().enabled())
-        form->ActReadStopExecute();
+    if (form->ReadCycle().TimerRead().enabled())
+        form->ReadCycle().ActReadStopExecute();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadAsked,
     ::testing::Values(
         // Automatic reading starts with the first tick after the operation.
-        Asked { "AutomaticReading", [](TFormMain& f) { f.ActRenewExecute(); }, { kDone },
+        Asked { "AutomaticReading", [](TFormMain& f) { f.ReadCycle().ActRenewExecute(); }, { kDone },
             Request(5, 4, { 0x01, 0x05, 0x00, 0x01 }) },
         Asked { "DoubleClick", [](TFormMain& f) { f.DevTreeDblClick(); }, { kWait, kDone }, Read3(5, 0, 19) },
         Asked { "LoraMenu", [](TFormMain& f) { f.N11Click(); }, { kWait, kDone }, Read3(5, 0, 19) },
         // The one-off read after an earlier write waits for this one.
-        Asked { "OneOffRead", [](TFormMain& f) { f.TimerReadOnesTimer(); }, { kDone }, Read3(5, 0, 19) }),
+        Asked { "OneOffRead", [](TFormMain& f) { f.ReadCycle().TimerReadOnesTimer(); }, { kDone }, Read3(5, 0, 19) }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReadsDuringWriteTest, AWriteRightAfterAnotherEndsAndTheOneOffReadFollowsIt)

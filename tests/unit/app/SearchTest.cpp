@@ -35,19 +35,19 @@ TEST_F(SearchTest, FullSearchProbesEveryAddressOnceAndFindsTheDetectors)
     form->ActFindExecute();
     EXPECT_EQ(form->BtFind.action(), &form->ActStop);
     loop.advance(247 * 1100);
-    EXPECT_TRUE(form->Finding());
+    EXPECT_TRUE(form->Search().Finding());
     EXPECT_EQ(form->StatBar.text(3), "Поиск: 247");
     loop.advance(1100); // the 248th step ends it: 272.8 s in all
-    EXPECT_FALSE(form->Finding());
+    EXPECT_FALSE(form->Search().Finding());
     EXPECT_EQ(loop.now(), 272800u);
 
     ASSERT_EQ(sent.size(), 247u);
     for (size_t i = 0; i < sent.size(); ++i)
         EXPECT_EQ(sent[i][0], i + 1) << "probe " << i;
     EXPECT_EQ(sent[4], (Bytes { 0x05, 0x03, 0x00, 0x06, 0x00, 0x02, 0x25, 0x8E }));
-    EXPECT_EQ(form->TxCount(), 247);
+    EXPECT_EQ(form->Line().Exchange().TxCount(), 247);
     EXPECT_EQ(form->StatBar.text(1), "Tx: 247");
-    EXPECT_EQ(form->RxCount(), 3);
+    EXPECT_EQ(form->Line().Exchange().RxCount(), 3);
 
     // One model node per kind, in the order found; devices under them.
     const auto& roots = form->DevTree.roots();
@@ -79,17 +79,17 @@ TEST_F(SearchTest, StopEndsEarlyAndTheNextSearchDropsEveryRecord)
     MakeForm();
     SearchUpTo(3);
     EXPECT_EQ(form->DevList().count(), 2);
-    EXPECT_EQ(form->FindAddr(), 0);
-    const int32_t tx = form->TxCount();
+    EXPECT_EQ(form->Search().FindAddr(), 0);
+    const int32_t tx = form->Line().Exchange().TxCount();
     loop.advance(5000);
-    EXPECT_EQ(form->TxCount(), tx); // nothing after Стоп
+    EXPECT_EQ(form->Line().Exchange().TxCount(), tx); // nothing after Стоп
 
     bus.detector(3).silent();
     form->ActFindExecute();
     EXPECT_EQ(form->DevList().count(), 0);
     EXPECT_TRUE(form->DevTree.roots().empty());
     loop.advance(4 * 1100);
-    form->ActStopExecute();
+    form->Search().ActStopExecute();
     EXPECT_EQ(form->DevList().count(), 1);
     EXPECT_NE(form->DevList().at(2), nullptr);
 }
@@ -105,7 +105,7 @@ TEST_F(SearchTest, NumbersOutsideTheFamilyAndOtherAnswersAddNothing)
     EXPECT_EQ(form->DevList().count(), 1);
     ASSERT_NE(form->DevList().at(4), nullptr);
     EXPECT_EQ(form->DevList().at(4)->Model, 2);
-    EXPECT_EQ(form->RxCount(), 4); // the exception answer counts too
+    EXPECT_EQ(form->Line().Exchange().RxCount(), 4); // the exception answer counts too
     EXPECT_NE(form->Log.Text().find("Ошибка #2\r\n"), std::string::npos);
 }
 
@@ -115,7 +115,7 @@ TEST_F(SearchTest, ClosingDuringASearchStopsItFirst)
     form->ActFindExecute();
     loop.advance(3000);
     form->FormClose();
-    EXPECT_FALSE(form->Finding());
+    EXPECT_FALSE(form->Search().Finding());
     EXPECT_TRUE(form->Log.Text().ends_with("Поиск окончен\r\n"));
     EXPECT_FALSE(form->Line().Link().Connected());
 }

@@ -76,7 +76,7 @@ TEST_P(ParameterWrite, SendsTheChainInOrderAndEndsWithTheMessage)
     p.CBoxRelay2.setItemIndex(c.relay2);
     p.CBoxRelayD.setItemIndex(c.relayD);
     p.CBoxBlock.setChecked(c.block);
-    const int32_t tx = form->TxCount();
+    const int32_t tx = form->Line().Exchange().TxCount();
 
     form->ActWriteOptExecute();
     EXPECT_EQ(form->WriteOp(), woOptions);
@@ -90,7 +90,7 @@ TEST_P(ParameterWrite, SendsTheChainInOrderAndEndsWithTheMessage)
     if (c.readAgain)
         expected.push_back(Read3(5, 0, 19));
     EXPECT_EQ(sent, expected);
-    EXPECT_EQ(form->TxCount() - tx, static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(form->Line().Exchange().TxCount() - tx, static_cast<int32_t>(expected.size()));
     EXPECT_EQ(Messages(), std::vector<std::string> { "Параметры изменены!" });
     EXPECT_EQ(form->WriteOp(), woNone);
     EXPECT_EQ(Status(), "");
@@ -144,7 +144,7 @@ TEST_P(InterfaceWrite, WritesTheLineWordAndClosesAtTheNewAddressAndLine)
     forms::TreeNode* node = DeviceNode(5);
     form->Panel.SEditAddr.setValue(c.address);
     form->Panel.CBoxBaud.setItemIndex(c.baudIndex);
-    const int32_t tx = form->TxCount();
+    const int32_t tx = form->Line().Exchange().TxCount();
 
     form->ActWriteAddrExecute();
     Finish();
@@ -153,7 +153,7 @@ TEST_P(InterfaceWrite, WritesTheLineWordAndClosesAtTheNewAddressAndLine)
     EXPECT_EQ(sent, (std::vector<Frame> { Write6(5, 1, 0x0080), Write6(5, 0, c.lineWord), Write6(c.closeAt, 1, 0) }));
     ASSERT_EQ(sentLines.size(), 3u);
     EXPECT_EQ(sentLines[2].baud, c.closeBaud);
-    EXPECT_EQ(form->TxCount() - tx, 3);
+    EXPECT_EQ(form->Line().Exchange().TxCount() - tx, 3);
     EXPECT_EQ(Messages(), std::vector<std::string> { "Параметры изменены!" });
     EXPECT_FALSE(form->LineChanged());
     // The link speaks the bus settings again in every case.
@@ -448,9 +448,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteRefusal,
             { "Порог 1 > Порога 2" }, forms::MessageKind::Error, forms::MessageButtons::OkCancel,
             forms::Answer::Cancel },
         // The read of automatic reading is outstanding: the button does nothing.
-        RefusalCase { "ReadOutstanding", [](TFormMain& f) { f.ActRenewExecute(); }, false, {},
+        RefusalCase { "ReadOutstanding", [](TFormMain& f) { f.ReadCycle().ActRenewExecute(); }, false, {},
             forms::MessageKind::Information, forms::MessageButtons::Ok, forms::Answer::Ok },
-        RefusalCase { "ReadOutstandingInterface", [](TFormMain& f) { f.ActRenewExecute(); }, true, {},
+        RefusalCase { "ReadOutstandingInterface", [](TFormMain& f) { f.ReadCycle().ActRenewExecute(); }, true, {},
             forms::MessageKind::Information, forms::MessageButtons::Ok, forms::Answer::Ok },
         RefusalCase { "NoDeviceSelected", [](TFormMain& f) { f.RemoveDevice(5, f.SelNode()); }, true, {},
             forms::MessageKind::Information, forms::MessageButtons::Ok, forms::Answer::Ok }),

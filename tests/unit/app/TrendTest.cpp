@@ -89,7 +89,7 @@ TEST_F(TrendTest, EachCycleOfAutomaticReadingAddsItsConcentration)
     ReadPanel(); // a double click's read is no part of the trend
     EXPECT_EQ(form->Trend.Of(SerialAt(1)), nullptr);
 
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     std::vector<float> held;
     for (int cycle = 0; cycle < 5; ++cycle) {
         loop.advance(2000);
@@ -111,7 +111,7 @@ TEST_F(TrendTest, EachCycleOfAutomaticReadingAddsItsConcentration)
 
 TEST_F(TrendTest, EveryUnansweredCycleIsAGapAndReadingGoesOnAfterIt)
 {
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(1900); // the cycle of 0 is answered
     bus.detector(1).silent();
     loop.advance(3 * 2000); // the cycles of 2000, 4000 and 6000 go unanswered
@@ -131,16 +131,16 @@ TEST_F(TrendTest, EveryUnansweredCycleIsAGapAndReadingGoesOnAfterIt)
 
 TEST_F(TrendTest, APauseInReadingIsAGapAndAnotherDetectorHasItsOwnTrend)
 {
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(2 * 2000);
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     loop.advance(30000);
     Select(2);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(2000);
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     Select(1);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(2000);
 
     EXPECT_EQ(Points(2).Size(), 1u);
@@ -158,7 +158,7 @@ TEST_F(TrendTest, APauseInReadingIsAGapAndAnotherDetectorHasItsOwnTrend)
 // measures another gas (other decimals, other unit) starts a new trend.
 TEST_F(TrendTest, AnotherGasStartsTheTrendAnew)
 {
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(3 * 2000);
     ASSERT_EQ(Points(1).Size(), 3u);
     EXPECT_EQ(form->Trend.Of(SerialAt(1))->unit, UnitText(Gases[1].Unit1));
@@ -175,9 +175,9 @@ TEST_F(TrendTest, AnotherGasStartsTheTrendAnew)
 // The trend is the detector's: moved from address 1 to 7 it goes on.
 TEST_F(TrendTest, ATrendFollowsTheDetectorToItsNewAddress)
 {
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(3 * 2000);
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     const int32_t serial = SerialAt(1);
     ASSERT_EQ(form->Trend.Of(serial)->points.Size(), 3u);
     EXPECT_EQ(form->Trend.Of(serial)->detector, "ZOR-10 № 06100001, адрес 1");
@@ -188,7 +188,7 @@ TEST_F(TrendTest, ATrendFollowsTheDetectorToItsNewAddress)
     loop.advance(1500);
     ASSERT_NE(DeviceNode(7), nullptr);
     Select(7);
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     loop.advance(3 * 2000);
     const logs::TrendOf& trend = *form->Trend.Of(serial);
     EXPECT_GE(trend.points.Size(), 6u);

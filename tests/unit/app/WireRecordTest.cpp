@@ -47,7 +47,7 @@ struct WireRun final : AppFixture {
     WireRun()
     {
         tap.heard = [this](const Frame&) {
-            overview.push_back(form && form->Exchange().OutstandingOf(bus::Asker::Overview));
+            overview.push_back(form && form->Line().Exchange().OutstandingOf(bus::Asker::Overview));
         };
     }
 
@@ -64,7 +64,7 @@ struct WireRun final : AppFixture {
     void SearchToEnd()
     {
         form->ActFindExecute();
-        loop.advanceUntil([this] { return !form->Finding(); }, 400000);
+        loop.advanceUntil([this] { return !form->Search().Finding(); }, 400000);
     }
 
     // The frames sent, one a line: the moment the last byte arrived, the
@@ -117,7 +117,7 @@ const WireScenario kScenarios[] = {
         [](WireRun& r) {
             DetectorsAt3And5(r);
             r.MakeForm();
-            r.form->SetFindPlan({ 1, 247, work::kFastProbeMs, {} });
+            r.form->Search().SetFindPlan({ 1, 247, work::kFastProbeMs, {} });
             r.SearchToEnd();
         } },
     { "SearchAcrossLineSettings",
@@ -127,7 +127,7 @@ const WireScenario kScenarios[] = {
             r.MakeForm();
             work::SearchPlan plan { 1, 8, work::kFastProbeMs, {} };
             plan.lines = work::LineChoices({ 9600, 19200 }, { TParity::pEven, TParity::pNone }, { TStopBits::sb1 });
-            r.form->SetFindPlan(plan);
+            r.form->Search().SetFindPlan(plan);
             r.dialogs.answers = { forms::Answer::No };
             r.SearchToEnd();
         } },
@@ -136,9 +136,9 @@ const WireScenario kScenarios[] = {
             DetectorsAt3And5(r);
             r.OpenRead(5);
             r.loop.advance(333);
-            r.form->ActRenewExecute();
+            r.form->ReadCycle().ActRenewExecute();
             r.loop.advance(7100);
-            r.form->ActReadStopExecute();
+            r.form->ReadCycle().ActReadStopExecute();
             r.loop.advance(3000);
         } },
     { "SettingsWrite",
@@ -227,20 +227,20 @@ const WireScenario kScenarios[] = {
             r.bus.add(SimModel::Zor10, 7).gas(1).version(230);
             r.MakeForm();
             r.SearchUpTo(7);
-            r.form->ActOverviewExecute();
+            r.form->Turns().ActOverviewExecute();
             r.loop.advance(1110);
             r.Select(5);
-            r.form->ActRenewExecute();
+            r.form->ReadCycle().ActRenewExecute();
             r.loop.advance(6000);
-            r.form->ActReadStopExecute();
+            r.form->ReadCycle().ActReadStopExecute();
             r.loop.advance(300);
             r.form->Panel.EditLimit1.setValue(15.0);
             r.form->ActWriteOptExecute();
             r.Finish();
             r.loop.advance(1730);
-            r.form->ActRenewExecute();
+            r.form->ReadCycle().ActRenewExecute();
             r.loop.advance(8000);
-            r.form->ActReadStopExecute();
+            r.form->ReadCycle().ActReadStopExecute();
             r.loop.advance(5000);
         } },
     { "JournalReadBackAfterAWrite",

@@ -159,11 +159,11 @@ TEST_P(TypedValue, SurvivesAutomaticReadingAndGoesWhenAnotherDeviceIsPressed)
     const double shown = edit.value();
     ASSERT_NE(shown, c.typed);
 
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     edit.setValue(c.typed);
     loop.advance(4000); // two read ticks
     EXPECT_DOUBLE_EQ(edit.value(), c.typed);
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
 
     Select(6);
     EXPECT_DOUBLE_EQ(edit.value(), shown);
@@ -221,13 +221,13 @@ TEST_F(WriteBackTest, TheMeasuredCurrentTypedBeforeAReadTickIsTheOneSent)
     bus.detector(5).writeHolding(3, 1000); // fixed at 20 mA
     Open();
     ASSERT_TRUE(form->Panel.RBt20mA.checked());
-    form->ActRenewExecute();
+    form->ReadCycle().ActRenewExecute();
     form->Panel.EditCurr.setValue(19.87);
     loop.advance(2000);
     sent.clear();
     form->ActWriteCurrExecute();
     loop.advance(1000);
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     EXPECT_EQ(Written(), (std::map<uint16_t, uint16_t> { { 11, 1987 } }));
 }
 

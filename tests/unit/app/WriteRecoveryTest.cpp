@@ -57,7 +57,7 @@ protected:
     void PortBack()
     {
         wire.plugIn();
-        loop.advance(TFormMain::kRegainCheckMs + 3000);
+        loop.advance(work::LinkLoss::kRegainCheckMs + 3000);
     }
     bool Sent(const Frame& frame) const { return std::find(sent.begin(), sent.end(), frame) != sent.end(); }
 };
@@ -79,7 +79,7 @@ TEST_F(WriteRecovery, TheClosingOwedToALostPortGoesOutWhenItIsBackWhileTheFailur
             return;
         sent.clear();
         wire.plugIn();
-        loop.advance(TFormMain::kRegainCheckMs + 1000);
+        loop.advance(work::LinkLoss::kRegainCheckMs + 1000);
     };
     wire.unplug();
     loop.advance(500);
@@ -253,12 +253,12 @@ TEST_F(WriteRecovery, AReadStartedWhileTheClosingIsAwaitedIsNotTakenForItsEcho)
         d.silent(true);
         loop.callLater(200, [this, &d] {
             d.silent(false);
-            form->ActRenewExecute();
+            form->ReadCycle().ActRenewExecute();
         });
     };
     PortBack();
     tap.heard = nullptr;
-    form->ActReadStopExecute();
+    form->ReadCycle().ActReadStopExecute();
     loop.advance(1000);
 
     ASSERT_TRUE(d.writePermission());

@@ -54,9 +54,9 @@ protected:
         form->UsePort("COM1", "");
         work::SearchPlan plan;
         plan.first = plan.last = address;
-        form->SetFindPlan(plan);
+        form->Search().SetFindPlan(plan);
         form->ActFindExecute();
-        loop.advanceUntil([&] { return !form->Finding(); }, 5000);
+        loop.advanceUntil([&] { return !form->Search().Finding(); }, 5000);
         for (forms::TreeNode* node : form->DevTree.allNodes())
             if (node->level() == 1)
                 form->DevTreeMouseDown(MouseButton::Left, node);
