@@ -13,7 +13,7 @@ void TFormMain::ProbeSerial(uint8_t address, bus::Answerer& answerer)
     line_.ReadBlock(address, ProbeBlock, bus::Asker::Probe, answerer);
 }
 
-bool TFormMain::LineIdle() const
+bool TFormMain::MayAsk() const
 {
     return WriteOp_ == woNone && !search_.Finding() && !reading_.ReadBusy() && journal_.Idle();
 }

@@ -2,12 +2,15 @@
 // The main window's logic, free of Qt: its state, actions, timers and status
 // bar; the reads it issues through the line's owner (bus::BusMaster, which
 // holds the link), answered to SelectedReads and shown here (ShowRead); the
-// search, the device tree, periodic reading and the exchange log. The
+// device tree and the selection. The
 // commands that change a detector are objects of their own (src/commands),
 // which answer for their own writes and reach the bus and the window through
-// the two interfaces the window implements; their handlers here forward to
-// them. The Qt view renders the public models and forwards the user's
-// gestures to the handlers below; tests call the same handlers.
+// the two interfaces the window implements; their handlers, named as the
+// technicians' documentation names them, stay here. What runs on the line
+// (src/work) is reached through Search(), ReadCycle(), Turns(), Loss() and
+// Commission(), whose handlers the view binds to directly. The Qt view
+// renders the public models and forwards the user's gestures to the
+// handlers; tests call the same handlers.
 
 #include "app/ConfigCommands.h"
 #include "app/LineMemory.h"
@@ -454,7 +457,7 @@ private:
     void ProbeSerial(uint8_t address, bus::Answerer& answerer) override;
     const bus::LinkFigures& Figures(uint8_t address) const override { return line_.Exchange().Figures(address); }
     const DeviceTable& Devices() const override { return DevList_; }
-    bool LineIdle() const override;
+    bool MayAsk() const override;
     void TakeNew(uint8_t address, int32_t serial) override;
     void DropNew(uint8_t address) override;
     bool SelectedRead(uint8_t address) const override;

@@ -162,7 +162,7 @@ std::optional<ProbeHeard> Commissioning::Collect()
 
 void Commissioning::Tick()
 {
-    if (inTick_ || !window_.LineIdle())
+    if (inTick_ || !window_.MayAsk())
         return;
     inTick_ = true;
     Step();

@@ -44,8 +44,10 @@ public:
     virtual void ProbeSerial(uint8_t address, bus::Answerer& answerer) = 0;
     virtual const bus::LinkFigures& Figures(uint8_t address) const = 0;
     virtual const DeviceTable& Devices() const = 0;
-    // No write operation, search or read of the cycle runs.
-    virtual bool LineIdle() const = 0;
+    // Nothing of the window's holds the line: no write operation, search,
+    // read of the cycle or journal read runs (the line's own rule is
+    // BusMaster::MayAsk).
+    virtual bool MayAsk() const = 0;
     // The new detector gets its record and node at address, is selected and
     // read as a double click reads it.
     virtual void TakeNew(uint8_t address, int32_t serial) = 0;
