@@ -4,7 +4,10 @@
 # Without the packages these only recommend (on a fresh machine some 200 of
 # them: a desktop's worth of Wine's, GTK's and LLVM's): each one used is
 # named here, such as wine (wine64 only recommends its commands) and
-# fonts-wine.
+# fonts-wine. dpkg unpacks without syncing each file to disk
+# (--force-unsafe-io): on a fresh machine that halves apt's time (measured
+# 4.5 -> 2.4 minutes); a power loss in the middle may leave some of a
+# package's files empty, which `apt-get install --reinstall` mends.
 set -euo pipefail
 
 packages=(
@@ -30,5 +33,6 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || SUDO=sudo
   echo "Installing ${#missing[@]} Debian packages that the build, the tests and the tool need (once; a few minutes): ${missing[*]}"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+    -o Dpkg::Options::=--force-unsafe-io "${missing[@]}"
 fi
