@@ -18,7 +18,7 @@ packages=(
   libpq-dev postgresql
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  mbpoll xvfb xauth imagemagick fonts-dejavu-core fonts-liberation poppler-utils
+  mbpoll xvfb xauth imagemagick fonts-dejavu-core fonts-dejavu-extra fonts-liberation poppler-utils
   help2man lintian
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev wine64 wine fonts-wine tcl nsis zip
 )
