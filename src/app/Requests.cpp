@@ -50,8 +50,13 @@ bool TFormMain::WriteRegister(bus::Answerer& answerer, uint8_t address, uint16_t
     const bool reading = reading_.On();
     reading_.Hold();
     WaitReadIdle();
-    // The port may have been lost while the read was waited for, or a
-    // question asked before sending have been answered "Нет".
+    // A single write sent before (the current output's) may still await its
+    // echo: this one goes after it, or the two would meet on the line and
+    // the first be taken for late.
+    if (line_.TimerTimeOut().enabled())
+        WaitWriteEnded();
+    // The port may have been lost while the read or the echo was waited
+    // for, or a question asked before sending have been answered "Нет".
     if (!line_.Link().Connected() || (beforeSend && !beforeSend())) {
         Updating_ = false;
         ResumeReading(reading);

@@ -276,6 +276,27 @@ TEST_F(CurrentOutputTest, ASearchOffersToEndTheModeBeforeTheTreeGoes)
     EXPECT_FALSE(d.adjustMode()) << "the detector was left driving its test current";
 }
 
+// "20 мА" pressed and, before the detector has echoed it, "Найти" with the
+// end of the mode offered and taken: the closing write waits for the
+// command's echo. Sent at once, it met the echo on the line, and the echo,
+// taken for late, never confirmed the command.
+TEST_F(CurrentOutputTest, TheModesEndWaitsForTheEchoOfTheCommandBeforeIt)
+{
+    SimDetector& d = Open(true);
+    const size_t logged = form->Log.Text().size();
+    form->Panel.RBt20mA.setChecked(true);
+    form->RBt20mAClick();
+    dialogs.answers.push_back(forms::Answer::Yes);
+    form->ActFindExecute();
+    loop.advance(1500);
+    const std::vector<Frame> writes = WritesSent();
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[0], Write6(5, RegConc, 0x03E8));
+    EXPECT_EQ(form->Log.Text().find("опоздал", logged), std::string::npos) << form->Log.Text().substr(logged);
+    EXPECT_EQ(form->Log.Text().find("Timeout!", logged), std::string::npos) << form->Log.Text().substr(logged);
+    EXPECT_FALSE(d.adjustMode());
+}
+
 // The banner says whose output is fixed. The address write takes the
 // detector out of its adjust mode on the way (its permission words carry no
 // bit 10): read at its new address, it is fixed nowhere, and the banner
