@@ -27,7 +27,7 @@ constexpr uint8_t kIllegalValue = 3;
 
 void SettingsWrite::TimedOut()
 {
-    if (!window_.WriteTimedOut())
+    if (telling_ || !window_.WriteTimedOut())
         return;
     // It ends the operation, or sends the closing its failure needs first
     // and ends with that.
@@ -183,7 +183,9 @@ void SettingsWrite::ClosingEnded(const std::string& how, const std::string& logg
 void SettingsWrite::Failed()
 {
     window_.SetStatus("");
+    telling_ = true;
     window_.Message(failure_);
+    telling_ = false;
     op_ = woNone;
     if (LineChanged_) {
         LineChanged_ = false;

@@ -208,6 +208,9 @@ private:
     // owed: its box was shown before), and refused with this code.
     bool closing_ = false;
     bool closingOwed_ = false;
+    // The failure's box is open: the operation has ended but for it, and a
+    // loss of the port meanwhile ends nothing more.
+    bool telling_ = false;
     std::optional<uint8_t> closingRefused_;
     // A closing owed since the port was lost: the device, the line word it
     // speaks when the chain had moved it off the bus settings, and the

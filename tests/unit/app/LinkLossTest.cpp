@@ -8,6 +8,8 @@
 #include "link/PortOpenError.h"
 #include "sim/SimDetector.h"
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -147,6 +149,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, LostWrite,
         LostWriteCase { "Zero", [](TFormMain& f) { f.ActZeroExecute(); }, true },
         LostWriteCase { "TestCurrent", [](TFormMain& f) { f.RBt20mAClick(); }, false }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A chain has failed (the threshold's echo and the closing's not heard) and
+// its box "Ошибка записи параметров!" is open when the adapter is pulled:
+// the write has ended but for the box, and the loss ends nothing more. It
+// once ended it again: "Timeout!" for no request, and the same box a
+// second time over the first.
+TEST_F(LinkLossTest, APortLostWhileTheFailureIsShownFailsTheWriteOnce)
+{
+    SimDetector& d = bus.add(SimModel::Zor10, 5).gas(25);
+    OpenRead(5);
+    tap.heard = [&d](const Frame& f) {
+        if (f[1] == 6 && f[3] == RegLimit1)
+            d.silent(true);
+    };
+    dialogs.whileOpen = [this] {
+        if (!dialogs.shown.empty() && dialogs.shown.back().text == kWriteFailed && wire.masterOpen()) {
+            wire.unplug();
+            loop.advance(1500);
+        }
+    };
+    form->Panel.EditLimit1.setValue(15.0);
+    form->ActWriteOptExecute();
+    Finish();
+    const std::vector<std::string> texts = dialogs.texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), std::string(kWriteFailed)), 1);
+    // The threshold's and the closing's.
+    EXPECT_EQ(Count(form->Log.Text(), "Timeout!"), 2u) << form->Log.Text();
+}
 
 // A write cut by the lost port left the detector's permission open: the
 // closing is the first thing sent when the port is back, before reading
