@@ -9,7 +9,6 @@
 #include "sim/SimDetector.h"
 
 #include <algorithm>
-
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
