@@ -214,7 +214,7 @@ void BusMaster::StopTimeOut()
 
 void BusMaster::KeepWaiting()
 {
-    // The dispatch has taken the echo for an answer and stopped the timer;
+    // The echo has been taken for an answer and stopped the timer;
     // without this the operation would never end.
     Answered_ = false;
     TimerTimeOut_->setEnabled(true);

@@ -30,7 +30,8 @@ public:
 private:
     // A block's echo moves the write on; the restart's echo ends it.
     void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
-    // Left to the time-out, as a write operation's refusals are.
+    // Recorded; the write then ends at its time-out (a settings chain's
+    // refusal ends it at once).
     void Refused(const bus::BusRequest& request, uint8_t code) override;
     void TimedOut() override;
     // The echo of the block written from start: true once the last block is
