@@ -13,22 +13,22 @@ void TFormMain::ShowTx()
 
 void TFormMain::ReadHolding(uint8_t address, uint8_t start, uint8_t count)
 {
-    line_.ReadHolding(address, start, count, Reader(), selectedReads_);
+    line_.ReadHolding(address, start, count, Reader(), ReadAnswerer());
 }
 
 void TFormMain::ReadInput(uint8_t address, uint8_t offset, uint8_t count)
 {
-    line_.ReadInput(address, offset, count, Reader(), selectedReads_);
+    line_.ReadInput(address, offset, count, Reader(), ReadAnswerer());
 }
 
 void TFormMain::ReadBlock(uint8_t address, RegBlock block)
 {
-    line_.ReadBlock(address, block, Reader(), selectedReads_);
+    line_.ReadBlock(address, block, Reader(), ReadAnswerer());
 }
 
 void TFormMain::ReadGas(uint8_t address)
 {
-    line_.ReadGas(address, Reader(), selectedReads_);
+    line_.ReadGas(address, Reader(), ReadAnswerer());
 }
 
 bool TFormMain::RefuseWhileWriting(forms::DialogOwner owner)

@@ -16,7 +16,7 @@ TFormMain::TFormMain(Platform platform)
     , windows_(platform.windows)
     , separator_(platform.separator)
     , line_(platform.loop, std::move(platform.linkPort))
-    , selectedReads_(search_, reading_, static_cast<work::ReadingWindow&>(*this), static_cast<CommandWindow&>(*this))
+    , selectedReads_(reading_, static_cast<work::ReadingWindow&>(*this), static_cast<CommandWindow&>(*this))
     , reading_(platform.loop, line_, static_cast<work::ReadingWindow&>(*this), selectedReads_,
           { ActRenew, ActReadStop, BtRead, Panel, Log, Trend, dialogs_, DevList_ }, WriteOp_)
     , overview_(platform.loop, line_, static_cast<work::OverviewWindow&>(*this), reading_,

@@ -330,6 +330,9 @@ private:
     void ReadHandled() override;
     // Who asks for a read: the search's probe while it runs.
     bus::Asker Reader() const { return search_.Finding() ? bus::Asker::Probe : bus::Asker::Read; }
+    // Who answers for it: a read sent while a search runs is one of the
+    // search's probes.
+    bus::Answerer& ReadAnswerer() { return search_.Finding() ? static_cast<bus::Answerer&>(search_) : selectedReads_; }
     // The bus as the commands use it (Requests.cpp).
     bool WriteRegister(bus::Answerer& answerer, uint8_t address, uint16_t reg, const std::optional<std::string>& status,
         uint16_t timeoutMs, uint16_t value, const std::function<bool()>& beforeSend = {}) override;

@@ -54,7 +54,7 @@ public:
     virtual void EndSweep(const std::vector<FoundAt>& found, bool whole) = 0;
 };
 
-class DeviceSearch final : private bus::Answerer {
+class DeviceSearch final : public bus::Answerer {
 public:
     struct Models {
         forms::Action& ActFind;
