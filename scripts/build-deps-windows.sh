@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries that the Windows programs link beside Qt, from
-# Debian's own sources and packages, the same versions the Linux build uses:
+# Debian's own sources and packages, the same versions the Linux build uses
+# (or, where the archive no longer serves such a source, the newest version
+# it does serve):
 # - SQLite (the laptop's journal): the amalgamation made from Debian's
 #   source of sqlite3 on the host (./configure && make sqlite3.c, with tclsh),
 #   compiled with mingw-w64 into a static library with the compile options
@@ -27,16 +29,27 @@ cd "$(dirname "$0")/.."
 root=$PWD
 source scripts/lib/deb-src.sh
 
+json_version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)
+cache=${ZOR_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zor-tool}
+prefix_for() {
+  local digest
+  digest=$({
+    echo "sqlite3 $sqlite_version postgresql-15 $pq_version nlohmann-json $json_version"
+    x86_64-w64-mingw32-gcc-posix --version | head -n 1
+    cat scripts/build-deps-windows.sh cmake/mingw-w64-x86_64.cmake
+  } | sha256sum | cut -c1-12)
+  echo "$cache/deps-$digest"
+}
+# The versions the Linux build has; where the archive no longer serves
+# such a source, the newest it does (asked only when nothing is built yet).
 sqlite_version=$(dpkg-query -W -f='${source:Version}' libsqlite3-dev)
 pq_version=$(dpkg-query -W -f='${source:Version}' libpq-dev)
-json_version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev)
-digest=$({
-  echo "sqlite3 $sqlite_version postgresql-15 $pq_version nlohmann-json $json_version"
-  x86_64-w64-mingw32-gcc-posix --version | head -n 1
-  cat scripts/build-deps-windows.sh cmake/mingw-w64-x86_64.cmake
-} | sha256sum | cut -c1-12)
-cache=${ZOR_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zor-tool}
-prefix=$cache/deps-$digest
+prefix=$(prefix_for)
+if [ ! -f "$prefix/.complete" ]; then
+  sqlite_version=$(deb_src_version sqlite3 "$sqlite_version")
+  pq_version=$(deb_src_version postgresql-15 "$pq_version")
+  prefix=$(prefix_for)
+fi
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
@@ -44,7 +57,7 @@ fi
 
 jobs=$(nproc)
 cc=x86_64-w64-mingw32-gcc-posix
-work=$cache/deps-build-$digest
+work=$cache/deps-build-${prefix##*/deps-}
 rm -rf "$work" "$prefix"
 mkdir -p "$work" "$prefix/include" "$prefix/lib" "$prefix/bin"
 cd "$work"

@@ -31,3 +31,24 @@ deb_src_unpack() {
   rm -rf "$fetch"
   mv "$into.tmp" "$into"
 }
+
+# Prints the version of a package's source to build (name, version): the
+# one given, or, where the archive no longer serves that source (a security
+# update's source may be missing from a mirror), the newest version whose
+# source it does serve, said on stderr.
+deb_src_version() {
+  local name=$1 version=$2 probe candidate
+  deb_src_ensure "$name" "$version" || true
+  probe=$(mktemp -d)
+  for candidate in "$version" $(apt-cache showsrc "$name" | sed -n 's/^Version: //p' | sort -rV); do
+    if (cd "$probe" && apt-get source --download-only --dsc-only "$name=$candidate" >/dev/null 2>&1); then
+      rm -rf "$probe"
+      [ "$candidate" = "$version" ] || echo "The source of $name $version cannot be fetched; $candidate is built instead." >&2
+      echo "$candidate"
+      return 0
+    fi
+  done
+  rm -rf "$probe"
+  echo "No source of $name can be fetched." >&2
+  return 1
+}
