@@ -26,17 +26,11 @@ void TFormMain::RecordRefusal(uint8_t code)
     journal_.Refused("Ошибка #" + std::to_string(code));
 }
 
-bool TFormMain::WriteTimedOut()
+void TFormMain::WriteTimedOut()
 {
-    if (line_.Answered() || search_.Finding())
-        return false;
-    line_.Freed();
-    Log.Add("Timeout!");
-    line_.Exchange().GiveUp();
     reading_.Idle();
     JournalLoraRead_ = false;
     journal_.TimedOut();
-    return true;
 }
 
 void TFormMain::WriteHandled(bool readBack)

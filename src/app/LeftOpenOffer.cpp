@@ -54,12 +54,14 @@ void LeftOpenOffer::Ask()
         || !p_.recorder.Proceed(forms::DialogOwner::Main) || p_.window.SelAddr() != address_)
         return;
     // Its record goes in just before the write goes out.
-    p_.bus.WriteRegister(*this, address_, RegState, std::string(kStep), kTimeoutMs, WritePermissionClosed, [this] {
-        if (!p_.recorder.Began(journal::Operation::ClosePermission, address_, { { RegState, WritePermissionClosed } }))
-            return false;
-        p_.recorder.Stepped(kStep);
-        return true;
-    });
+    p_.bus.WriteRegister(
+        *this, address_, RegState, std::string(kClosingStatus), kTimeoutMs, WritePermissionClosed, [this] {
+            if (!p_.recorder.Began(
+                    journal::Operation::ClosePermission, address_, { { RegState, WritePermissionClosed } }))
+                return false;
+            p_.recorder.Stepped(kClosingStatus);
+            return true;
+        });
 }
 
 void LeftOpenOffer::Answer(const bus::BusRequest&, const uint16_t*, int)
@@ -74,10 +76,10 @@ void LeftOpenOffer::Refused(const bus::BusRequest&, uint8_t code)
     p_.window.RecordRefusal(code);
 }
 
-void LeftOpenOffer::TimedOut()
+void LeftOpenOffer::TimedOut(const bus::BusRequest&)
 {
-    if (p_.window.WriteTimedOut())
-        p_.window.WriteHandled(false);
+    p_.window.WriteTimedOut();
+    p_.window.WriteHandled(false);
 }
 
 } // namespace zor

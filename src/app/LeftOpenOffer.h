@@ -37,15 +37,13 @@ public:
     // Another device is selected: asked again when it is read open.
     void Selected() { asked_ = false; }
 
-    static constexpr const char* kStep = "Закрытие разрешений...";
-
 private:
     void Ask();
     // The closing's echo ends its record; a refusal is left to the
     // time-out, which ends the write.
     void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
     void Refused(const bus::BusRequest& request, uint8_t code) override;
-    void TimedOut() override;
+    void TimedOut(const bus::BusRequest& request) override;
 
     Parts p_;
     std::unique_ptr<Timer> timer_;

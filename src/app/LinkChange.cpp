@@ -70,10 +70,9 @@ bool TFormMain::StopForLoss()
 bool TFormMain::EndWriteForLoss()
 {
     // Its message box comes after the loss is in place.
-    if (WriteOp_ == woNone && !line_.TimerTimeOut().enabled())
+    if (WriteOp_ == woNone && !line_.WriteAwaited())
         return false;
-    line_.StopTimeOut();
-    line_.TimerTimeOutTimer();
+    line_.EndWrite();
     return true;
 }
 

@@ -1,6 +1,6 @@
 // Issuing requests: each goes out through the line without waiting, with
-// the object that answers for it; a missing answer to a write is noticed by
-// the line's TimerTimeOut and told to the write's answerer.
+// the object that answers for it; a write goes with its time-out, which the
+// line tells the write's answerer when no answer has come.
 
 #include "app/TFormMain.h"
 
@@ -53,7 +53,7 @@ bool TFormMain::WriteRegister(bus::Answerer& answerer, uint8_t address, uint16_t
     // A single write sent before (the current output's) may still await its
     // echo: this one goes after it, or the two would meet on the line and
     // the first be taken for late.
-    if (line_.TimerTimeOut().enabled())
+    if (line_.WriteAwaited())
         WaitWriteEnded();
     // The port may have been lost while the read or the echo was waited
     // for, or a question asked before sending have been answered "Нет".
@@ -64,23 +64,20 @@ bool TFormMain::WriteRegister(bus::Answerer& answerer, uint8_t address, uint16_t
     }
     if (status)
         SetStatus(*status);
-    line_.Write(address, reg, value, answerer);
+    line_.Write(address, reg, value, answerer, timeoutMs);
     ResumeReading(reading);
-    line_.ArmTimeOut(timeoutMs);
     return true;
 }
 
 void TFormMain::SendStep(bus::Answerer& answerer, uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs)
 {
-    line_.Write(address, reg, value, answerer);
-    line_.ArmTimeOut(timeoutMs);
+    line_.Write(address, reg, value, answerer, timeoutMs);
 }
 
 void TFormMain::SendBlock(
     bus::Answerer& answerer, uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, uint16_t timeoutMs)
 {
-    line_.WriteBlock(address, start, data, count, answerer);
-    line_.ArmTimeOut(timeoutMs);
+    line_.WriteBlock(address, start, data, count, answerer, timeoutMs);
 }
 
 void TFormMain::StopTimeOut()
@@ -90,9 +87,7 @@ void TFormMain::StopTimeOut()
 
 void TFormMain::WaitWriteEnded()
 {
-    // The answer stops the time-out; so does its end.
-    loop_.waitUntil([this] { return !line_.TimerTimeOut().enabled(); },
-        line_.TimerTimeOut().interval() + work::PeriodicReading::kReadWaitMs);
+    line_.WaitWriteEnded(work::PeriodicReading::kReadWaitMs);
 }
 
 void TFormMain::KeepWaiting()

@@ -137,7 +137,7 @@ void TFormMain::ComBoxChange()
     line_.Link().SetPortName(ComPort.LinkName());
     // Another adapter may or may not echo.
     if (other)
-        line_.Exchange().NewPort();
+        line_.NewPort();
     line_.ApplyEcho(ComPort.Echo());
     // A lost port is not waited for once a port is chosen in the list.
     loss_.ForgetLoss();

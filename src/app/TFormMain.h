@@ -358,7 +358,7 @@ private:
     // What follows a command's write answered, refused or timed out
     // (Commands.cpp).
     void RecordRefusal(uint8_t code) override;
-    bool WriteTimedOut() override;
+    void WriteTimedOut() override;
     void WriteHandled(bool readBack) override;
     // After an operation's end has been handled: the one read the journal
     // asks for when no read follows (follows) to show the values after.

@@ -63,6 +63,14 @@ struct BusRequest {
     uint16_t Count() const;
 };
 
+// The same request: sent by the same asker at the same tick with the same
+// bytes.
+inline bool SameRequest(const BusRequest& a, const BusRequest& b)
+{
+    return a.address == b.address && a.function == b.function && a.asker == b.asker && a.sentAt == b.sentAt
+        && a.data == b.data;
+}
+
 // What a frame is to the request outstanding.
 enum class FrameVerdict : uint8_t {
     Answer, // its answer
@@ -78,13 +86,6 @@ constexpr bool Taken(FrameVerdict v)
 {
     return v == FrameVerdict::Answer || v == FrameVerdict::Refusal;
 }
-
-// What the line is doing.
-enum class LineState : uint8_t {
-    Idle, // nothing awaited
-    Awaiting, // a request is out and its answer awaited
-    GivingWay, // a request waits until the answer outstanding is in
-};
 
 // Whether the adapter returns what is sent: found out on the first read,
 // or set by the technician with the line settings.
@@ -135,11 +136,6 @@ public:
     {
         return outstanding_ && outstanding_->asker == asker ? &*outstanding_ : nullptr;
     }
-    LineState State() const
-    {
-        return givingWay_ ? LineState::GivingWay : outstanding_ ? LineState::Awaiting : LineState::Idle;
-    }
-    void SetGivingWay(bool on) { givingWay_ = on; }
 
     // Requests sent and frames received since start, never reset.
     int32_t TxCount() const { return txCount_; }
@@ -178,7 +174,6 @@ private:
     // The last request given up or replaced unanswered.
     std::optional<BusRequest> givenUp_;
     std::optional<BusRequest> answers_;
-    bool givingWay_ = false;
     int32_t txCount_ = 0;
     int32_t rxCount_ = 0;
     // The address last asked, to tell a late frame from an unasked one.

@@ -79,23 +79,21 @@ void BusMaster::Issue(
 {
     // An overview answer that may still be on the line is let through and
     // then purged, even before a request that keeps the queues.
-    const bool overview = asker == Asker::Overview;
-    const bool overviewCut = !overview && GiveWayToOverview();
-    if (!overview)
-        Answered_ = false;
+    const bool overviewCut = asker != Asker::Overview && GiveWayToOverview();
     Issued_ = { address, function, std::vector<uint8_t>(data, data + size), asker, 0, 0, false, &answerer };
     if (purge || overviewCut)
         ClearForRequest(overviewCut);
+    Issued_.sentAt = loop_.tickCount();
+    Issued_.echoWithinMs = CharactersMs(size + kFrameOverhead, link_.Line()) + link_.PollingDelay() + kEchoMarginMs;
     BusRequest request = Issued_;
-    request.sentAt = loop_.tickCount();
-    request.echoWithinMs = CharactersMs(size + kFrameOverhead, link_.Line()) + link_.PollingDelay() + kEchoMarginMs;
     // A frame that did not leave (the port is closed or was lost) is not
     // counted as sent, and nothing is awaited.
     if (link_.SendCmdModbusPacket(address, function, data, size, false) != TVSRTUresult::vsrOk) {
-        exchange_.GiveUp();
+        GiveUp();
         return;
     }
     exchange_.Sent(std::move(request));
+    state_ = LineState::Awaiting;
     if (OnSent)
         OnSent();
     // Whoever waits for the line learns how long this request holds it.
@@ -150,14 +148,16 @@ void BusMaster::ReadGas(uint8_t address, Asker asker, Answerer& answerer)
     ReadInput(address, static_cast<uint8_t>(InRegGas - InRegBase), 1, asker, answerer);
 }
 
-void BusMaster::Write(uint8_t address, uint16_t reg, uint16_t value, Answerer& answerer)
+void BusMaster::Write(uint8_t address, uint16_t reg, uint16_t value, Answerer& answerer, uint16_t timeoutMs)
 {
     const uint8_t data[4] { static_cast<uint8_t>(reg >> 8), static_cast<uint8_t>(reg), static_cast<uint8_t>(value >> 8),
         static_cast<uint8_t>(value) };
     Issue(address, FnWriteRegister, data, sizeof data, Asker::Write, answerer);
+    ArmTimeOut(timeoutMs);
 }
 
-void BusMaster::WriteBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, Answerer& answerer)
+void BusMaster::WriteBlock(
+    uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, Answerer& answerer, uint16_t timeoutMs)
 {
     std::vector<uint8_t> bytes { 0x00, start, 0x00, count, static_cast<uint8_t>(2 * count) };
     for (int i = 0; i < count; ++i) {
@@ -165,12 +165,12 @@ void BusMaster::WriteBlock(uint8_t address, uint8_t start, const uint16_t* data,
         bytes.push_back(static_cast<uint8_t>(data[i]));
     }
     Issue(address, FnWriteRegisters, bytes.data(), static_cast<uint16_t>(bytes.size()), Asker::Block, answerer, false);
+    ArmTimeOut(timeoutMs);
 }
 
 bool BusMaster::MayAsk(Asker asker, uint32_t waitMs) const
 {
-    if (!Connected() || exchange_.State() == LineState::GivingWay || TimerTimeOut_->enabled()
-        || exchange_.OutstandingOf(asker))
+    if (!Connected() || state_ == LineState::GivingWay || TimerTimeOut_->enabled() || exchange_.OutstandingOf(asker))
         return false;
     const uint32_t now = loop_.tickCount();
     // Another answer awaited stops the asker only so long: a dead detector
@@ -192,7 +192,7 @@ void BusMaster::ArmTimeOut(uint16_t ms)
     TimerTimeOut_->setEnabled(false);
     TimerTimeOut_->setInterval(ms);
     TimerTimeOut_->setEnabled(true);
-    timeOutFor_ = Issued_.answerer;
+    timed_ = Issued_;
 }
 
 void BusMaster::TimerTimeOutTimer()
@@ -203,8 +203,22 @@ void BusMaster::TimerTimeOutTimer()
     if (TimerTimeOut_->enabled() && (TakeInput() || !TimerTimeOut_->enabled()))
         return;
     TimerTimeOut_->setEnabled(false);
-    if (timeOutFor_)
-        timeOutFor_->TimedOut();
+    Freed();
+    Log("Timeout!");
+    // Only the write itself is given up: a request sent since is its
+    // asker's.
+    if (exchange_.Outstanding() && SameRequest(*exchange_.Outstanding(), timed_))
+        GiveUp();
+    if (timed_.answerer)
+        timed_.answerer->TimedOut(timed_);
+}
+
+void BusMaster::EndWrite()
+{
+    if (!TimerTimeOut_->enabled())
+        return;
+    TimerTimeOut_->setEnabled(false);
+    TimerTimeOutTimer();
 }
 
 void BusMaster::StopTimeOut()
@@ -214,10 +228,34 @@ void BusMaster::StopTimeOut()
 
 void BusMaster::KeepWaiting()
 {
-    // The echo has been taken for an answer and stopped the timer;
-    // without this the operation would never end.
-    Answered_ = false;
     TimerTimeOut_->setEnabled(true);
+}
+
+void BusMaster::WaitWriteEnded(uint32_t marginMs)
+{
+    // The answer stops the time-out; so does its end.
+    loop_.waitUntil([this] { return !TimerTimeOut_->enabled(); }, TimerTimeOut_->interval() + marginMs);
+}
+
+void BusMaster::NewPort()
+{
+    exchange_.NewPort();
+    if (state_ == LineState::Awaiting)
+        state_ = LineState::Idle;
+}
+
+void BusMaster::GiveUp()
+{
+    exchange_.GiveUp();
+    if (state_ == LineState::Awaiting)
+        state_ = LineState::Idle;
+}
+
+void BusMaster::Abandon()
+{
+    exchange_.Abandon();
+    if (state_ == LineState::Awaiting)
+        state_ = LineState::Idle;
 }
 
 void BusMaster::Freed()
@@ -240,7 +278,7 @@ uint32_t BusMaster::OverviewLineMs() const
 
 bool BusMaster::GiveWayToOverview()
 {
-    if (!exchange_.OutstandingOf(Asker::Overview) || exchange_.State() == LineState::GivingWay)
+    if (!exchange_.OutstandingOf(Asker::Overview) || state_ == LineState::GivingWay)
         return false;
     const BusRequest asked = *exchange_.OutstandingOf(Asker::Overview);
     // The answer is waited for in the input queue itself, untouched by the
@@ -258,7 +296,8 @@ bool BusMaster::GiveWayToOverview()
     const uint32_t quietAfter = CharactersMs(3, line) + kGiveWayStepMs;
     const uint32_t longest = OverviewLineMs() + kAnswerStartMs;
     link_.PausePolling();
-    exchange_.SetGivingWay(true);
+    const LineState before = state_;
+    state_ = LineState::GivingWay;
     int queued = 0;
     uint32_t grewAt = asked.sentAt;
     for (;;) {
@@ -274,16 +313,17 @@ bool BusMaster::GiveWayToOverview()
         loop_.callLater(kGiveWayStepMs, [] {});
         loop_.waitUntil([&] { return static_cast<int32_t>(loop_.tickCount() - until) >= 0; }, kGiveWayStepMs);
     }
-    exchange_.SetGivingWay(false);
     link_.ContinuePolling();
     // A detector that said nothing in its time missed its turn; an answer
-    // cut by the purge that follows is asked for again.
+    // cut by the purge that follows is asked for again. The request that
+    // gave way goes out next, from the state the line was in.
+    state_ = before;
     if (queued == 0) {
         if (asked.answerer)
             asked.answerer->Silent(asked);
-        exchange_.GiveUp();
+        GiveUp();
     } else {
-        exchange_.Abandon();
+        Abandon();
     }
     return true;
 }
@@ -307,7 +347,7 @@ void BusMaster::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
             return;
         }
         const int count = LogValues(data, size, request.First(), values);
-        request.answerer->Late(request, values, count);
+        Handle([&] { request.answerer->Late(request, values, count); });
         return;
     }
     if (!Taken(verdict)) {
@@ -320,19 +360,31 @@ void BusMaster::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
     const BusRequest request = *exchange_.Answers();
     if (verdict == FrameVerdict::Refusal) {
         Log("Ошибка #" + std::to_string(data[2]));
-        if (request.answerer)
-            request.answerer->Refused(request, data[2]);
+        Handle([&] {
+            if (request.answerer)
+                request.answerer->Refused(request, data[2]);
+        });
         return;
     }
     const int count = LogValues(data, size, request.First(), values);
-    // An overview answer neither ends a wait for another answer nor stops
-    // the time-out.
-    if (request.asker != Asker::Overview) {
-        Answered_ = true;
+    // The write's answer ends its wait; a refusal does not: its answerer
+    // ends the write or lets the time-out end it.
+    if (SameRequest(request, timed_))
         StopTimeOut();
-    }
-    if (request.answerer)
-        request.answerer->Answer(request, values, count);
+    Handle([&] {
+        if (request.answerer)
+            request.answerer->Answer(request, values, count);
+    });
+}
+
+template <typename Hand> void BusMaster::Handle(Hand hand)
+{
+    // A late answer leaves the request outstanding awaited.
+    const LineState after = exchange_.Outstanding() ? LineState::Awaiting : LineState::Idle;
+    state_ = LineState::Handling;
+    hand();
+    if (state_ == LineState::Handling)
+        state_ = after;
 }
 
 int BusMaster::LogValues(const uint8_t* data, uint16_t size, uint16_t first, uint16_t* values)

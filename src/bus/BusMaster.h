@@ -4,25 +4,32 @@
 // answers for it. Every frame the link accepts comes back here, is checked
 // against the one request outstanding (BusExchange) and is handed to that
 // object with its request: the answer, the refusal (exception answer), the
-// answer come late, the write time-out. What answers nothing is dropped,
+// answer come late, the write's time-out. What answers nothing is dropped,
 // counted and named in the log once for each detector and kind; the values
 // of every answer taken and every refusal are logged before their answerer
 // sees them.
 //
+// The line is in one state at a time (LineState): idle, awaiting the
+// answer to the request outstanding, giving way to an overview answer still
+// on the line, or handling an answer (its answerer may send the next
+// request from there).
+//
 // A request clears the way (unless told not to: an unfinished frame's bytes
 // given up, the output let drain; an answer already queued is judged, never
 // purged), is sent without waiting and becomes the exchange's one
-// outstanding request; a write arms the write time-out (TimerTimeOut) for
-// its answerer. A request of anything else that comes while an overview
-// answer may still be on the line waits for it first, with the link's
-// polling paused, and purges it. When the line may be free for the overview
-// again (an answer handled, a time-out, a wait over) the line says so, once,
+// outstanding request. A write is sent with its time-out, armed by the send
+// itself for the write and its answerer: an answer ends the wait; when it
+// runs out the line logs "Timeout!", gives the write up and tells its
+// answerer. A request of anything else that comes while an overview answer
+// may still be on the line waits for it first, with the link's polling
+// paused, and purges it. When the line may be free for the overview again
+// (an answer handled, a time-out, a wait over) the line says so, once,
 // right after the handling that freed it; whether one who asks may send now
 // is the line's one rule, MayAsk.
 //
 //   BusMaster line(loop, std::move(port));
-//   line.Write(address, reg, value, chain); line.ArmTimeOut(2000);
-//   // chain.Answer(request, values, count) or, 2 s on, chain.TimedOut()
+//   line.Write(address, reg, value, chain, 2000);
+//   // chain.Answer(request, values, count) or, 2 s on, chain.TimedOut(request)
 
 #include "bus/BusExchange.h"
 #include "device/Registers.h"
@@ -38,6 +45,14 @@
 
 namespace zor::bus {
 
+// What the line is doing.
+enum class LineState : uint8_t {
+    Idle, // nothing awaited
+    Awaiting, // a request is out and its answer awaited
+    GivingWay, // a request waits until an overview answer on the line is in
+    Handling, // an answer, a refusal or a late answer is with its answerer
+};
+
 // Who answers for a request: each request goes out with one, and what comes
 // back for it is handed to it with the request.
 class Answerer {
@@ -52,8 +67,9 @@ public:
     // is still taken; one that is not is dropped as late.
     virtual bool TakesLate(const BusRequest&) const { return false; }
     virtual void Late(const BusRequest&, const uint16_t*, int) { }
-    // The write time-out armed after this answerer's request ran out.
-    virtual void TimedOut() { }
+    // The write's time-out ran out (or the port was lost while it ran): the
+    // line has logged it and given the write up.
+    virtual void TimedOut(const BusRequest&) { }
     // A request given way to brought nothing in its time.
     virtual void Silent(const BusRequest&) { }
 };
@@ -76,36 +92,46 @@ public:
     // out; a Modbus TCP gateway returns nothing, whatever is said.
     void ApplyEcho(EchoMode echo);
 
-    // Common request steps: give way to an overview answer, clear Answered
-    // (not for the overview's own turns), clear the way (unless told not
-    // to), send without waiting, count.
-    void Issue(uint8_t address, uint8_t function, const uint8_t* data, uint16_t size, Asker asker, Answerer& answerer,
-        bool purge = true);
     void ReadHolding(uint8_t address, uint8_t start, uint8_t count, Asker asker, Answerer& answerer);
     void ReadInput(uint8_t address, uint8_t offset, uint8_t count, Asker asker, Answerer& answerer);
     void ReadBlock(uint8_t address, RegBlock block, Asker asker, Answerer& answerer);
     void ReadGas(uint8_t address, Asker asker, Answerer& answerer);
-    void Write(uint8_t address, uint16_t reg, uint16_t value, Answerer& answerer);
-    // A block write of registers; the queues are not purged.
-    void WriteBlock(uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, Answerer& answerer);
+    // A single-register write, awaited timeoutMs.
+    void Write(uint8_t address, uint16_t reg, uint16_t value, Answerer& answerer, uint16_t timeoutMs);
+    // A block write of registers, awaited timeoutMs; the queues are not
+    // purged.
+    void WriteBlock(
+        uint8_t address, uint8_t start, const uint16_t* data, uint8_t count, Answerer& answerer, uint16_t timeoutMs);
 
     // The request issued last, sent or not; its first register is the
     // link's Tag (an input register as InRegBase + offset).
     const BusRequest& Issued() const { return Issued_; }
     int32_t Tag() const { return Issued_.First(); }
 
-    // The write time-out, for the answerer of the request issued last:
-    // restarted, stopped, or run on after an echo that continues nothing.
-    void ArmTimeOut(uint16_t ms);
-    void StopTimeOut();
-    void KeepWaiting();
-    Timer& TimerTimeOut() { return *TimerTimeOut_; }
-    // TimerTimeOut ran out (or a loss ends the write as if it had): stopped,
-    // and its answerer told.
-    void TimerTimeOutTimer();
+    LineState State() const { return state_; }
 
-    // The answer to the last request other than an overview turn has come.
-    bool Answered() const { return Answered_; }
+    // A write's time-out runs (no answer has ended its wait yet).
+    bool WriteAwaited() const { return TimerTimeOut_->enabled(); }
+    // Waits while a write's time-out runs, at most its time-out and
+    // marginMs: its answer or its time-out ends it.
+    void WaitWriteEnded(uint32_t marginMs);
+    // The write's answerer ends the wait itself (a refusal, a failure it
+    // tells): the time-out is not told.
+    void StopTimeOut();
+    // The answer taken continues nothing: the write's time-out runs again.
+    void KeepWaiting();
+    // The port is lost: a write whose time-out runs ends now as though it
+    // had run out.
+    void EndWrite();
+
+    // The request outstanding is no longer awaited: given up (counted as
+    // unanswered) or abandoned (its answer cut off on purpose, or nobody
+    // waits for it).
+    void GiveUp();
+    void Abandon();
+    // Another port or bus: what was awaited is given up, and its adapter's
+    // echo is yet to be seen.
+    void NewPort();
 
     // May asker send now, as far as the line goes: the link is open, nothing
     // is given way to, no write awaits its time-out, asker has nothing
@@ -159,6 +185,10 @@ public:
     std::function<void()> LineFree;
 
 private:
+    // Common request steps: give way to an overview answer, clear the way
+    // (unless told not to), send without waiting, count.
+    void Issue(uint8_t address, uint8_t function, const uint8_t* data, uint16_t size, Asker asker, Answerer& answerer,
+        bool purge = true);
     // Before a request: the input judged rather than purged (but for an
     // overview answer given way to), the output let drain.
     void ClearForRequest(bool overviewCut);
@@ -169,15 +199,22 @@ private:
     // for each detector and kind since the drops were last forgotten.
     void DropFrame(FrameVerdict verdict, const uint8_t* data, uint16_t size);
     void Log(const std::string& text);
+    // The write's time-out restarted for the request just sent.
+    void ArmTimeOut(uint16_t ms);
+    // TimerTimeOut ran out: the write is given up and its answerer told.
+    void TimerTimeOutTimer();
+    // An answer, refusal or late answer handed to its answerer; the line is
+    // idle after it unless the answerer sent the next request.
+    template <typename Hand> void Handle(Hand hand);
 
     EventLoop& loop_;
     TVSModbusRTU link_;
     BusExchange exchange_;
     BusRequest Issued_;
-    bool Answered_ = false;
+    LineState state_ = LineState::Idle;
     std::unique_ptr<Timer> TimerTimeOut_;
-    // Whom the running time-out is for.
-    Answerer* timeOutFor_ = nullptr;
+    // The write the time-out is for, with its answerer.
+    BusRequest timed_;
     std::set<std::pair<uint8_t, FrameVerdict>> toldDrops_;
     // A look of LineFree is due; the token lets a call still queued in the
     // loop outlive the line harmlessly.

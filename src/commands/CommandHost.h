@@ -23,6 +23,9 @@
 
 namespace zor {
 
+// The status of the write that closes the write permission.
+inline constexpr std::string_view kClosingStatus = "Закрытие разрешений...";
+
 // A register and the value an operation is to write to it.
 struct RegisterWrite {
     uint16_t reg;
@@ -147,11 +150,9 @@ public:
     // answers for it. The device refused a request (an exception answer,
     // code): a running operation that fails ends with it.
     virtual void RecordRefusal(uint8_t code) = 0;
-    // The write's time-out ran out (or the port went): the request is given
-    // up, and reading and the journal are told. False when it comes for
-    // nothing (the write was answered, a search runs): the command does
-    // nothing either.
-    virtual bool WriteTimedOut() = 0;
+    // The write's time-out ran out (or the port went), and the line has
+    // logged it and given the write up: reading and the journal are told.
+    virtual void WriteTimedOut() = 0;
     // An echo, a refusal that ended the operation, or a time-out has been
     // handled: the journal's read of the values after (readBack: the
     // one-shot re-read follows instead, and goes out), and the line's notice

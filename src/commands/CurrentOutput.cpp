@@ -26,7 +26,7 @@ void CurrentOutput::Answer(const bus::BusRequest& request, const uint16_t* value
     window_.Recorder().Confirmed();
     // Nothing follows a command.
     if (reg == RegConc)
-        window_.SetStatus("Закрытие разрешений...");
+        window_.SetStatus(std::string(kClosingStatus));
     if (reg == RegState && values[0] == WritePermissionClosed)
         window_.SetStatus("");
     // The measured current is the trim's one write.
@@ -40,10 +40,10 @@ void CurrentOutput::Refused(const bus::BusRequest&, uint8_t code)
     window_.RecordRefusal(code);
 }
 
-void CurrentOutput::TimedOut()
+void CurrentOutput::TimedOut(const bus::BusRequest&)
 {
-    if (window_.WriteTimedOut())
-        window_.WriteHandled(false);
+    window_.WriteTimedOut();
+    window_.WriteHandled(false);
 }
 
 void CurrentOutput::Drive(uint16_t command, const std::string& status)

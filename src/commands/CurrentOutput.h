@@ -64,7 +64,7 @@ private:
     // write.
     void Answer(const bus::BusRequest& request, const uint16_t* values, int count) override;
     void Refused(const bus::BusRequest& request, uint8_t code) override;
-    void TimedOut() override;
+    void TimedOut(const bus::BusRequest& request) override;
     void Drive(uint16_t command, const std::string& status);
     // Asks to end the adjust mode of the detector at address; on "Да" the
     // write goes out. True when it went out.

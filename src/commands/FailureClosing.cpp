@@ -25,10 +25,9 @@ namespace {
 constexpr uint8_t kIllegalValue = 3;
 } // namespace
 
-void SettingsWrite::TimedOut()
+void SettingsWrite::TimedOut(const bus::BusRequest&)
 {
-    if (telling_ || !window_.WriteTimedOut())
-        return;
+    window_.WriteTimedOut();
     // It ends the operation, or sends the closing its failure needs first
     // and ends with that.
     if (op_ != woNone)
@@ -148,18 +147,15 @@ bool SettingsWrite::SendClosing(uint8_t address, std::optional<uint16_t> lineWor
     closing_ = true;
     closingRefused_.reset();
     address_ = address;
-    step_ = kClosing;
-    window_.SetStatus(std::string(kClosing));
+    step_ = kClosingStatus;
+    window_.SetStatus(std::string(kClosingStatus));
     bus_.SendStep(*this, address, RegState, WritePermissionClosed, kStepTimeoutMs);
     return true;
 }
 
-WriteAdvance SettingsWrite::ClosingEcho(uint16_t reg, uint16_t value)
+WriteAdvance SettingsWrite::ClosingEcho()
 {
-    if (reg != RegState || value != WritePermissionClosed) {
-        bus_.KeepWaiting();
-        return WriteAdvance::Taken;
-    }
+    // The closing is the one write out: its echo is the one answer taken.
     ClosingEnded("режим записи закрыт", "режим записи закрыт после ошибки записи");
     return WriteAdvance::Taken;
 }
@@ -183,9 +179,7 @@ void SettingsWrite::ClosingEnded(const std::string& how, const std::string& logg
 void SettingsWrite::Failed()
 {
     window_.SetStatus("");
-    telling_ = true;
     window_.Message(failure_);
-    telling_ = false;
     op_ = woNone;
     if (LineChanged_) {
         LineChanged_ = false;

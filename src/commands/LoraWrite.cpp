@@ -57,14 +57,13 @@ void LoraWrite::Refused(const bus::BusRequest&, uint8_t code)
     window_.RecordRefusal(code);
 }
 
-void LoraWrite::TimedOut()
+void LoraWrite::TimedOut(const bus::BusRequest& request)
 {
     if (op_ != woLoraRestart) {
-        chain_.TimedOut();
+        chain_.TimedOut(request);
         return;
     }
-    if (!window_.WriteTimedOut())
-        return;
+    window_.WriteTimedOut();
     RestartTimedOut();
     op_ = woNone;
     window_.WriteHandled(false);

@@ -33,7 +33,7 @@ private:
     // Recorded; the write then ends at its time-out (a settings chain's
     // refusal ends it at once).
     void Refused(const bus::BusRequest& request, uint8_t code) override;
-    void TimedOut() override;
+    void TimedOut(const bus::BusRequest& request) override;
     // The echo of the block written from start: true once the last block is
     // written and the radio is to be restarted; the network key follows the
     // application key.

@@ -213,7 +213,7 @@ std::optional<SettingsWrite::Step> SettingsWrite::Next(uint8_t address, uint16_t
         return Step { RegOptions, static_cast<uint16_t>(panel.CBoxBlock.checked() ? OptBlock : 0),
             "Запись блокировки..." };
     };
-    const Step close { RegState, WritePermissionClosed, kClosing };
+    const Step close { RegState, WritePermissionClosed, kClosingStatus };
 
     switch (reg) {
     case RegState:
@@ -279,7 +279,7 @@ WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t re
     bus_.StopTimeOut();
     // The closing after a failure: its echo ends it, nothing else does.
     if (closing_)
-        return ClosingEcho(reg, value);
+        return ClosingEcho();
     if (!m_.devices.at(address)) {
         // No record, no scale factor: the chain cannot go on from here.
         bus_.AddLog("Прибор:" + std::to_string(address) + "  не найден в списке");

@@ -68,7 +68,7 @@ public:
     // ends (WriteOp back to none), and the link goes back to the bus
     // settings if it had followed the device's new ones. A chain that may
     // have opened the permission sends its closing first and ends with it.
-    void TimedOut() override;
+    void TimedOut(const bus::BusRequest& request) override;
     // The lost port is back: a closing write a failed operation could not
     // send goes out now, or once the operation's box is closed.
     void LinkBack();
@@ -101,7 +101,6 @@ public:
 
 private:
     static constexpr uint16_t kStepTimeoutMs = 1500;
-    static constexpr std::string_view kClosing = "Закрытие разрешений...";
     static constexpr std::string_view kWriteFailed = "Ошибка записи параметров!";
 
     struct Step {
@@ -165,7 +164,7 @@ private:
     // The line word the device speaks when the chain moved it off the bus
     // settings; nothing otherwise.
     std::optional<uint16_t> MovedLine() const;
-    WriteAdvance ClosingEcho(uint16_t reg, uint16_t value);
+    WriteAdvance ClosingEcho();
     // The closing ended (how: what the journal adds to the failure); the
     // operation with it.
     void ClosingEnded(const std::string& how, const std::string& logged);
@@ -208,9 +207,6 @@ private:
     // owed: its box was shown before), and refused with this code.
     bool closing_ = false;
     bool closingOwed_ = false;
-    // The failure's box is open: the operation has ended but for it, and a
-    // loss of the port meanwhile ends nothing more.
-    bool telling_ = false;
     std::optional<uint8_t> closingRefused_;
     // A closing owed since the port was lost: the device, the line word it
     // speaks when the chain had moved it off the bus settings, and the

@@ -60,7 +60,7 @@ void OverviewTurns::ActOverviewStopExecute()
     // An answer still to come is not waited for; it is taken in as a late
     // answer like any other.
     if (line_.Exchange().OutstandingOf(bus::Asker::Overview))
-        line_.Exchange().Abandon();
+        line_.Abandon();
 }
 
 uint32_t OverviewTurns::WaitMs() const
@@ -167,7 +167,7 @@ void OverviewTurns::Silent(const bus::BusRequest& request)
 void OverviewTurns::LinkLost()
 {
     if (line_.Exchange().OutstandingOf(bus::Asker::Overview))
-        line_.Exchange().Abandon();
+        line_.Abandon();
     m_.overview.Unheard();
 }
 

@@ -3,6 +3,7 @@
 #include "logs/LogFile.h"
 #include "sim/SimDetector.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,9 +27,10 @@ protected:
     {
         form->Panel.RBt04mA.setChecked(true);
         form->Panel.EditCurr.setValue(4.05);
+        // Whether the write went out, whatever else the line sent meanwhile.
         const int32_t tx = form->Line().Exchange().TxCount();
         form->ActWriteCurrExecute();
-        return form->Line().Exchange().TxCount() != tx;
+        return form->Line().Exchange().TxCount() != tx && form->Line().Issued().asker == bus::Asker::Write;
     }
     void Deliver(std::vector<uint8_t> frame)
     {
@@ -61,7 +63,9 @@ TEST_F(DispatchTest, ExceptionAnswerIsCountedAndLoggedAndTheTimeOutStillFollows)
     loop.advance(1000);
     EXPECT_EQ(form->Line().Exchange().RxCount(), rx + 1);
     EXPECT_TRUE(form->Log.Text().ends_with("Ошибка #2\r\n"));
-    EXPECT_FALSE(form->Line().Answered());
+    // A refusal leaves the time-out running: the current output's command
+    // ends with it.
+    EXPECT_TRUE(form->Line().WriteAwaited());
     loop.advance(600);
     EXPECT_TRUE(form->Log.Text().ends_with("Ошибка #2\r\nTimeout!\r\n"));
 }
@@ -74,6 +78,9 @@ TEST_F(DispatchTest, WritesAreRefusedDuringASearchOrWithoutADevice)
     form->ActFindExecute();
     EXPECT_FALSE(WriteCurrent());
     EXPECT_FALSE(form->Updating());
+    // Nor is it sent later, once the search has its answers.
+    loop.advance(3000);
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const Frame& f) { return f[1] == 6; }));
 }
 
 TEST_F(DispatchTest, WriteWaitsForTheOutstandingReadChainThenSendsAndReadingGoesOn)

@@ -124,11 +124,11 @@ TEST_P(LostWrite, EndsAtOnceAsItsTimeOutWould)
     const LostWriteCase& c = GetParam();
     bus.detector(1).silent();
     c.start(*form);
-    ASSERT_TRUE(form->Line().TimerTimeOut().enabled());
+    ASSERT_TRUE(form->Line().WriteAwaited());
     dialogs.shown.clear(); // the question before a zero
     const uint64_t start = loop.now();
     wire.unplug();
-    loop.advanceUntil([this] { return !form->Line().TimerTimeOut().enabled(); }, 1500);
+    loop.advanceUntil([this] { return !form->Line().WriteAwaited(); }, 1500);
     EXPECT_LE(loop.now() - start, 500u);
     EXPECT_EQ(form->WriteOp(), woNone);
     // A chain that opened the permission owes its closing to the port's return.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -24,8 +25,9 @@ namespace zor::test {
 namespace {
 
 // The window as a command sees it, over the line: single writes and steps go
-// out with their answerer and their time-out; the time-out's side of the
-// window gives the request up and says "Timeout!", as the window does.
+// out with their answerer and their time-out (the line itself says
+// "Timeout!" and gives the write up); the window counts the time-outs it is
+// told of.
 class WindowSide final : public CommandBus, public CommandWindow, public OperationRecorder {
 public:
     explicit WindowSide(bus::BusMaster& line)
@@ -49,14 +51,12 @@ public:
     bool LinkOpen() const override { return line_.Connected(); }
     void SendStep(bus::Answerer& answerer, uint8_t address, uint16_t reg, uint16_t value, uint16_t timeoutMs) override
     {
-        line_.Write(address, reg, value, answerer);
-        line_.ArmTimeOut(timeoutMs);
+        line_.Write(address, reg, value, answerer, timeoutMs);
     }
     void SendBlock(bus::Answerer& answerer, uint8_t address, uint8_t start, const uint16_t* data, uint8_t count,
         uint16_t timeoutMs) override
     {
-        line_.WriteBlock(address, start, data, count, answerer);
-        line_.ArmTimeOut(timeoutMs);
+        line_.WriteBlock(address, start, data, count, answerer, timeoutMs);
     }
     void StopTimeOut() override { line_.StopTimeOut(); }
     void WaitWriteEnded() override { }
@@ -90,14 +90,7 @@ public:
     void CloseConcentrationDialog() override { }
     OperationRecorder& Recorder() override { return *this; }
     void RecordRefusal(uint8_t code) override { refusals.push_back(code); }
-    bool WriteTimedOut() override
-    {
-        if (line_.Answered())
-            return false;
-        Log("Timeout!");
-        line_.Exchange().GiveUp();
-        return true;
-    }
+    void WriteTimedOut() override { ++timedOut; }
     void WriteHandled(bool readBack) override { handled.push_back(readBack); }
 
     // ---- OperationRecorder ----
@@ -118,6 +111,7 @@ public:
     std::vector<bool> handled;
     std::vector<std::string> steps;
     int confirmed = 0;
+    int timedOut = 0;
     std::string ended;
     std::string closed;
 
@@ -208,8 +202,10 @@ TEST_P(WriteChain, MovesOnWithEachEchoAndEndsOnARefusalOrItsTimeOut)
     EXPECT_EQ(side.closed, c.closed);
     EXPECT_EQ(side.messages, std::vector<std::string> { c.message });
     EXPECT_EQ(side.status, "");
+    // The window hears of each time-out the line logged, once.
+    EXPECT_EQ(side.timedOut, std::count(c.log.begin(), c.log.end(), "Timeout!"));
     // Nothing is left outstanding, and nothing more goes out.
-    EXPECT_FALSE(line.TimerTimeOut().enabled());
+    EXPECT_FALSE(line.WriteAwaited());
     loop.advance(5000);
     EXPECT_EQ(wire, c.wire);
     // The window hears of the end once: the panel is read again after a

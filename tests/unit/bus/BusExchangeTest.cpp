@@ -47,7 +47,7 @@ TEST_P(Check, TakesOnlyTheAnswerToTheRequest)
     const FrameVerdict v
         = exchange.Check(c.frame.data(), static_cast<uint16_t>(c.frame.size()), c.request.sentAt + c.at);
     EXPECT_EQ(static_cast<int>(v), static_cast<int>(c.verdict));
-    EXPECT_EQ(exchange.State() == LineState::Awaiting, !Taken(v));
+    EXPECT_EQ(exchange.Outstanding().has_value(), !Taken(v));
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, Check,
@@ -109,7 +109,7 @@ TEST(BusExchange, ALateAnswerIsTheGivenUpRequestsAndNeverTheNextOnes)
     EXPECT_EQ(exchange.Check(gas.data(), 5, 1700), FrameVerdict::Late);
     ASSERT_NE(exchange.Answers(), nullptr);
     EXPECT_EQ(exchange.Answers()->function, 4);
-    EXPECT_EQ(exchange.State(), LineState::Awaiting); // the panel read is still awaited
+    EXPECT_TRUE(exchange.OutstandingOf(Asker::Read)); // the panel read is still awaited
     // Its answer once only; after that it is nobody's.
     EXPECT_EQ(exchange.Check(gas.data(), 5, 1800), FrameVerdict::Mismatch);
     EXPECT_EQ(exchange.Answers(), nullptr);

@@ -43,7 +43,7 @@ public:
     }
     bool TakesLate(const BusRequest&) const override { return takesLate_; }
     void Late(const BusRequest& r, const uint16_t* values, int count) override { Add("late", r, values, count); }
-    void TimedOut() override { said += "timed out;"; }
+    void TimedOut(const BusRequest& r) override { said += "timed out " + std::to_string(r.address) + ";"; }
     void Silent(const BusRequest& r) override { said += "silent " + std::to_string(r.address) + ";"; }
 
     std::string said;
@@ -111,7 +111,8 @@ struct FrameCase {
     const char* first; // what the first request's answerer is told
     const char* second; // what the second request's answerer is told
     const char* log;
-    bool answered;
+    // The line's state once the frame is handled.
+    LineState after;
 };
 
 class Frames : public BusMasterTest, public ::testing::WithParamInterface<FrameCase> { };
@@ -124,7 +125,7 @@ TEST_P(Frames, GoToTheAnswererOfTheirRequestOrAreDroppedWithALogLine)
     if (c.before != Before::Idle)
         line.ReadHolding(1, 0, 2, Asker::Read, first);
     if (c.before == Before::GivenUp)
-        line.Exchange().GiveUp();
+        line.GiveUp();
     if (c.before == Before::Replaced) {
         loop.advance(5);
         line.ReadHolding(2, 0, 2, Asker::Read, second);
@@ -136,7 +137,7 @@ TEST_P(Frames, GoToTheAnswererOfTheirRequestOrAreDroppedWithALogLine)
     EXPECT_EQ(first.said, c.first);
     EXPECT_EQ(second.said, c.second);
     EXPECT_EQ(log, c.log);
-    EXPECT_EQ(line.Answered(), c.answered);
+    EXPECT_EQ(line.State(), c.after);
     // Every frame whose CRC holds is counted as received, taken or not.
     EXPECT_EQ(line.Exchange().RxCount(), rx + 1);
 }
@@ -145,47 +146,49 @@ INSTANTIATE_TEST_SUITE_P(BusMaster, Frames,
     ::testing::Values(
         FrameCase { "answer", Before::Awaiting, EchoMode::Off, false, "01 03 04 00 0A 01 F4", "answer 1@0: 10 500;", "",
             "Прибор:1  Функция:0x03  Регистр:0x0000 = 0x000A\r\nПрибор:1  Функция:0x03  Регистр:0x0001 = 0x01F4\r\n|",
-            true },
-        FrameCase {
-            "refusal", Before::Awaiting, EchoMode::Off, false, "01 83 02", "refused 1 #2;", "", "Ошибка #2|", false },
+            LineState::Idle },
+        FrameCase { "refusal", Before::Awaiting, EchoMode::Off, false, "01 83 02", "refused 1 #2;", "", "Ошибка #2|",
+            LineState::Idle },
         FrameCase { "echo found", Before::Awaiting, EchoMode::Auto, false, "01 03 00 00 00 02", "", "",
-            "notice: Адаптер возвращает переданные кадры (эхо); эхо отбрасывается|", false },
-        FrameCase { "echo known", Before::Awaiting, EchoMode::On, false, "01 03 00 00 00 02", "", "", "", false },
+            "notice: Адаптер возвращает переданные кадры (эхо); эхо отбрасывается|", LineState::Awaiting },
+        FrameCase {
+            "echo known", Before::Awaiting, EchoMode::On, false, "01 03 00 00 00 02", "", "", "", LineState::Awaiting },
         FrameCase { "echo taken for a frame when there is none", Before::Awaiting, EchoMode::Off, false,
             "01 03 00 00 00 02", "", "",
             "Прибор:1  Функция:0x03  ответ не на запрос: кадр 8 байт, ожидался ответ на функцию 0x03, регистр "
             "0x0000, число 2|",
-            false },
+            LineState::Awaiting },
         FrameCase { "other address", Before::Awaiting, EchoMode::Off, false, "07 03 04 00 0A 01 F4", "", "",
-            "Прибор:7  Функция:0x03  ответ не на запрос: ожидался ответ прибора 1|", false },
+            "Прибор:7  Функция:0x03  ответ не на запрос: ожидался ответ прибора 1|", LineState::Awaiting },
         FrameCase { "wrong count", Before::Awaiting, EchoMode::Off, false, "01 03 02 00 0A", "", "",
             "Прибор:1  Функция:0x03  ответ не на запрос: кадр 7 байт, ожидался ответ на функцию 0x03, регистр "
             "0x0000, число 2|",
-            false },
+            LineState::Awaiting },
         FrameCase { "other function", Before::Awaiting, EchoMode::Off, false, "01 04 04 00 0A 01 F4", "", "",
             "Прибор:1  Функция:0x04  ответ не на запрос: кадр 9 байт, ожидался ответ на функцию 0x03, регистр "
             "0x0000, число 2|",
-            false },
+            LineState::Awaiting },
         FrameCase { "late, given up, not taken", Before::GivenUp, EchoMode::Off, false, "01 03 04 00 0A 01 F4", "", "",
-            "Прибор:1  Функция:0x03  ответ не на запрос: опоздал, запрос уже снят|", false },
+            "Прибор:1  Функция:0x03  ответ не на запрос: опоздал, запрос уже снят|", LineState::Idle },
         FrameCase { "late, given up, taken", Before::GivenUp, EchoMode::Off, true, "01 03 04 00 0A 01 F4",
             "late 1@0: 10 500;", "",
             "Прибор:1  Функция:0x03  Регистр:0x0000 = 0x000A\r\nПрибор:1  Функция:0x03  Регистр:0x0001 = 0x01F4\r\n|",
-            false },
+            LineState::Idle },
         FrameCase { "late refusal, never taken", Before::GivenUp, EchoMode::Off, true, "01 83 02", "", "",
-            "Прибор:1  Функция:0x83  ответ не на запрос: опоздал, запрос уже снят|", false },
+            "Прибор:1  Функция:0x83  ответ не на запрос: опоздал, запрос уже снят|", LineState::Idle },
         FrameCase { "late, replaced, not taken", Before::Replaced, EchoMode::Off, false, "01 03 04 00 0A 01 F4", "", "",
-            "Прибор:1  Функция:0x03  ответ не на запрос: опоздал, ожидается ответ на другой запрос|", false },
+            "Прибор:1  Функция:0x03  ответ не на запрос: опоздал, ожидается ответ на другой запрос|",
+            LineState::Awaiting },
         FrameCase { "late, replaced, taken", Before::Replaced, EchoMode::Off, true, "01 03 04 00 0A 01 F4",
             "late 1@0: 10 500;", "",
             "Прибор:1  Функция:0x03  Регистр:0x0000 = 0x000A\r\nПрибор:1  Функция:0x03  Регистр:0x0001 = 0x01F4\r\n|",
-            false },
+            LineState::Awaiting },
         FrameCase { "the replacing request's answer", Before::Replaced, EchoMode::Off, true, "02 03 04 00 0A 01 F4", "",
             "answer 2@0: 10 500;",
             "Прибор:2  Функция:0x03  Регистр:0x0000 = 0x000A\r\nПрибор:2  Функция:0x03  Регистр:0x0001 = 0x01F4\r\n|",
-            true },
+            LineState::Idle },
         FrameCase { "nothing asked", Before::Idle, EchoMode::Off, false, "01 03 04 00 0A 01 F4", "", "",
-            "Прибор:1  Функция:0x03  ответ не на запрос: запроса не было|", false }),
+            "Прибор:1  Функция:0x03  ответ не на запрос: запроса не было|", LineState::Idle }),
     [](const ::testing::TestParamInfo<FrameCase>& info) {
         std::string name;
         for (const char* p = info.param.name; *p; ++p)
@@ -208,38 +211,117 @@ TEST_F(BusMasterTest, NoiseReachesNoAnswererAndIsCountedAsGarbledForTheDetectorA
     EXPECT_TRUE(line.Exchange().OutstandingOf(Asker::Read));
 }
 
-TEST_F(BusMasterTest, TheWriteTimeOutGoesToTheWritersAnswererUnlessTheAnswerStopsIt)
+TEST_F(BusMasterTest, AWritesTimeOutIsLoggedGivesTheWriteUpAndGoesToItsAnswererUnlessItsAnswerEndsIt)
 {
     Told writer, other;
-    line.Write(1, 8, 500, writer);
-    line.ArmTimeOut(300);
+    line.Write(1, 8, 500, writer, 300);
     loop.advance(299);
     EXPECT_EQ(writer.said, "");
+    EXPECT_TRUE(line.WriteAwaited());
     loop.advance(2);
-    EXPECT_EQ(writer.said, "timed out;");
-    EXPECT_FALSE(line.TimerTimeOut().enabled());
+    EXPECT_EQ(writer.said, "timed out 1;");
+    EXPECT_EQ(log, "Timeout!|");
+    EXPECT_FALSE(line.WriteAwaited());
+    EXPECT_EQ(line.State(), LineState::Idle);
+    EXPECT_EQ(line.Exchange().Figures(1).unanswered, 1u);
 
-    line.Write(1, 8, 500, other);
-    line.ArmTimeOut(300);
+    log.clear();
+    line.Write(1, 8, 500, other, 300);
     loop.advance(20);
     Send("01 06 00 08 01 F4");
     loop.advance(1000);
     EXPECT_EQ(other.said, "answer 1@8: 500;");
-    EXPECT_TRUE(line.Answered());
-    EXPECT_FALSE(line.TimerTimeOut().enabled());
+    EXPECT_FALSE(line.WriteAwaited());
+    EXPECT_EQ(log.find("Timeout!"), std::string::npos);
+    // A port lost after the answer ends nothing more.
+    line.EndWrite();
+    EXPECT_EQ(other.said, "answer 1@8: 500;");
 }
 
-TEST_F(BusMasterTest, AnOverviewAnswerNeitherAnswersTheLineNorStopsTheTimeOut)
+TEST_F(BusMasterTest, ARefusalLeavesTheTimeOutToTheWritesAnswererAndALossEndsTheWriteOnce)
 {
-    Told overview;
-    line.ArmTimeOut(500);
+    Told writer;
+    line.Write(1, 8, 500, writer, 2000);
+    loop.advance(20);
+    Send("01 86 03");
+    loop.advance(100);
+    EXPECT_EQ(writer.said, "refused 1 #3;");
+    EXPECT_TRUE(line.WriteAwaited());
+    line.EndWrite();
+    EXPECT_EQ(writer.said, "refused 1 #3;timed out 1;");
+    line.EndWrite();
+    loop.advance(3000);
+    EXPECT_EQ(writer.said, "refused 1 #3;timed out 1;");
+}
+
+TEST_F(BusMasterTest, AWritesTimeOutGivesUpNoRequestSentAfterIt)
+{
+    // A read that replaced the write is its asker's: the time-out ends the
+    // write, not the read.
+    Told writer, reader;
+    line.Write(1, 8, 500, writer, 300);
+    loop.advance(100);
+    line.ReadHolding(2, 0, 2, Asker::Read, reader);
+    loop.advance(250);
+    EXPECT_EQ(writer.said, "timed out 1;");
+    EXPECT_TRUE(line.Exchange().OutstandingOf(Asker::Read));
+    EXPECT_EQ(line.State(), LineState::Awaiting);
+    Send("02 03 04 00 0A 01 F4");
+    loop.advance(50);
+    EXPECT_EQ(reader.said, "answer 2@0: 10 500;");
+}
+
+// Sends the next request from its answer, as a write chain does.
+class Chain final : public Answerer {
+public:
+    explicit Chain(BusMaster& line)
+        : line_(line)
+    {
+    }
+    void Answer(const BusRequest& r, const uint16_t*, int) override
+    {
+        seen.push_back(line_.State());
+        if (r.First() == 8)
+            line_.Write(1, 9, 1, *this, 500);
+    }
+    void Refused(const BusRequest&, uint8_t) override { seen.push_back(line_.State()); }
+    std::vector<LineState> seen;
+
+private:
+    BusMaster& line_;
+};
+
+TEST_F(BusMasterTest, AnAnswerIsHandledInItsOwnStateAndTheNextRequestSentFromItIsAwaited)
+{
+    Chain chain(line);
+    line.Write(1, 8, 500, chain, 500);
+    EXPECT_EQ(line.State(), LineState::Awaiting);
+    loop.advance(20);
+    Send("01 06 00 08 01 F4");
+    loop.advance(50);
+    EXPECT_EQ(chain.seen, std::vector<LineState> { LineState::Handling });
+    EXPECT_EQ(line.State(), LineState::Awaiting);
+    EXPECT_TRUE(line.WriteAwaited());
+    Send("01 06 00 09 00 01");
+    loop.advance(50);
+    EXPECT_EQ(chain.seen, (std::vector<LineState> { LineState::Handling, LineState::Handling }));
+    EXPECT_EQ(line.State(), LineState::Idle);
+    EXPECT_FALSE(line.WriteAwaited());
+}
+
+TEST_F(BusMasterTest, AnOverviewAnswerDoesNotEndAWritesWait)
+{
+    Told overview, writer;
+    line.Write(1, 8, 500, writer, 500);
+    loop.advance(450);
     line.ReadBlock(1, { 0, 2 }, Asker::Overview, overview);
     loop.advance(20);
     Send("01 03 04 00 0A 01 F4");
-    loop.advance(50);
+    loop.advance(20);
     EXPECT_EQ(overview.said, "answer 1@0: 10 500;");
-    EXPECT_FALSE(line.Answered());
-    EXPECT_TRUE(line.TimerTimeOut().enabled());
+    EXPECT_TRUE(line.WriteAwaited());
+    loop.advance(100);
+    EXPECT_EQ(writer.said, "timed out 1;");
 }
 
 TEST_F(BusMasterTest, ARequestGivesWayToAnOverviewTurnThatIsStillOnTheLine)
@@ -257,11 +339,11 @@ TEST_F(BusMasterTest, ARequestGivesWayToAnOverviewTurnThatIsStillOnTheLine)
         EXPECT_EQ(overview.said, answers ? "" : "silent 1;");
         EXPECT_GT(loop.tickCount(), at); // it waited
         EXPECT_TRUE(line.Exchange().OutstandingOf(Asker::Read));
-        EXPECT_EQ(line.Exchange().State(), LineState::Awaiting);
+        EXPECT_EQ(line.State(), LineState::Awaiting);
         loop.advance(100);
         EXPECT_EQ(overview.said, answers ? "" : "silent 1;");
         EXPECT_EQ(reader.said, "");
-        line.Exchange().GiveUp();
+        line.GiveUp();
         loop.advance(1000);
     }
 }
@@ -271,7 +353,7 @@ TEST_F(BusMasterTest, TheTagIsTheFirstRegisterOfTheRequestIssuedLast)
     Told asker;
     line.ReadGas(1, Asker::Read, asker);
     EXPECT_EQ(line.Tag(), InRegGas);
-    line.Write(1, 8, 500, asker);
+    line.Write(1, 8, 500, asker, 2000);
     EXPECT_EQ(line.Tag(), 8);
     EXPECT_EQ(line.Issued().answerer, &asker);
     // Issued even when the port is closed and nothing left.
@@ -293,16 +375,15 @@ TEST_F(BusMasterTest, MayAskWaitsForAnotherAnswerOnlySoLongAndNeverOverItsOwnOrA
     line.ReadHolding(2, 0, 2, Asker::Overview, overview);
     EXPECT_FALSE(line.MayAsk(Asker::Overview, 1000));
     // Given up, its answer may still come from a slow detector.
-    line.Exchange().GiveUp();
+    line.GiveUp();
     EXPECT_FALSE(line.MayAsk(Asker::Overview, 1000));
     loop.advance(1000);
     EXPECT_TRUE(line.MayAsk(Asker::Overview, 1000));
-    line.Write(1, 5, 7, reader);
-    line.ArmTimeOut(2000);
+    line.Write(1, 5, 7, reader, 2000);
     loop.advance(1500);
     EXPECT_FALSE(line.MayAsk(Asker::Overview, 1000));
     loop.advance(500);
-    EXPECT_EQ(reader.said, "timed out;");
+    EXPECT_EQ(reader.said, "timed out 1;");
     EXPECT_TRUE(line.MayAsk(Asker::Overview, 1000));
     line.Link().Close();
     EXPECT_FALSE(line.MayAsk(Asker::Overview, 1000));

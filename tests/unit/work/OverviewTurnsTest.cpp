@@ -99,8 +99,6 @@ TEST_F(OverviewTurnsTest, ReadsEveryDetectorInTurnAndMarksTheSilentOne)
     EXPECT_FALSE(Row(5).gas);
     EXPECT_GE(Row(5).missed, work::BusOverview::kSilentAfter);
     EXPECT_EQ(Row(3).missed, 0);
-    // Its requests never answer the line for anyone else.
-    EXPECT_FALSE(line.Answered());
     turns.ActOverviewStopExecute();
     EXPECT_EQ(BtOverview.action(), &ActOverview);
     const int32_t tx = line.Exchange().TxCount();
@@ -132,7 +130,7 @@ TEST_F(OverviewTurnsTest, AnotherRequestGetsItsOwnAnswerAndTheTurnsGoOnAfterIt)
     EXPECT_EQ(line.Exchange().OutstandingOf(bus::Asker::Read)->address, 7);
     loop.advance(1000);
     EXPECT_EQ(reader.said, "answer 7 x" + std::to_string(PanelBlock.count) + ";");
-    EXPECT_TRUE(line.Answered());
+    EXPECT_FALSE(line.Exchange().OutstandingOf(bus::Asker::Read));
     const int32_t tx = line.Exchange().TxCount();
     loop.advance(3000);
     EXPECT_GT(line.Exchange().TxCount(), tx);
