@@ -297,6 +297,40 @@ TEST_F(CurrentOutputTest, TheModesEndWaitsForTheEchoOfTheCommandBeforeIt)
     EXPECT_FALSE(d.adjustMode());
 }
 
+// "Найти" pressed right after a command: the search waits for the command's
+// end, its echo or its time-out. Sent over a slow detector's echo, its first
+// probe would have the echo dropped as late and the command end unanswered;
+// over a silent one, the command's time-out must still end its record.
+class SearchAfterCommand : public CurrentOutputTest, public ::testing::WithParamInterface<int> { };
+
+TEST_P(SearchAfterCommand, WaitsForTheCommandsEnd)
+{
+    const int delayMs = GetParam();
+    SimDetector& d = Open(true);
+    if (delayMs < 0)
+        d.silent();
+    else
+        d.delayAnswer(delayMs);
+    const size_t logged = form->Log.Text().size();
+    form->Panel.RBt04mA.setChecked(true);
+    form->Panel.EditCurr.setValue(4.05);
+    form->ActWriteCurrExecute();
+    dialogs.answers.push_back(forms::Answer::No); // the output is left fixed
+    form->ActFindExecute();
+    loop.advanceUntil([this] { return sent.size() >= 2; }, 10000);
+    ASSERT_EQ(sent[0], Write6(5, RegCurrent, 405));
+    // The command has ended when the first probe goes out.
+    const std::string end = delayMs < 0 ? "Timeout!" : "Прибор:5  Функция:0x06  Регистр:0x000B = 0x0195";
+    EXPECT_NE(form->Log.Text().find(end, logged), std::string::npos) << form->Log.Text().substr(logged);
+    loop.advance(3000);
+    const std::string log = form->Log.Text().substr(logged);
+    EXPECT_EQ(log.find("опоздал"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Timeout!") != std::string::npos, delayMs < 0) << log;
+    EXPECT_EQ(log.find("Timeout!"), log.rfind("Timeout!")) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Detectors, SearchAfterCommand, ::testing::Values(1200, -1));
+
 // The banner says whose output is fixed. The address write takes the
 // detector out of its adjust mode on the way (its permission words carry no
 // bit 10): read at its new address, it is fixed nowhere, and the banner
