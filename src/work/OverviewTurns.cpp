@@ -109,11 +109,10 @@ void OverviewTurns::Look()
     TimerOverview_->setEnabled(false);
     if (!on_)
         return;
-    bus::BusExchange& x = line_.Exchange();
-    if (const bus::BusRequest* asked = x.OutstandingOf(bus::Asker::Overview);
+    if (const bus::BusRequest* asked = line_.Exchange().OutstandingOf(bus::Asker::Overview);
         asked && loop_.tickCount() - asked->sentAt >= WaitMs(asked->address)) {
         m_.overview.Missed(AskOf(*asked));
-        x.GiveUp();
+        line_.GiveUp();
     }
     Turn();
     // The first of the waits the overview respects that runs out: its own
@@ -125,6 +124,7 @@ void OverviewTurns::Look()
         if (left > 0 && (!next || static_cast<uint32_t>(left) < *next))
             next = static_cast<uint32_t>(left);
     };
+    const bus::BusExchange& x = line_.Exchange();
     if (const std::optional<bus::BusRequest>& out = x.Outstanding())
         until(out->sentAt + (out->asker == bus::Asker::Overview ? WaitMs(out->address) : kOtherWaitMs));
     if (const bus::BusRequest* missed = x.GivenUp(); missed && missed->asker == bus::Asker::Overview)
