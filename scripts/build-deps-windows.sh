@@ -41,16 +41,25 @@ prefix_for() {
   echo "$cache/deps-$digest"
 }
 # The versions the Linux build has; where the archive no longer serves
-# such a source, the newest it does (asked only when nothing is built yet).
+# such a source, the newest it does. The archive is asked only when nothing
+# is built for the installed versions yet; what it was built from instead
+# is then linked under their name, so that later runs ask nothing.
 sqlite_version=$(dpkg-query -W -f='${source:Version}' libsqlite3-dev)
 pq_version=$(dpkg-query -W -f='${source:Version}' libpq-dev)
 prefix=$(prefix_for)
-if [ ! -f "$prefix/.complete" ]; then
-  sqlite_version=$(deb_src_version sqlite3 "$sqlite_version")
-  pq_version=$(deb_src_version postgresql-15 "$pq_version")
-  prefix=$(prefix_for)
-fi
 if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+installed=$prefix
+sqlite_version=$(deb_src_version sqlite3 "$sqlite_version")
+pq_version=$(deb_src_version postgresql-15 "$pq_version")
+prefix=$(prefix_for)
+link_installed() {
+  [ "$prefix" = "$installed" ] || ln -sfn "$(basename "$prefix")" "$installed"
+}
+if [ -f "$prefix/.complete" ]; then
+  link_installed
   echo "$prefix"
   exit 0
 fi
@@ -94,5 +103,6 @@ cp postgresql/src/interfaces/libpq/libpq-fe.h postgresql/src/include/postgres_ex
 cp -r /usr/include/nlohmann "$prefix/include/"
 
 touch "$prefix/.complete"
+link_installed
 cd "$cache" && rm -rf "$work"
 echo "$prefix"
