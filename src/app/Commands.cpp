@@ -28,7 +28,6 @@ void TFormMain::RecordRefusal(uint8_t code)
 
 void TFormMain::WriteTimedOut()
 {
-    reading_.Idle();
     JournalLoraRead_ = false;
     journal_.TimedOut();
 }
@@ -127,7 +126,8 @@ void TFormMain::JournalRead(bool follows)
     // selected (the LoRa block while its window shows it); else the record
     // goes without the values after.
     if (!SelNode_ || SelAddr() != journal_.Address() || !line_.Link().Connected() || reading_.ReadBusy()
-        || WriteOp_ != woNone || search_.Finding() || (lora && !windows_.LoraVisible())) {
+        || line_.Exchange().Outstanding() || WriteOp_ != woNone || search_.Finding()
+        || (lora && !windows_.LoraVisible())) {
         journal_.Flush();
         return;
     }

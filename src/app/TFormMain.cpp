@@ -222,10 +222,6 @@ void TFormMain::ActFindExecute()
     // offered the end of its mode while it can still be written to.
     if (!search_.Finding() && WriteOp_ == woNone && line_.Link().Connected())
         currentOutput_.Closing();
-    // A single write still awaited (a current output command) is let end:
-    // its echo would meet the search's first probe on the line.
-    if (!search_.Finding() && WriteOp_ == woNone)
-        WaitWriteEnded();
     search_.ActFindExecute();
 }
 

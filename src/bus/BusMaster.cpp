@@ -198,10 +198,15 @@ void BusMaster::ArmTimeOut(uint16_t ms)
 void BusMaster::TimerTimeOutTimer()
 {
     // An answer the polling has not yet taken in (a late event loop) ends
-    // the wait as it would have on time: the time-out has then been stopped,
-    // or the chain has sent its next request.
-    if (TimerTimeOut_->enabled() && (TakeInput() || !TimerTimeOut_->enabled()))
-        return;
+    // the wait as it would have on time: the time-out has then been
+    // stopped, or restarted for the chain's next write. Another asker's
+    // answer taken in meanwhile ends nothing.
+    if (TimerTimeOut_->enabled()) {
+        const BusRequest awaited = timed_;
+        TakeInput();
+        if (!TimerTimeOut_->enabled() || !SameRequest(awaited, timed_))
+            return;
+    }
     TimerTimeOut_->setEnabled(false);
     Freed();
     Log("Timeout!");
@@ -209,8 +214,11 @@ void BusMaster::TimerTimeOutTimer()
     // asker's.
     if (exchange_.Outstanding() && SameRequest(*exchange_.Outstanding(), timed_))
         GiveUp();
-    if (timed_.answerer)
-        timed_.answerer->TimedOut(timed_);
+    const BusRequest request = timed_;
+    Handle([&] {
+        if (request.answerer)
+            request.answerer->TimedOut(request);
+    });
 }
 
 void BusMaster::EndWrite()
@@ -339,9 +347,20 @@ void BusMaster::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
         OnReceived();
     uint16_t values[kMaxValues];
     if (verdict == FrameVerdict::Late && exchange_.Answers()) {
+        const BusRequest request = *exchange_.Answers();
+        // The answer of the write still awaited, come after another request
+        // went out over it (a read sent before its echo was taken in), is
+        // still the write's answer and ends its wait.
+        if (TimerTimeOut_->enabled() && SameRequest(request, timed_) && !(data[1] & FnException)) {
+            if (OnHeard)
+                OnHeard();
+            const int count = LogValues(data, size, request.First(), values);
+            StopTimeOut();
+            Handle([&] { request.answerer->Answer(request, values, count); });
+            return;
+        }
         // Taken late only by an answerer that still wants it, and never as a
         // refusal.
-        const BusRequest request = *exchange_.Answers();
         if (!request.answerer || !request.answerer->TakesLate(request) || data[1] & FnException) {
             DropFrame(FrameVerdict::Late, data, size);
             return;

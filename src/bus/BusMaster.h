@@ -18,9 +18,10 @@
 // given up, the output let drain; an answer already queued is judged, never
 // purged), is sent without waiting and becomes the exchange's one
 // outstanding request. A write is sent with its time-out, armed by the send
-// itself for the write and its answerer: an answer ends the wait; when it
-// runs out the line logs "Timeout!", gives the write up and tells its
-// answerer. A request of anything else that comes while an overview answer
+// itself for the write and its answerer: the write's own answer ends the
+// wait, even one that comes after another request went out over it; when
+// it runs out the line logs "Timeout!", gives the write up if it is still
+// outstanding, and tells its answerer. A request of anything else that comes while an overview answer
 // may still be on the line waits for it first, with the link's polling
 // paused, and purges it. When the line may be free for the overview again
 // (an answer handled, a time-out, a wait over) the line says so, once,
@@ -68,7 +69,8 @@ public:
     virtual bool TakesLate(const BusRequest&) const { return false; }
     virtual void Late(const BusRequest&, const uint16_t*, int) { }
     // The write's time-out ran out (or the port was lost while it ran): the
-    // line has logged it and given the write up.
+    // line has logged it and given the write up if it was still
+    // outstanding.
     virtual void TimedOut(const BusRequest&) { }
     // A request given way to brought nothing in its time.
     virtual void Silent(const BusRequest&) { }
@@ -203,8 +205,9 @@ private:
     void ArmTimeOut(uint16_t ms);
     // TimerTimeOut ran out: the write is given up and its answerer told.
     void TimerTimeOutTimer();
-    // An answer, refusal or late answer handed to its answerer; the line is
-    // idle after it unless the answerer sent the next request.
+    // An answer, refusal, late answer or time-out handed to its answerer;
+    // the line is idle after it unless a request is still awaited or the
+    // answerer sent the next one.
     template <typename Hand> void Handle(Hand hand);
 
     EventLoop& loop_;

@@ -297,39 +297,74 @@ TEST_F(CurrentOutputTest, TheModesEndWaitsForTheEchoOfTheCommandBeforeIt)
     EXPECT_FALSE(d.adjustMode());
 }
 
-// "Найти" pressed right after a command: the search waits for the command's
-// end, its echo or its time-out. Sent over a slow detector's echo, its first
-// probe would have the echo dropped as late and the command end unanswered;
-// over a silent one, the command's time-out must still end its record.
-class SearchAfterCommand : public CurrentOutputTest, public ::testing::WithParamInterface<int> { };
+// A command, then at once "Читать", a double click or "Найти": the request
+// sent next goes out over the command's echo (the polling has not taken it
+// in yet), or, from a slow detector, the echo comes after it. The echo is
+// still the command's answer: nothing is dropped as late, and only a
+// detector that never answers times out, once.
+enum class Next { Read, DoubleClick, Find };
 
-TEST_P(SearchAfterCommand, WaitsForTheCommandsEnd)
+struct AfterCommandCase {
+    const char* name;
+    Next next;
+    uint32_t afterMs; // from the command to the press
+    int echoMs; // the detector's delay; -1: silent
+};
+
+class AfterCommand : public CurrentOutputTest, public ::testing::WithParamInterface<AfterCommandCase> { };
+
+TEST_P(AfterCommand, TheEchoEndsTheCommandWhateverWentOutOverIt)
 {
-    const int delayMs = GetParam();
+    const AfterCommandCase& c = GetParam();
     SimDetector& d = Open(true);
-    if (delayMs < 0)
+    if (c.echoMs < 0)
         d.silent();
-    else
-        d.delayAnswer(delayMs);
+    else if (c.echoMs > 0)
+        d.delayAnswer(static_cast<uint32_t>(c.echoMs));
+    sentAt.clear();
     const size_t logged = form->Log.Text().size();
-    form->Panel.RBt04mA.setChecked(true);
-    form->Panel.EditCurr.setValue(4.05);
-    form->ActWriteCurrExecute();
-    dialogs.answers.push_back(forms::Answer::No); // the output is left fixed
-    form->ActFindExecute();
-    loop.advanceUntil([this] { return sent.size() >= 2; }, 10000);
-    ASSERT_EQ(sent[0], Write6(5, RegCurrent, 405));
-    // The command has ended when the first probe goes out.
-    const std::string end = delayMs < 0 ? "Timeout!" : "Прибор:5  Функция:0x06  Регистр:0x000B = 0x0195";
-    EXPECT_NE(form->Log.Text().find(end, logged), std::string::npos) << form->Log.Text().substr(logged);
-    loop.advance(3000);
+    form->RBt04mAClick();
+    loop.advance(c.afterMs);
+    const uint64_t pressed = loop.now();
+    switch (c.next) {
+    case Next::Read:
+        form->ReadCycle().ActRenewExecute();
+        break;
+    case Next::DoubleClick:
+        form->DevTreeDblClick();
+        break;
+    case Next::Find:
+        dialogs.answers.push_back(forms::Answer::No); // the output is left fixed
+        form->ActFindExecute();
+        break;
+    }
+    loop.advance(5000);
     const std::string log = form->Log.Text().substr(logged);
     EXPECT_EQ(log.find("опоздал"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Timeout!") != std::string::npos, delayMs < 0) << log;
+    EXPECT_EQ(log.find("Timeout!") != std::string::npos, c.echoMs < 0) << log;
     EXPECT_EQ(log.find("Timeout!"), log.rfind("Timeout!")) << log;
+    if (c.echoMs >= 0) {
+        EXPECT_NE(log.find("Прибор:5  Функция:0x06  Регистр:0x0003 = 0x0000"), std::string::npos) << log;
+    }
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0], Write6(5, RegConc, 0));
+    // The search's first probe goes out on its own time, as after any press.
+    if (c.next == Next::Find) {
+        EXPECT_EQ(sentAt[1] - pressed, work::DeviceSearch::kProbeTimeoutMs + 105);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Detectors, SearchAfterCommand, ::testing::Values(1200, -1));
+INSTANTIATE_TEST_SUITE_P(Cases, AfterCommand,
+    ::testing::Values(AfterCommandCase { "ReadAtOnce", Next::Read, 0, 0 },
+        AfterCommandCase { "ReadAfter100ms", Next::Read, 100, 0 },
+        AfterCommandCase { "ReadAfter300ms", Next::Read, 300, 0 },
+        AfterCommandCase { "ReadSlowEcho", Next::Read, 0, 800 }, AfterCommandCase { "ReadSilent", Next::Read, 0, -1 },
+        AfterCommandCase { "DoubleClickAtOnce", Next::DoubleClick, 0, 0 },
+        AfterCommandCase { "DoubleClickSlowEcho", Next::DoubleClick, 0, 300 },
+        AfterCommandCase { "DoubleClickSilent", Next::DoubleClick, 0, -1 },
+        AfterCommandCase { "FindAtOnce", Next::Find, 0, 0 }, AfterCommandCase { "FindSlowEcho", Next::Find, 0, 1200 },
+        AfterCommandCase { "FindSilent", Next::Find, 0, -1 }),
+    [](const ::testing::TestParamInfo<AfterCommandCase>& info) { return std::string(info.param.name); });
 
 // The banner says whose output is fixed. The address write takes the
 // detector out of its adjust mode on the way (its permission words carry no

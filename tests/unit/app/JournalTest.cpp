@@ -348,6 +348,27 @@ TEST_F(JournalTest, WhileReadingAutomaticallyTheNextCycleGivesTheValuesAfter)
     EXPECT_EQ(form->Log.Text().find("чтение для журнала"), std::string::npos);
 }
 
+// "Читать" pressed right after the trim, before its echo was taken in: the
+// read goes out over the echo, which is still the trim's answer. The trim is
+// recorded as taken, with no time-out where none happened.
+TEST_F(JournalTest, ReadingStartedRightAfterTheTrimLeavesItTaken)
+{
+    SimDetector& d = Open();
+    d.writeHolding(1, 0x0400);
+    Read();
+    form->Panel.EditCurr.setValue(19.87);
+    form->ActWriteCurrExecute();
+    loop.advance(100);
+    form->ReadCycle().ActRenewExecute();
+    loop.advance(5000);
+    form->ReadCycle().ActReadStopExecute();
+    EXPECT_EQ(d.holding(11), 1987);
+    const JournalRecord r = OnlyRecord();
+    EXPECT_TRUE(r.success) << r.result;
+    EXPECT_EQ(form->Log.Text().find("Timeout!"), std::string::npos) << form->Log.Text();
+    EXPECT_EQ(form->Log.Text().find("опоздал"), std::string::npos) << form->Log.Text();
+}
+
 TEST_F(JournalTest, WithoutAJournalTheTrimIsOneWriteAlone)
 {
     SimDetector& d = Open();

@@ -271,6 +271,27 @@ TEST_F(BusMasterTest, AWritesTimeOutGivesUpNoRequestSentAfterIt)
     EXPECT_EQ(reader.said, "answer 2@0: 10 500;");
 }
 
+TEST_F(BusMasterTest, AWritesEchoComeAfterARequestSentOverItIsStillTheWritesAnswer)
+{
+    // A read sent before the echo was taken in: the echo ends the write's
+    // wait and goes to the writer as its answer, the read is still awaited.
+    Told writer, reader;
+    line.Write(1, 8, 500, writer, 1500);
+    line.ReadHolding(1, 0, 2, Asker::Read, reader);
+    Send("01 06 00 08 01 F4");
+    loop.advance(20);
+    EXPECT_EQ(writer.said, "answer 1@8: 500;");
+    EXPECT_FALSE(line.WriteAwaited());
+    EXPECT_EQ(line.State(), LineState::Awaiting);
+    EXPECT_EQ(log.find("опоздал"), std::string::npos) << log;
+    Send("01 03 04 00 0A 01 F4");
+    loop.advance(20);
+    EXPECT_EQ(reader.said, "answer 1@0: 10 500;");
+    loop.advance(3000);
+    EXPECT_EQ(writer.said, "answer 1@8: 500;");
+    EXPECT_EQ(log.find("Timeout!"), std::string::npos) << log;
+}
+
 // Sends the next request from its answer, as a write chain does.
 class Chain final : public Answerer {
 public:
