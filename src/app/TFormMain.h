@@ -8,9 +8,11 @@
 // the two interfaces the window implements; their handlers, named as the
 // technicians' documentation names them, stay here. What runs on the line
 // (src/work) is reached through Search(), ReadCycle(), Turns(), Loss() and
-// Commission(), whose handlers the view binds to directly. The Qt view
-// renders the public models and forwards the user's gestures to the
-// handlers; tests call the same handlers.
+// Commission(); each owns the models it switches (the search's, automatic
+// reading's and the overview's buttons, the overview's rows), and the view
+// binds to those models and handlers there. The Qt view renders the public
+// models and forwards the user's gestures to the handlers; tests call the
+// same handlers.
 
 #include "app/ConfigCommands.h"
 #include "app/LineMemory.h"
@@ -35,7 +37,6 @@
 #include "ports/TPortBox.h"
 #include "ports/TPortHolder.h"
 #include "runtime/EventLoop.h"
-#include "work/BusOverview.h"
 #include "work/Commissioning.h"
 #include "work/DeviceSearch.h"
 #include "work/FunctionTest.h"
@@ -124,18 +125,23 @@ public:
     bus::BusMaster& Line() { return line_; }
     const bus::BusMaster& Line() const { return line_; }
 
-    // ---- What runs on the line: the view binds to their handlers ------------
-    // The search: its plan, options, timer and "Стоп"; "Найти" starts here.
+    // ---- What runs on the line: the view binds to their models and handlers
+    // The search: its plan, options, timer, button and "Стоп"; "Найти"
+    // starts here, after the window's part.
     work::DeviceSearch& Search() { return search_; }
     const work::DeviceSearch& Search() const { return search_; }
     void ActFindExecute();
+    // The button bar's BtFind: "Найти" here, "Стоп" the search's.
+    void BtFindClick();
     // The bus settings were switched to those a search found detectors at
     // (the view keeps them for the next run).
     std::function<void()> OnLineChosen;
-    // Automatic reading: "Читать", "Стоп" and its timers.
+    // Automatic reading: "Читать", "Стоп", its button and its timers.
     work::PeriodicReading& ReadCycle() { return reading_; }
     const work::PeriodicReading& ReadCycle() const { return reading_; }
-    // The bus overview's turns: "Обзор" and "Стоп".
+    // The bus overview: its rows, "Обзор", "Стоп" and its button. "Обзор"
+    // reads the detectors of the tree in turn, giving way to everything else
+    // on the line.
     work::OverviewTurns& Turns() { return overview_; }
     // The port lost and back, and opening it for a command.
     work::LinkLoss& Loss() { return loss_; }
@@ -146,11 +152,6 @@ public:
     void DevTreeMouseDown(MouseButton button, forms::TreeNode* node);
     void DevTreeDblClick();
     void RemoveDevice(uint8_t address, forms::TreeNode* node) override;
-
-    // ---- Bus overview (OverviewTurns) ---------------------------------------
-    // "Обзор": reads the detectors of the tree in turn, giving way to
-    // everything else on the line; "Стоп" ends it.
-    void BtOverviewClick();
     // A double click on the row of the detector at address: selected and
     // read, as by a double click in the tree.
     void OverviewRowDblClick(uint8_t address);
@@ -158,10 +159,6 @@ public:
     // ---- Log and help ----------------------------------------------------------
     void ActSaveToFileExecute();
     void ActHelpExecute();
-
-    // ---- Button bar: the action each button carries now -----------------------
-    void BtFindClick();
-    void BtReadClick();
 
     // ---- Units ---------------------------------------------------------------------------
     void CBoxUnitChange();
@@ -241,14 +238,8 @@ public:
     void RecallLine(const LineMemory& line);
 
     // ---- Models the view renders ------------------------------------------------------------
-    forms::Action ActFind { "Найти", "Начать поиск приборов" };
-    forms::Action ActStop { "Стоп", "Остановить поиск" };
-    forms::Action ActRenew { "Читать", "Начать автоматическое чтение данных из прибора" };
-    forms::Action ActReadStop { "Стоп", "Остановить автоматическое чтение данных" };
     forms::Action ActSaveToFile { "Сохр.", "Сохранить лог в файл" };
     forms::Action ActHelp { "Помощь", "" };
-    forms::ActionButton BtFind { &ActFind };
-    forms::ActionButton BtRead { &ActRenew };
     forms::Label FindPanel { "                      MODBUS RTU" };
     forms::Label NodeMenuItem { "Настройки LoRa" }; // N11 of MenuLora
     forms::Label bCfgHint { "Изменить настройки" };
@@ -261,14 +252,10 @@ public:
     // Raised each time the selected detector's panel block has been decoded
     // into the panel (zor-cli prints the values from there).
     work::PanelBlockDecoded& PanelBlocks() { return panelBlocks_; }
-    forms::Action ActOverview { "Обзор", "Читать все приборы шины по очереди" };
-    forms::Action ActOverviewStop { "Стоп", "Остановить обзор шины" };
-    forms::ActionButton BtOverview { &ActOverview };
     forms::Action ActSaveConfig { "Сохранить настройки...", "Сохранить настройки прибора в файл" };
     forms::Action ActCompareFile { "Сравнить с файлом...", "Сравнить настройки прибора с файлом" };
     forms::Action ActCompareJournal { "Сравнить с журналом", "Сравнить настройки прибора с последними в журнале" };
     forms::Action ActRestoreConfig { "Восстановить...", "Записать в прибор настройки из файла" };
-    work::BusOverview Overview;
     // The window's banner while a detector's current output is fixed.
     forms::Label& CurrFixBanner() { return currentOutput_.Banner; }
 
@@ -324,6 +311,7 @@ private:
     // A search across line settings has ended: the bus settings are back,
     // and the technician is offered the settings most detectors answered at.
     void EndSweep(const std::vector<work::FoundAt>& found, bool whole) override;
+    void SearchEnded() override { reading_.SearchEnded(); }
     // A read's answer decoded into the panel, the LoRa window or the journal
     // (Selection.cpp).
     void ShowRead(const bus::BusRequest& request, const uint16_t* values, int count) override;
@@ -373,7 +361,7 @@ private:
     bool StopForLoss() override;
     bool EndWriteForLoss() override;
     void PortBack(bool readAgain) override;
-    bool ReadingShown() const override { return BtRead.action() == &ActReadStop; }
+    bool ReadingShown() const override { return reading_.ReadingShown(); }
     std::string OpenFailureText() const override { return loss_.OpenFailureText(); }
 
     // ---- Whose values the window holds and sends (Selection.cpp) -------------------

@@ -207,7 +207,7 @@ TEST_F(WindowsTest, HelpWindowShowsTheInstructionsAndEnterClosesIt)
 // finds in the window (a "Поиск" that is not there sends them looking).
 TEST_F(WindowsTest, HelpNamesOnlyControlsThereAreAndEveryCapability)
 {
-    QSet<QString> captions { QString::fromStdString(form().ActStop.caption()) };
+    QSet<QString> captions { QString::fromStdString(form().Search().ActStop.caption()) };
     for (const QAbstractButton* b : app.Main().findChildren<QAbstractButton*>())
         captions << b->text();
     for (const QAction* a : app.Main().findChildren<QAction*>())
