@@ -217,7 +217,7 @@ public:
     const std::string& FunctionTestProblem() const { return functionTestProblem_; }
 
     // The detector's configuration (ConfigCommands): the view binds to its
-    // handlers.
+    // menu's actions and their handlers.
     ConfigCommands& Config() { return config_; }
     // "Ввод в эксплуатацию..." (Commissioning; its side of the window in
     // CommissionSide.cpp).
@@ -252,10 +252,6 @@ public:
     // Raised each time the selected detector's panel block has been decoded
     // into the panel (zor-cli prints the values from there).
     work::PanelBlockDecoded& PanelBlocks() { return panelBlocks_; }
-    forms::Action ActSaveConfig { "Сохранить настройки...", "Сохранить настройки прибора в файл" };
-    forms::Action ActCompareFile { "Сравнить с файлом...", "Сравнить настройки прибора с файлом" };
-    forms::Action ActCompareJournal { "Сравнить с журналом", "Сравнить настройки прибора с последними в журнале" };
-    forms::Action ActRestoreConfig { "Восстановить...", "Записать в прибор настройки из файла" };
     // The window's banner while a detector's current output is fixed.
     forms::Label& CurrFixBanner() { return currentOutput_.Banner; }
 
