@@ -2,7 +2,6 @@
 
 #include "app/HolderLine.h"
 
-#include "commands/TAboutBox.h"
 #include "commands/TFormDlg.h"
 #include "commands/TFormLora.h"
 #include "device/Tables.h"
@@ -30,7 +29,6 @@ TFormMain::TFormMain(Platform platform)
     , formDlg_(std::make_unique<TFormDlg>(settingsWrite_, static_cast<CommandWindow&>(*this), dialogs_))
     , formLora_(std::make_unique<TFormLora>(
           static_cast<CommandBus&>(*this), static_cast<CommandWindow&>(*this), dialogs_, WriteOp_, settingsWrite_))
-    , aboutBox_(std::make_unique<TAboutBox>())
     , journal_(loop_,
           { DevList_, Panel, formLora_->Settings, [this] { return settingsWrite_.SpanValue(); }, dialogs_, *this,
               *this })

@@ -59,7 +59,6 @@ namespace zor {
 
 class TFormDlg;
 class TFormLora;
-class TAboutBox;
 class NetworkPortDialog;
 
 enum class MouseButton { Left, Right, Middle };
@@ -101,7 +100,6 @@ public:
     // ---- Window life ---------------------------------------------------
     void FormCreate();
     void FormClose();
-    void ComBoxChange();
     void bCfgClick(ports::LineSettingsDialog& dialog);
     // "Сетевой порт...": lists the bus the technician names by host, port
     // and mode and chooses it; the address is offered again the next time.
@@ -110,26 +108,20 @@ public:
     // and chooses it. A network bus with no description is described by its
     // mode.
     void UsePort(const std::string& name, const std::string& description);
-    // Status panel 0: "name: rate / bits-parity-stop".
-    void PortCaption(const std::string& name, uint32_t baud, int dataBits, int parity, int stopBits);
-    void ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits) override;
 
     // ---- Requests ------------------------------------------------------
     void ReadHolding(uint8_t address, uint8_t start, uint8_t count);
     void ReadInput(uint8_t address, uint8_t offset, uint8_t count);
-    bool LinkOpen() const override { return line_.Connected(); }
 
     // ---- The line ------------------------------------------------------------
     // The line's owner: the Modbus link, the request outstanding and whose
     // answer comes back.
     bus::BusMaster& Line() { return line_; }
-    const bus::BusMaster& Line() const { return line_; }
 
     // ---- What runs on the line: the view binds to their models and handlers
     // The search: its plan, options, timer, button and "Стоп"; "Найти"
     // starts here, after the window's part.
     work::DeviceSearch& Search() { return search_; }
-    const work::DeviceSearch& Search() const { return search_; }
     void ActFindExecute();
     // The button bar's BtFind: "Найти" here, "Стоп" the search's.
     void BtFindClick();
@@ -138,7 +130,6 @@ public:
     std::function<void()> OnLineChosen;
     // Automatic reading: "Читать", "Стоп", its button and its timers.
     work::PeriodicReading& ReadCycle() { return reading_; }
-    const work::PeriodicReading& ReadCycle() const { return reading_; }
     // The bus overview: its rows, "Обзор", "Стоп" and its button. "Обзор"
     // reads the detectors of the tree in turn, giving way to everything else
     // on the line.
@@ -151,7 +142,6 @@ public:
     // press was elsewhere (indentation, expand button, empty area).
     void DevTreeMouseDown(MouseButton button, forms::TreeNode* node);
     void DevTreeDblClick();
-    void RemoveDevice(uint8_t address, forms::TreeNode* node) override;
     // A double click on the row of the detector at address: selected and
     // read, as by a double click in the tree.
     void OverviewRowDblClick(uint8_t address);
@@ -263,19 +253,21 @@ public:
 
     TFormDlg& FormDlg() { return *formDlg_; }
     TFormLora& FormLora() { return *formLora_; }
-    TAboutBox& AboutBox() { return *aboutBox_; }
 
     // ---- State, read by the view and the tests ---------------------------------------------------
     const DeviceTable& DevList() const { return DevList_; }
     forms::TreeNode* SelNode() const override { return SelNode_; }
-    forms::TreeNode* ClickNode() const { return ClickNode_; }
     TWriteOp WriteOp() const { return WriteOp_; }
     bool Updating() const override { return Updating_; }
-    bool LineChanged() const { return settingsWrite_.LineChanged(); }
-    uint16_t SpanValue() const { return settingsWrite_.SpanValue(); }
     char Separator() const { return separator_; }
 
 private:
+    void ComBoxChange();
+    // Status panel 0: "name: rate / bits-parity-stop".
+    void PortCaption(const std::string& name, uint32_t baud, int dataBits, int parity, int stopBits);
+    void ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits) override;
+    bool LinkOpen() const override { return line_.Connected(); }
+    void RemoveDevice(uint8_t address, forms::TreeNode* node) override;
     bool Finding() const override { return search_.Finding(); }
     bool ReadBusy() const override { return reading_.ReadBusy(); }
     // For a command that needs the port: reopens a closed link, or tells why
@@ -435,7 +427,6 @@ private:
     CurrentOutput currentOutput_;
     std::unique_ptr<TFormDlg> formDlg_;
     std::unique_ptr<TFormLora> formLora_;
-    std::unique_ptr<TAboutBox> aboutBox_;
     ServiceJournal journal_;
     work::FunctionTest functionTest_;
     std::string functionTestProblem_;
