@@ -152,7 +152,6 @@ public:
 
     // ---- Units ---------------------------------------------------------------------------
     void CBoxUnitChange();
-    void CBoxGasChange() { }
 
     // ---- Commands that change a detector (Commands.cpp: each forwards) ------------------
     // Settings write sequence.
