@@ -39,7 +39,7 @@ struct Span {
     double share() const { return cpu / seconds * 100.0; }
 };
 
-Span Measure(const zor::TFormMain& form, int seconds)
+Span Measure(zor::TFormMain& form, int seconds)
 {
     const int32_t tx0 = form.Line().Exchange().TxCount();
     const int32_t rx0 = form.Line().Exchange().RxCount();

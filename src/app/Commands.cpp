@@ -95,7 +95,7 @@ void TFormMain::N11Click()
         return;
     // Automatic reading stops for the LoRa window and stays stopped when it
     // closes: the button says so.
-    if (BtRead.action() == &ActReadStop)
+    if (ReadingShown())
         reading_.ActReadStopExecute();
     else
         WaitReadIdle();
@@ -113,7 +113,7 @@ void TFormMain::RenameNode(forms::TreeNode* node, uint8_t address, int32_t seria
     currentOutput_.Moved(static_cast<uint8_t>(node->overlayIndex()));
     DevTree.setText(node, work::NodeText(address, serial));
     DevTree.setOverlayIndex(node, address);
-    Overview.Sync(DevList_);
+    overview_.Sync();
 }
 
 void TFormMain::JournalRead(bool follows)

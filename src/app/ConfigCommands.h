@@ -17,6 +17,7 @@
 #include "device/DevicePanel.h"
 #include "device/DeviceTable.h"
 #include "device/WriteOp.h"
+#include "forms/Controls.h"
 #include "forms/Dialogs.h"
 #include "journal/Operation.h"
 
@@ -64,6 +65,11 @@ public:
     ConfigCommands(const ConfigCommands&) = delete;
     ConfigCommands& operator=(const ConfigCommands&) = delete;
 
+    // The items of the "Настр." menu, each with its handler.
+    forms::Action ActSaveConfig { "Сохранить настройки...", "Сохранить настройки прибора в файл" };
+    forms::Action ActCompareFile { "Сравнить с файлом...", "Сравнить настройки прибора с файлом" };
+    forms::Action ActCompareJournal { "Сравнить с журналом", "Сравнить настройки прибора с последними в журнале" };
+    forms::Action ActRestoreConfig { "Восстановить...", "Записать в прибор настройки из файла" };
     void ActSaveConfigExecute();
     void ActCompareFileExecute();
     void ActCompareJournalExecute();

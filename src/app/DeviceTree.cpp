@@ -51,7 +51,7 @@ void TFormMain::RemoveAllDevices()
     settingsWrite_.ForgetAll();
     ModelNode_.fill(nullptr);
     DevList_.freeAll();
-    Overview.Sync(DevList_);
+    overview_.Sync();
 }
 
 void TFormMain::AddDevice(uint8_t address, int32_t serial)
@@ -64,7 +64,7 @@ void TFormMain::AddDevice(uint8_t address, int32_t serial)
     if (!device)
         return;
     device->Link = LinkCount_;
-    Overview.Sync(DevList_);
+    overview_.Sync();
     forms::TreeNode*& modelNode = ModelNode_[static_cast<size_t>(*model)];
     if (!modelNode)
         modelNode = DevTree.add(nullptr, std::string(ModelNames[static_cast<size_t>(*model)]), *model + 1);
@@ -102,7 +102,7 @@ void TFormMain::RemoveDevice(uint8_t address, forms::TreeNode* node)
         return;
     forms::TreeNode* modelNode = ModelNode_[static_cast<size_t>(*model)];
     DevList_.remove(address);
-    Overview.Sync(DevList_);
+    overview_.Sync();
     if (node == SelNode_) {
         Panel.DevPanel.setVisible(false);
         SelectNode(nullptr);

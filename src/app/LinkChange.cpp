@@ -19,7 +19,7 @@ void TFormMain::LinkChanged()
     Panel.OtherDevice.setOn(true);
     GasRead_ = false;
     LoraRead_ = false;
-    Overview.Unheard();
+    overview_.Unheard();
     line_.ForgetDrops();
     // A closing owed to a device on the old link is not sent on the new.
     settingsWrite_.ForgetOwedClose();

@@ -2,7 +2,6 @@
 
 #include "app/HolderLine.h"
 
-#include "commands/TAboutBox.h"
 #include "commands/TFormDlg.h"
 #include "commands/TFormLora.h"
 #include "device/Tables.h"
@@ -18,11 +17,11 @@ TFormMain::TFormMain(Platform platform)
     , line_(platform.loop, std::move(platform.linkPort))
     , selectedReads_(reading_, static_cast<work::ReadingWindow&>(*this), static_cast<CommandWindow&>(*this))
     , reading_(platform.loop, line_, static_cast<work::ReadingWindow&>(*this), selectedReads_,
-          { ActRenew, ActReadStop, BtRead, Panel, Log, Trend, dialogs_, DevList_ }, WriteOp_)
-    , overview_(platform.loop, line_, static_cast<work::OverviewWindow&>(*this), reading_,
-          { ActOverview, ActOverviewStop, BtOverview, Overview, DevList_, dialogs_ }, WriteOp_)
+          { Panel, Log, Trend, dialogs_, DevList_ }, WriteOp_)
+    , overview_(
+          platform.loop, line_, static_cast<work::OverviewWindow&>(*this), reading_, { DevList_, dialogs_ }, WriteOp_)
     , search_(platform.loop, line_, static_cast<work::SearchWindow&>(*this), selectedReads_,
-          { ActFind, ActStop, BtFind, ActRenew, DevList_, Log, platform.sys }, WriteOp_)
+          { DevList_, Log, platform.sys }, WriteOp_)
     , loss_(platform.loop, line_.Link(), static_cast<work::LossWindow&>(*this), Log, dialogs_, platform.proc)
     , decoder_(DevList_, DevTree, SelNode_, Panel, separator_)
     , settingsWrite_(*this, *this, { Panel, DevList_, DevTree, dialogs_, separator_ }, WriteOp_)
@@ -30,7 +29,6 @@ TFormMain::TFormMain(Platform platform)
     , formDlg_(std::make_unique<TFormDlg>(settingsWrite_, static_cast<CommandWindow&>(*this), dialogs_))
     , formLora_(std::make_unique<TFormLora>(
           static_cast<CommandBus&>(*this), static_cast<CommandWindow&>(*this), dialogs_, WriteOp_, settingsWrite_))
-    , aboutBox_(std::make_unique<TAboutBox>())
     , journal_(loop_,
           { DevList_, Panel, formLora_->Settings, [this] { return settingsWrite_.SpanValue(); }, dialogs_, *this,
               *this })
@@ -97,7 +95,6 @@ TFormMain::TFormMain(Platform platform)
     TimerHint_->setHandler([this] { TimerHintTimer(); });
 
     Panel.DevPanel.setEnabled(false);
-    ActRenew.setEnabled(false);
     Panel.ActZero.setEnabled(false);
     Panel.ActCalb.setEnabled(false);
     Panel.ActInit.setEnabled(false);
@@ -127,7 +124,7 @@ void TFormMain::PortCaption(const std::string& name, uint32_t baud, int dataBits
 
 void TFormMain::ComBoxChange()
 {
-    const bool reading = BtRead.action() == &ActReadStop;
+    const bool reading = ReadingShown();
     PortCaption(ComBox.text(), ComPort.BaudRate(), ComPort.ByteSize(), static_cast<int>(ComPort.Parity()),
         static_cast<int>(ComPort.StopBits()));
     line_.Link().Close();
@@ -148,7 +145,7 @@ void TFormMain::ComBoxChange()
 
 void TFormMain::bCfgClick(ports::LineSettingsDialog& dialog)
 {
-    const bool reading = BtRead.action() == &ActReadStop;
+    const bool reading = ReadingShown();
     const ports::CommConfig before = ComPort.CommCfg();
     const ports::AdapterEcho echo = ComPort.Echo();
     ComPort.ConfigDialog(dialog); // confirmed or not, the settings are copied
@@ -227,26 +224,10 @@ void TFormMain::ActFindExecute()
 
 void TFormMain::BtFindClick()
 {
-    if (BtFind.action() == &ActStop)
+    if (search_.Finding())
         search_.ActStopExecute();
     else
         ActFindExecute();
-}
-
-void TFormMain::BtOverviewClick()
-{
-    if (BtOverview.action() == &ActOverview)
-        overview_.ActOverviewExecute();
-    else
-        overview_.ActOverviewStopExecute();
-}
-
-void TFormMain::BtReadClick()
-{
-    if (BtRead.action() == &ActReadStop)
-        reading_.ActReadStopExecute();
-    else
-        reading_.ActRenewExecute();
 }
 
 } // namespace zor

@@ -8,9 +8,11 @@
 // the two interfaces the window implements; their handlers, named as the
 // technicians' documentation names them, stay here. What runs on the line
 // (src/work) is reached through Search(), ReadCycle(), Turns(), Loss() and
-// Commission(), whose handlers the view binds to directly. The Qt view
-// renders the public models and forwards the user's gestures to the
-// handlers; tests call the same handlers.
+// Commission(); each owns the models it switches (the search's, automatic
+// reading's and the overview's buttons, the overview's rows), and the view
+// binds to those models and handlers there. The Qt view renders the public
+// models and forwards the user's gestures to the handlers; tests call the
+// same handlers.
 
 #include "app/ConfigCommands.h"
 #include "app/LineMemory.h"
@@ -35,7 +37,6 @@
 #include "ports/TPortBox.h"
 #include "ports/TPortHolder.h"
 #include "runtime/EventLoop.h"
-#include "work/BusOverview.h"
 #include "work/Commissioning.h"
 #include "work/DeviceSearch.h"
 #include "work/FunctionTest.h"
@@ -58,7 +59,6 @@ namespace zor {
 
 class TFormDlg;
 class TFormLora;
-class TAboutBox;
 class NetworkPortDialog;
 
 enum class MouseButton { Left, Right, Middle };
@@ -100,7 +100,6 @@ public:
     // ---- Window life ---------------------------------------------------
     void FormCreate();
     void FormClose();
-    void ComBoxChange();
     void bCfgClick(ports::LineSettingsDialog& dialog);
     // "Сетевой порт...": lists the bus the technician names by host, port
     // and mode and chooses it; the address is offered again the next time.
@@ -109,33 +108,31 @@ public:
     // and chooses it. A network bus with no description is described by its
     // mode.
     void UsePort(const std::string& name, const std::string& description);
-    // Status panel 0: "name: rate / bits-parity-stop".
-    void PortCaption(const std::string& name, uint32_t baud, int dataBits, int parity, int stopBits);
-    void ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits) override;
 
     // ---- Requests ------------------------------------------------------
     void ReadHolding(uint8_t address, uint8_t start, uint8_t count);
     void ReadInput(uint8_t address, uint8_t offset, uint8_t count);
-    bool LinkOpen() const override { return line_.Connected(); }
 
     // ---- The line ------------------------------------------------------------
     // The line's owner: the Modbus link, the request outstanding and whose
     // answer comes back.
     bus::BusMaster& Line() { return line_; }
-    const bus::BusMaster& Line() const { return line_; }
 
-    // ---- What runs on the line: the view binds to their handlers ------------
-    // The search: its plan, options, timer and "Стоп"; "Найти" starts here.
+    // ---- What runs on the line: the view binds to their models and handlers
+    // The search: its plan, options, timer, button and "Стоп"; "Найти"
+    // starts here, after the window's part.
     work::DeviceSearch& Search() { return search_; }
-    const work::DeviceSearch& Search() const { return search_; }
     void ActFindExecute();
+    // The button bar's BtFind: "Найти" here, "Стоп" the search's.
+    void BtFindClick();
     // The bus settings were switched to those a search found detectors at
     // (the view keeps them for the next run).
     std::function<void()> OnLineChosen;
-    // Automatic reading: "Читать", "Стоп" and its timers.
+    // Automatic reading: "Читать", "Стоп", its button and its timers.
     work::PeriodicReading& ReadCycle() { return reading_; }
-    const work::PeriodicReading& ReadCycle() const { return reading_; }
-    // The bus overview's turns: "Обзор" and "Стоп".
+    // The bus overview: its rows, "Обзор", "Стоп" and its button. "Обзор"
+    // reads the detectors of the tree in turn, giving way to everything else
+    // on the line.
     work::OverviewTurns& Turns() { return overview_; }
     // The port lost and back, and opening it for a command.
     work::LinkLoss& Loss() { return loss_; }
@@ -145,12 +142,6 @@ public:
     // press was elsewhere (indentation, expand button, empty area).
     void DevTreeMouseDown(MouseButton button, forms::TreeNode* node);
     void DevTreeDblClick();
-    void RemoveDevice(uint8_t address, forms::TreeNode* node) override;
-
-    // ---- Bus overview (OverviewTurns) ---------------------------------------
-    // "Обзор": reads the detectors of the tree in turn, giving way to
-    // everything else on the line; "Стоп" ends it.
-    void BtOverviewClick();
     // A double click on the row of the detector at address: selected and
     // read, as by a double click in the tree.
     void OverviewRowDblClick(uint8_t address);
@@ -159,13 +150,8 @@ public:
     void ActSaveToFileExecute();
     void ActHelpExecute();
 
-    // ---- Button bar: the action each button carries now -----------------------
-    void BtFindClick();
-    void BtReadClick();
-
     // ---- Units ---------------------------------------------------------------------------
     void CBoxUnitChange();
-    void CBoxGasChange() { }
 
     // ---- Commands that change a detector (Commands.cpp: each forwards) ------------------
     // Settings write sequence.
@@ -220,7 +206,7 @@ public:
     const std::string& FunctionTestProblem() const { return functionTestProblem_; }
 
     // The detector's configuration (ConfigCommands): the view binds to its
-    // handlers.
+    // menu's actions and their handlers.
     ConfigCommands& Config() { return config_; }
     // "Ввод в эксплуатацию..." (Commissioning; its side of the window in
     // CommissionSide.cpp).
@@ -241,14 +227,8 @@ public:
     void RecallLine(const LineMemory& line);
 
     // ---- Models the view renders ------------------------------------------------------------
-    forms::Action ActFind { "Найти", "Начать поиск приборов" };
-    forms::Action ActStop { "Стоп", "Остановить поиск" };
-    forms::Action ActRenew { "Читать", "Начать автоматическое чтение данных из прибора" };
-    forms::Action ActReadStop { "Стоп", "Остановить автоматическое чтение данных" };
     forms::Action ActSaveToFile { "Сохр.", "Сохранить лог в файл" };
     forms::Action ActHelp { "Помощь", "" };
-    forms::ActionButton BtFind { &ActFind };
-    forms::ActionButton BtRead { &ActRenew };
     forms::Label FindPanel { "                      MODBUS RTU" };
     forms::Label NodeMenuItem { "Настройки LoRa" }; // N11 of MenuLora
     forms::Label bCfgHint { "Изменить настройки" };
@@ -261,14 +241,6 @@ public:
     // Raised each time the selected detector's panel block has been decoded
     // into the panel (zor-cli prints the values from there).
     work::PanelBlockDecoded& PanelBlocks() { return panelBlocks_; }
-    forms::Action ActOverview { "Обзор", "Читать все приборы шины по очереди" };
-    forms::Action ActOverviewStop { "Стоп", "Остановить обзор шины" };
-    forms::ActionButton BtOverview { &ActOverview };
-    forms::Action ActSaveConfig { "Сохранить настройки...", "Сохранить настройки прибора в файл" };
-    forms::Action ActCompareFile { "Сравнить с файлом...", "Сравнить настройки прибора с файлом" };
-    forms::Action ActCompareJournal { "Сравнить с журналом", "Сравнить настройки прибора с последними в журнале" };
-    forms::Action ActRestoreConfig { "Восстановить...", "Записать в прибор настройки из файла" };
-    work::BusOverview Overview;
     // The window's banner while a detector's current output is fixed.
     forms::Label& CurrFixBanner() { return currentOutput_.Banner; }
 
@@ -280,19 +252,21 @@ public:
 
     TFormDlg& FormDlg() { return *formDlg_; }
     TFormLora& FormLora() { return *formLora_; }
-    TAboutBox& AboutBox() { return *aboutBox_; }
 
     // ---- State, read by the view and the tests ---------------------------------------------------
     const DeviceTable& DevList() const { return DevList_; }
     forms::TreeNode* SelNode() const override { return SelNode_; }
-    forms::TreeNode* ClickNode() const { return ClickNode_; }
     TWriteOp WriteOp() const { return WriteOp_; }
     bool Updating() const override { return Updating_; }
-    bool LineChanged() const { return settingsWrite_.LineChanged(); }
-    uint16_t SpanValue() const { return settingsWrite_.SpanValue(); }
     char Separator() const { return separator_; }
 
 private:
+    void ComBoxChange();
+    // Status panel 0: "name: rate / bits-parity-stop".
+    void PortCaption(const std::string& name, uint32_t baud, int dataBits, int parity, int stopBits);
+    void ReopenLink(uint32_t baud, TParity parity, TStopBits stopBits) override;
+    bool LinkOpen() const override { return line_.Connected(); }
+    void RemoveDevice(uint8_t address, forms::TreeNode* node) override;
     bool Finding() const override { return search_.Finding(); }
     bool ReadBusy() const override { return reading_.ReadBusy(); }
     // For a command that needs the port: reopens a closed link, or tells why
@@ -324,6 +298,7 @@ private:
     // A search across line settings has ended: the bus settings are back,
     // and the technician is offered the settings most detectors answered at.
     void EndSweep(const std::vector<work::FoundAt>& found, bool whole) override;
+    void SearchEnded() override { reading_.SearchEnded(); }
     // A read's answer decoded into the panel, the LoRa window or the journal
     // (Selection.cpp).
     void ShowRead(const bus::BusRequest& request, const uint16_t* values, int count) override;
@@ -373,7 +348,7 @@ private:
     bool StopForLoss() override;
     bool EndWriteForLoss() override;
     void PortBack(bool readAgain) override;
-    bool ReadingShown() const override { return BtRead.action() == &ActReadStop; }
+    bool ReadingShown() const override { return reading_.ReadingShown(); }
     std::string OpenFailureText() const override { return loss_.OpenFailureText(); }
 
     // ---- Whose values the window holds and sends (Selection.cpp) -------------------
@@ -451,7 +426,6 @@ private:
     CurrentOutput currentOutput_;
     std::unique_ptr<TFormDlg> formDlg_;
     std::unique_ptr<TFormLora> formLora_;
-    std::unique_ptr<TAboutBox> aboutBox_;
     ServiceJournal journal_;
     work::FunctionTest functionTest_;
     std::string functionTestProblem_;

@@ -43,7 +43,7 @@ public:
     // not open.
     bool Open(const LineMemory& line);
     // The port was lost, or did not open.
-    bool PortDown() const { return !form_->LinkOpen(); }
+    bool PortDown() const { return !form_->Line().Connected(); }
 
     // Runs the search the plan describes to its end; progress is told the
     // address probed and the count found whenever the address moves.

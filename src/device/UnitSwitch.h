@@ -1,7 +1,8 @@
 #pragma once
-// The handlers of the panel's gas and unit lists. Picking the other unit
-// converts the shown values on screen with the gas's factor; the device is
-// not told (the unit in use changes there only through a settings write).
+// The handler of the panel's unit list. Picking the other unit converts the
+// shown values on screen with the gas's factor; the device is not told (the
+// unit in use changes there only through a settings write). The gas list,
+// which holds the detector's own gas alone, has no handler.
 
 #include "device/DevicePanel.h"
 #include "device/DeviceTable.h"
@@ -21,9 +22,6 @@ public:
     // The unit list's change handler: runs the conversion to the unit now
     // selected in CBoxUnit.
     void CBoxUnitChange();
-    // The gas list's change handler: the gas is changed only through a
-    // settings write, so picking an item here does nothing.
-    void CBoxGasChange() { }
 
 private:
     // Multiplies the number a read-only field shows; false, after telling

@@ -22,7 +22,7 @@ bool EndsWith(const std::string& path, const char* ext)
 BusReport CurrentBusReport(TFormMain& form)
 {
     ServiceJournal& journal = form.Journal();
-    BusReport report = BuildBusReport(form.DevList(), form.Overview.Rows(), journal.Store(), journal.Now(),
+    BusReport report = BuildBusReport(form.DevList(), form.Turns().Overview.Rows(), journal.Store(), journal.Now(),
         { journal.Settings.intervalMonths, journal.Settings.testIntervalMonths });
     report.technician = journal.Settings.technician;
     report.bus = form.StatBar.text(0);

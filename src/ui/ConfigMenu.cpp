@@ -26,10 +26,10 @@ void MainWindow::AddConfigMenu(QToolButton* button)
         forms::Action* action;
         void (ConfigCommands::*handler)();
     } items[] = {
-        { "ActSaveConfig", &form_.ActSaveConfig, &ConfigCommands::ActSaveConfigExecute },
-        { "ActCompareFile", &form_.ActCompareFile, &ConfigCommands::ActCompareFileExecute },
-        { "ActCompareJournal", &form_.ActCompareJournal, &ConfigCommands::ActCompareJournalExecute },
-        { "ActRestoreConfig", &form_.ActRestoreConfig, &ConfigCommands::ActRestoreConfigExecute },
+        { "ActSaveConfig", &form_.Config().ActSaveConfig, &ConfigCommands::ActSaveConfigExecute },
+        { "ActCompareFile", &form_.Config().ActCompareFile, &ConfigCommands::ActCompareFileExecute },
+        { "ActCompareJournal", &form_.Config().ActCompareJournal, &ConfigCommands::ActCompareJournalExecute },
+        { "ActRestoreConfig", &form_.Config().ActRestoreConfig, &ConfigCommands::ActRestoreConfigExecute },
     };
     for (const auto& [name, action, handler] : items) {
         QAction* item = menu->addAction(qs(action->caption()));

@@ -140,10 +140,8 @@ QWidget* DevicePanelView::gasSection()
     auto* w = new QWidget(this);
     Rows rows(w);
     rows.label(p.LabelGas, 0, 0);
-    rows.name("CBoxGas").combo(p.CBoxGas, 0, 1, [this](int i) {
-        form_.Panel.CBoxGas.setItemIndex(i);
-        form_.CBoxGasChange();
-    });
+    // The list holds the detector's own gas alone: a pick changes nothing else.
+    rows.name("CBoxGas").combo(p.CBoxGas, 0, 1, [this](int i) { form_.Panel.CBoxGas.setItemIndex(i); });
     rows.label(p.LabelUnit, 1, 0);
     rows.name("CBoxUnit").combo(p.CBoxUnit, 1, 1, [this](int i) {
         form_.Panel.CBoxUnit.setItemIndex(i);

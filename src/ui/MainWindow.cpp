@@ -131,10 +131,10 @@ QWidget* MainWindow::buttonBar()
     row->setSpacing(1);
 
     const std::map<const forms::Action*, std::string> icons {
-        { &form_.ActFind, "find" },
-        { &form_.ActStop, "stop" },
-        { &form_.ActRenew, "read" },
-        { &form_.ActReadStop, "stop" },
+        { &form_.Search().ActFind, "find" },
+        { &form_.Search().ActStop, "stop" },
+        { &form_.ReadCycle().ActRenew, "read" },
+        { &form_.ReadCycle().ActReadStop, "stop" },
         { &form_.ActSaveToFile, "save" },
         { &form_.ActHelp, "help" },
         { &form_.Panel.ActZero, "zero" },
@@ -161,12 +161,14 @@ QWidget* MainWindow::buttonBar()
 
     QToolButton* find = button("BtFind");
     // "Найти" shows no hint; the others show their action's.
-    BindActionButton(form_.BtFind, { &form_.ActFind, &form_.ActStop }, find, ButtonLook { false, iconOf },
+    work::DeviceSearch& search = form_.Search();
+    BindActionButton(search.BtFind, { &search.ActFind, &search.ActStop }, find, ButtonLook { false, iconOf },
         [this] { form_.BtFindClick(); });
     AddSearchMenu(find);
     QToolButton* read = button("BtRead");
-    BindActionButton(
-        form_.BtRead, { &form_.ActRenew, &form_.ActReadStop }, read, withHint, [this] { form_.BtReadClick(); });
+    work::PeriodicReading& reading = form_.ReadCycle();
+    BindActionButton(reading.BtRead, { &reading.ActRenew, &reading.ActReadStop }, read, withHint,
+        [&reading] { reading.BtReadClick(); });
     QToolButton* save = button("BtSave");
     BindAction(form_.ActSaveToFile, save, withHint, [this] { form_.ActSaveToFileExecute(); });
     QToolButton* help = button("SpeedButton1");

@@ -54,23 +54,24 @@ int OverviewModel::columnCount(const QModelIndex& parent) const
 
 QVariant OverviewModel::data(const QModelIndex& index, int role) const
 {
-    const auto& rows = form_.Overview.Rows();
+    const work::BusOverview& overview = form_.Turns().Overview;
+    const auto& rows = overview.Rows();
     if (!index.isValid() || index.row() >= static_cast<int>(rows.size()))
         return {};
     const work::OverviewRow& row = rows[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return qs(form_.Overview.Texts(row, form_.Separator()).cells[static_cast<size_t>(index.column())]);
+        return qs(overview.Texts(row, form_.Separator()).cells[static_cast<size_t>(index.column())]);
     case Qt::ToolTipRole: {
         // The cell in full, and how the link to the detector fares.
-        std::string tip = form_.Overview.Texts(row, form_.Separator()).cells[static_cast<size_t>(index.column())];
+        std::string tip = overview.Texts(row, form_.Separator()).cells[static_cast<size_t>(index.column())];
         const std::string link = bus::FiguresText(form_.Line().Exchange().Figures(row.address));
         if (!link.empty())
             tip += (tip.empty() ? "" : "\n") + std::string("Связь: ") + link;
         return qs(tip);
     }
     case Qt::BackgroundRole: {
-        const QColor colour = Background(form_.Overview.Texts(row, form_.Separator()).mark);
+        const QColor colour = Background(overview.Texts(row, form_.Separator()).mark);
         return colour.isValid() ? QVariant(colour) : QVariant();
     }
     case Qt::ForegroundRole:
@@ -95,7 +96,7 @@ QVariant OverviewModel::headerData(int section, Qt::Orientation orientation, int
 
 void OverviewModel::refresh()
 {
-    const int rows = static_cast<int>(form_.Overview.Rows().size());
+    const int rows = static_cast<int>(form_.Turns().Overview.Rows().size());
     if (rows != rows_) {
         beginResetModel();
         rows_ = rows;
@@ -119,10 +120,11 @@ OverviewView::OverviewView(TFormMain& form, QWidget* parent)
     button->setObjectName("BtOverview");
     button->setIconSize(QSize(16, 16));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    work::OverviewTurns& turns = form_.Turns();
     const ButtonLook look { true,
-        [this](const forms::Action* a) { return Icon(a == &form_.ActOverview ? "read" : "stop"); } };
-    BindActionButton(form_.BtOverview, { &form_.ActOverview, &form_.ActOverviewStop }, button, look,
-        [this] { form_.BtOverviewClick(); });
+        [&turns](const forms::Action* a) { return Icon(a == &turns.ActOverview ? "read" : "stop"); } };
+    BindActionButton(turns.BtOverview, { &turns.ActOverview, &turns.ActOverviewStop }, button, look,
+        [&turns] { turns.BtOverviewClick(); });
     bar->addWidget(button);
     auto* hint = new QLabel("Все приборы шины по очереди. Двойной щелчок по строке выбирает прибор.", this);
     bar->addWidget(hint, 1);
@@ -157,13 +159,13 @@ OverviewView::OverviewView(TFormMain& form, QWidget* parent)
     due->setSingleShot(true);
     due->setInterval(0);
     connect(due, &QTimer::timeout, model_, &OverviewModel::refresh);
-    form_.Overview.SetObserver([due] { due->start(); });
+    form_.Turns().Overview.SetObserver([due] { due->start(); });
     model_->refresh();
 }
 
 OverviewView::~OverviewView()
 {
-    form_.Overview.SetObserver({});
+    form_.Turns().Overview.SetObserver({});
 }
 
 } // namespace zor::ui

@@ -52,8 +52,10 @@ void DeviceSearch::ActFindExecute()
     else
         Sweep_ = LineSweep {};
     Finding_ = true;
+    // Before the first leg: one whose port does not open stops the search
+    // at once, and the button is to say "Найти" then.
+    BtFind.setAction(&ActStop);
     StartSearchLeg();
-    m_.BtFind.setAction(&m_.ActStop);
 }
 
 void DeviceSearch::FindOptionsClick(SearchOptionsDialog& dialog)
@@ -227,8 +229,8 @@ void DeviceSearch::ActStopExecute()
         link_.SetPollingDelay(*OwnPolling_);
         OwnPolling_.reset();
     }
-    m_.BtFind.setAction(&m_.ActFind);
-    m_.ActRenew.setEnabled(true);
+    BtFind.setAction(&ActFind);
+    window_.SearchEnded();
     FindAddr_ = 0;
     const std::string ended = "Поиск окончен";
     window_.SetStatus(ended);

@@ -11,7 +11,9 @@
 // reaches the line through BusMaster and the window through SearchWindow,
 // and answers for its own probes: while it runs their answers, late ones
 // too, are its finds; one that comes after it stopped is the window's like
-// any read.
+// any read. It owns the button bar's "Найти"/"Стоп" (BtFind and its two
+// actions), which it switches; the window's "Найти" (TFormMain::
+// ActFindExecute) starts it, and the view binds to them here.
 
 #include "bus/BusMaster.h"
 #include "device/DeviceTable.h"
@@ -52,15 +54,13 @@ public:
     virtual void AddDevice(uint8_t address, int32_t serial) = 0;
     // A search across line settings has ended: the bus settings are back.
     virtual void EndSweep(const std::vector<FoundAt>& found, bool whole) = 0;
+    // A search has ended: the detectors it found may be read automatically.
+    virtual void SearchEnded() = 0;
 };
 
 class DeviceSearch final : public bus::Answerer {
 public:
     struct Models {
-        forms::Action& ActFind;
-        forms::Action& ActStop;
-        forms::ActionButton& BtFind;
-        forms::Action& ActRenew;
         const DeviceTable& devices;
         logs::ExchangeLog& log;
         // Where the adapters' settings are seen (/sys).
@@ -85,6 +85,11 @@ public:
     void Found(uint8_t address, int32_t serial);
     // The window closes: a search that runs ends, and nothing is offered.
     void Close();
+
+    // "Найти" while no search runs, "Стоп" while one does.
+    forms::Action ActFind { "Найти", "Начать поиск приборов" };
+    forms::Action ActStop { "Стоп", "Остановить поиск" };
+    forms::ActionButton BtFind { &ActFind };
 
     bool Finding() const { return Finding_; }
     uint8_t FindAddr() const { return FindAddr_; }

@@ -46,8 +46,8 @@ void OverviewTurns::ActOverviewExecute()
     }
     if (!window_.LinkReady())
         return;
-    m_.overview.Sync(m_.devices);
-    m_.BtOverview.setAction(&m_.ActOverviewStop);
+    Sync();
+    BtOverview.setAction(&ActOverviewStop);
     on_ = true;
     Look();
 }
@@ -56,11 +56,19 @@ void OverviewTurns::ActOverviewStopExecute()
 {
     on_ = false;
     TimerOverview_->setEnabled(false);
-    m_.BtOverview.setAction(&m_.ActOverview);
+    BtOverview.setAction(&ActOverview);
     // An answer still to come is not waited for; it is taken in as a late
     // answer like any other.
     if (line_.Exchange().OutstandingOf(bus::Asker::Overview))
         line_.Abandon();
+}
+
+void OverviewTurns::BtOverviewClick()
+{
+    if (on_)
+        ActOverviewStopExecute();
+    else
+        ActOverviewExecute();
 }
 
 uint32_t OverviewTurns::WaitMs() const
@@ -95,7 +103,7 @@ void OverviewTurns::Turn()
 {
     if (!MayAsk())
         return;
-    const std::optional<BusOverview::Ask> ask = m_.overview.Next();
+    const std::optional<BusOverview::Ask> ask = Overview.Next();
     if (!ask)
         return;
     if (ask->gas)
@@ -111,7 +119,7 @@ void OverviewTurns::Look()
         return;
     if (const bus::BusRequest* asked = line_.Exchange().OutstandingOf(bus::Asker::Overview);
         asked && loop_.tickCount() - asked->sentAt >= WaitMs(asked->address)) {
-        m_.overview.Missed(AskOf(*asked));
+        Overview.Missed(AskOf(*asked));
         line_.GiveUp();
     }
     Turn();
@@ -142,7 +150,7 @@ BusOverview::Ask OverviewTurns::AskOf(const bus::BusRequest& request)
 
 void OverviewTurns::Answer(const bus::BusRequest& request, const uint16_t* values, int count)
 {
-    m_.overview.Answered(AskOf(request), values, count);
+    Overview.Answered(AskOf(request), values, count);
     Turn();
 }
 
@@ -150,25 +158,25 @@ void OverviewTurns::Refused(const bus::BusRequest& request, uint8_t)
 {
     // A detector that refuses the overview's read has had its turn: the
     // overview goes on to the rest of the bus.
-    m_.overview.Missed(AskOf(request));
+    Overview.Missed(AskOf(request));
     Turn();
 }
 
 void OverviewTurns::Late(const bus::BusRequest& request, const uint16_t* values, int count)
 {
-    m_.overview.Answered(AskOf(request), values, count);
+    Overview.Answered(AskOf(request), values, count);
 }
 
 void OverviewTurns::Silent(const bus::BusRequest& request)
 {
-    m_.overview.Missed(AskOf(request));
+    Overview.Missed(AskOf(request));
 }
 
 void OverviewTurns::LinkLost()
 {
     if (line_.Exchange().OutstandingOf(bus::Asker::Overview))
         line_.Abandon();
-    m_.overview.Unheard();
+    Unheard();
 }
 
 } // namespace zor::work

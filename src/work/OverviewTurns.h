@@ -5,7 +5,10 @@
 // its one-shot re-read, no other answer awaited, and, while reading, only
 // early enough in the cycle that its answer is in before the next tick. It
 // asks the moment the line tells it may be free, and looks again when a wait
-// it must respect runs out; it never polls.
+// it must respect runs out; it never polls. It owns the overview's rows
+// (Overview) and its "Обзор"/"Стоп" (BtOverview and its two actions); the
+// view binds to them and to BtOverviewClick here, and the window has the
+// rows follow its tree (Sync) and its link (Unheard).
 
 #include "bus/BusMaster.h"
 #include "device/DeviceTable.h"
@@ -34,10 +37,6 @@ public:
 class OverviewTurns final : private bus::Answerer {
 public:
     struct Models {
-        forms::Action& ActOverview;
-        forms::Action& ActOverviewStop;
-        forms::ActionButton& BtOverview;
-        BusOverview& overview;
         const DeviceTable& devices;
         forms::Dialogs& dialogs;
     };
@@ -49,9 +48,22 @@ public:
     // Another request's answer not in this long is no longer waited for.
     static constexpr uint32_t kOtherWaitMs = 1000;
 
+    // The rows, one a detector listed.
+    BusOverview Overview;
+    // "Обзор" while the overview is off, "Стоп" while it is on.
+    forms::Action ActOverview { "Обзор", "Читать все приборы шины по очереди" };
+    forms::Action ActOverviewStop { "Стоп", "Остановить обзор шины" };
+    forms::ActionButton BtOverview { &ActOverview };
+
     // "Обзор" and its "Стоп".
     void ActOverviewExecute();
     void ActOverviewStopExecute();
+    // The button runs the action it shows.
+    void BtOverviewClick();
+    // The detectors listed changed: the rows follow the device table.
+    void Sync() { Overview.Sync(m_.devices); }
+    // The link changed: what the rows hold was heard through the one before.
+    void Unheard() { Overview.Unheard(); }
     bool On() const { return on_; }
     // The line may be free: a turn if the overview may ask, else a look
     // again when the first wait it respects runs out.

@@ -29,6 +29,7 @@ PeriodicReading::PeriodicReading(EventLoop& loop, bus::BusMaster& line, ReadingW
     , TimerRead_(loop.createTimer())
     , TimerReadOnes_(loop.createTimer())
 {
+    ActRenew.setEnabled(false);
     TimerRead_->setInterval(2000);
     TimerRead_->setHandler([this] { TimerReadTimer(); });
     TimerReadOnes_->setHandler([this] { TimerReadOnesTimer(); });
@@ -49,7 +50,7 @@ void PeriodicReading::ActRenewExecute()
             silenceTold_ = false;
         }
         window_.CaptionSelected();
-        m_.BtRead.setAction(&m_.ActReadStop);
+        BtRead.setAction(&ActReadStop);
         window_.SetStatus("Автоматическое чтение");
         EnableWriteButtons(m_.panel, false);
         // Pressed while a write operation runs, reading starts with the
@@ -64,6 +65,14 @@ void PeriodicReading::ActRenewExecute()
         m_.dialogs.message(
             forms::DialogOwner::Main, forms::MessageKind::Warning, "Укажите прибор!", forms::MessageButtons::OkCancel);
     }
+}
+
+void PeriodicReading::BtReadClick()
+{
+    if (ReadingShown())
+        ActReadStopExecute();
+    else
+        ActRenewExecute();
 }
 
 void PeriodicReading::TimerReadTimer()
@@ -88,13 +97,13 @@ void PeriodicReading::ResumeReading(bool wasOn)
 {
     // A port lost meanwhile (a question box or a wait ran the loop) has
     // stopped reading for good.
-    TimerRead_->setEnabled(wasOn && m_.BtRead.action() == &m_.ActReadStop && line_.Connected());
+    TimerRead_->setEnabled(wasOn && ReadingShown() && line_.Connected());
 }
 
 void PeriodicReading::ActReadStopExecute()
 {
     TimerRead_->setEnabled(false);
-    m_.BtRead.setAction(&m_.ActRenew);
+    BtRead.setAction(&ActRenew);
     WaitReadIdle();
     EnableWriteButtons(m_.panel, true);
     window_.SetStatus("");

@@ -8,7 +8,9 @@
 // for its own reads: the window decodes each answer into its panel, and the
 // reading chains the panel block after the gas. A refusal, and a read sent
 // while a search runs (one of its probes), go to the window's reads'
-// answerer (SelectedReads).
+// answerer (SelectedReads). It owns the button bar's "Читать"/"Стоп" (BtRead
+// and its two actions), which it switches; the view binds to them and to
+// BtReadClick here.
 
 #include "bus/BusMaster.h"
 #include "device/DevicePanel.h"
@@ -54,9 +56,6 @@ public:
 class PeriodicReading final : private bus::Answerer {
 public:
     struct Models {
-        forms::Action& ActRenew;
-        forms::Action& ActReadStop;
-        forms::ActionButton& BtRead;
         DevicePanel& panel;
         logs::ExchangeLog& log;
         logs::TrendRecorder& trend;
@@ -71,9 +70,22 @@ public:
     // The longest a wait for an outstanding read lasts: the write time-out.
     static constexpr uint32_t kReadWaitMs = 1500;
 
+    // "Читать" while reading is off, "Стоп" while it is on. "Читать" can be
+    // pressed once a search has listed the detectors.
+    forms::Action ActRenew { "Читать", "Начать автоматическое чтение данных из прибора" };
+    forms::Action ActReadStop { "Стоп", "Остановить автоматическое чтение данных" };
+    forms::ActionButton BtRead { &ActRenew };
+
     void ActRenewExecute();
     void TimerReadTimer();
     void ActReadStopExecute();
+    // The button runs the action it shows.
+    void BtReadClick();
+    // A search has ended: "Читать" can be pressed from now on.
+    void SearchEnded() { ActRenew.setEnabled(true); }
+    // Reading is on as the button shows it ("Стоп"), whether or not a
+    // question or a wait holds its timer now.
+    bool ReadingShown() const { return BtRead.action() == &ActReadStop; }
     void TimerReadOnesTimer();
     // The one-shot re-read of the panel block, a second from now.
     void ReadOnce();

@@ -63,10 +63,13 @@ TEST_F(MainWindowTest, OnlyAPressOnAnIconOrLabelSelects)
     const QRect label = tree->hitRect(second);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(tree->viewport()->width() - 4, label.center().y()));
     EXPECT_EQ(form().SelNode(), first);
-    // A press on the model node only remembers it.
+    // A press on the model node only remembers it: a double click then
+    // reads nothing.
     press(first->parent());
     EXPECT_EQ(form().SelNode(), first);
-    EXPECT_EQ(form().ClickNode(), first->parent());
+    const int32_t tx = form().Line().Exchange().TxCount();
+    form().DevTreeDblClick();
+    EXPECT_EQ(form().Line().Exchange().TxCount(), tx);
     press(second);
     EXPECT_EQ(form().SelNode(), second);
 }
@@ -125,7 +128,6 @@ TEST_F(MainWindowTest, ArrowKeysSelectAndEnterReads)
     for (const auto& s : steps) {
         QTest::keyClick(tree, s.key);
         EXPECT_EQ(form().SelNode(), s.selected) << s.key;
-        EXPECT_EQ(form().ClickNode(), s.selected) << s.key;
         EXPECT_EQ(tree->currentItem(), tree->itemOf(s.selected)) << s.key;
     }
     QWidget* parameters = app.Main().panel()->section(1);

@@ -22,7 +22,7 @@ TEST_F(OverviewTest, ReadsEveryDetectorIntoTheTableAndADoubleClickSelectsAndRead
     EXPECT_EQ(model->headerData(work::ColConc, Qt::Horizontal).toString(), "Концентрация");
 
     click("BtOverview");
-    EXPECT_EQ(form().BtOverview.action(), &form().ActOverviewStop);
+    EXPECT_EQ(form().Turns().BtOverview.action(), &form().Turns().ActOverviewStop);
     const auto cell = [&](int row, int column) { return model->index(row, column).data().toString(); };
     ASSERT_TRUE(WaitFor([&] { return !cell(0, work::ColConc).isEmpty() && !cell(1, work::ColConc).isEmpty(); }, 8000));
     EXPECT_EQ(cell(0, work::ColAddress), "1");
@@ -41,7 +41,7 @@ TEST_F(OverviewTest, ReadsEveryDetectorIntoTheTableAndADoubleClickSelectsAndRead
     EXPECT_TRUE(WaitFor([&] { return form().Panel.DevPanel.visible() && form().Panel.DevPanel.enabled(); }, 4000));
 
     click("BtOverview");
-    EXPECT_EQ(form().BtOverview.action(), &form().ActOverview);
+    EXPECT_EQ(form().Turns().BtOverview.action(), &form().Turns().ActOverview);
     EXPECT_TRUE(boxes.texts.empty());
 }
 

@@ -5,6 +5,7 @@
 #include "ToolFixture.h"
 
 #include "commands/TFormLora.h"
+#include "device/Registers.h"
 #include "ui/ConcDialog.h"
 #include "ui/DeviceTreeWidget.h"
 #include "ui/HelpWindow.h"
@@ -178,7 +179,8 @@ TEST_F(WindowsTest, ConcentrationDialogServesTheSelectedDevice)
     EXPECT_FALSE(conc.isVisible());
     ASSERT_TRUE(WaitFor([&] { return boxes.texts.size() == 2; }, 8000));
     EXPECT_EQ(boxes.texts.back(), "Градуировка произведена");
-    EXPECT_EQ(form().SpanValue(), 250);
+    // The detector now reads its test gas as the 2,50 entered.
+    EXPECT_EQ(app.Bus()->detector(2).holding(RegConc), 250);
 }
 
 TEST_F(WindowsTest, HelpWindowShowsTheInstructionsAndEnterClosesIt)
@@ -207,7 +209,7 @@ TEST_F(WindowsTest, HelpWindowShowsTheInstructionsAndEnterClosesIt)
 // finds in the window (a "Поиск" that is not there sends them looking).
 TEST_F(WindowsTest, HelpNamesOnlyControlsThereAreAndEveryCapability)
 {
-    QSet<QString> captions { QString::fromStdString(form().ActStop.caption()) };
+    QSet<QString> captions { QString::fromStdString(form().Search().ActStop.caption()) };
     for (const QAbstractButton* b : app.Main().findChildren<QAbstractButton*>())
         captions << b->text();
     for (const QAction* a : app.Main().findChildren<QAction*>())

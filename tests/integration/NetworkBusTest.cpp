@@ -135,7 +135,7 @@ TEST_F(NetworkBus, AServerGoneMidReadIsALostPortThatComesBackWithIt)
         waitFor([&] { return logged("Порт " + name + " потерян: соединение разорвано или узел не отвечает."); }));
     EXPECT_FALSE(form->Line().Link().Connected());
     EXPECT_TRUE(form->Panel.NoAnswer.on());
-    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
     // Tried again every second while nothing listens: refused, said once.
     ASSERT_TRUE(waitFor([&] { return logged("Сетевой порт " + name + " не принимает соединение"); }));
     EXPECT_EQ(form->StatBar.text(3), "Порт " + name + " не открывается");
@@ -146,7 +146,7 @@ TEST_F(NetworkBus, AServerGoneMidReadIsALostPortThatComesBackWithIt)
     ASSERT_EQ(far->path(), name);
     ASSERT_TRUE(waitFor([&] { return form->Line().Link().Connected(); }));
     EXPECT_TRUE(logged("Порт " + name + " снова открыт."));
-    EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActReadStop);
     const int32_t rx = form->Line().Exchange().RxCount();
     ASSERT_TRUE(waitFor([&] { return form->Line().Exchange().RxCount() >= rx + 2 && !form->Panel.NoAnswer.on(); }));
     EXPECT_TRUE(logged("Порт " + name + ": прибор отвечает, связь восстановлена."));

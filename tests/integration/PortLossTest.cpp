@@ -118,7 +118,7 @@ TEST_F(PortLoss, TheFarEndClosedMidReadIsALostPortThatComesBackUnderTheSamePath)
     ASSERT_TRUE(waitFor([&] { return logged(lost); }));
     EXPECT_EQ(form->StatBar.text(3), "Порт " + link.string() + " потерян");
     EXPECT_TRUE(form->Panel.NoAnswer.on());
-    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
     EXPECT_NE(form->DevList().at(1), nullptr);
     EXPECT_TRUE(dialogs.shown.empty());
 
@@ -126,7 +126,7 @@ TEST_F(PortLoss, TheFarEndClosedMidReadIsALostPortThatComesBackUnderTheSamePath)
     ASSERT_TRUE(far->ok());
     ASSERT_TRUE(waitFor([&] { return form->Line().Link().Connected(); }));
     EXPECT_TRUE(logged("Порт " + link.string() + " снова открыт."));
-    EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActReadStop);
     const int32_t rx = form->Line().Exchange().RxCount();
     ASSERT_TRUE(waitFor([&] { return form->Line().Exchange().RxCount() >= rx + 2 && !form->Panel.NoAnswer.on(); }));
     EXPECT_EQ(form->Panel.DevPanel.text(), "#1 : 06100001 (v2.4)  -  Рабочий режим");

@@ -267,9 +267,9 @@ protected:
     // The bus overview's row of the detector at address, as the table shows it.
     work::RowTexts RowOf(uint8_t address) const
     {
-        for (const work::OverviewRow& row : form->Overview.Rows())
+        for (const work::OverviewRow& row : form->Turns().Overview.Rows())
             if (row.address == address)
-                return form->Overview.Texts(row, ',');
+                return form->Turns().Overview.Texts(row, ',');
         ADD_FAILURE() << "no row for " << address;
         return {};
     }

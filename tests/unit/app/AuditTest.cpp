@@ -179,7 +179,7 @@ TEST_F(Audit, TheOverviewGoesOnAfterTheLineSettings)
     sent.clear();
     loop.advance(5000);
 
-    EXPECT_EQ(form->BtOverview.action(), &form->ActOverviewStop);
+    EXPECT_EQ(form->Turns().BtOverview.action(), &form->Turns().ActOverviewStop);
     EXPECT_FALSE(sent.empty());
     EXPECT_NE(RowOf(3).mark, work::RowMark::Silent);
     EXPECT_NE(RowOf(5).mark, work::RowMark::Silent);

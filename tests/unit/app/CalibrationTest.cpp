@@ -89,7 +89,6 @@ TEST_F(CalibrationTest, SpanEnteredInTheDialogRunsTheSequence)
     const int32_t tx = form->Line().Exchange().TxCount();
     dlg.BtOkClick();
     EXPECT_FALSE(windows.dialogOpen);
-    EXPECT_EQ(form->SpanValue(), 251);
     EXPECT_EQ(Status(), "Установка разрешений...");
     Finish();
 
@@ -133,7 +132,6 @@ TEST_P(SpanValue, FollowsTheFirmwaresUnitRule)
         d.setHolding(2, 0x8000);
     Open();
     ASSERT_TRUE(form->ApplySpan(c.entered));
-    EXPECT_EQ(form->SpanValue(), c.span);
     Finish();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[1], Write6(5, 3, c.span));

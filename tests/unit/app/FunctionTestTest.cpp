@@ -102,7 +102,7 @@ TEST_P(FunctionTestRuns, RunsOnTheReadCycleAndIsRecordedWithItsVerdict)
     EXPECT_TRUE(form->ReadCycle().TimerRead().enabled());
     form->FunctionTestClose();
     EXPECT_FALSE(form->ReadCycle().TimerRead().enabled());
-    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
 
     // Reading only: nothing was written to the detector.
     for (const Frame& f : sent)
@@ -209,7 +209,7 @@ TEST_F(FunctionTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStarte
     ASSERT_TRUE(RunGas(d, 150));
     form->FunctionTestClose();
     EXPECT_TRUE(form->ReadCycle().TimerRead().enabled());
-    EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActReadStop);
 
     // Cut off: the window closes while the gas is on.
     form->ReadCycle().ActReadStopExecute();
@@ -221,7 +221,7 @@ TEST_F(FunctionTestTest, ReadingTheTechnicianHadOnStaysOnAndReadingTheTestStarte
     ASSERT_TRUE(form->ReadCycle().TimerRead().enabled());
     form->FunctionTestClose();
     EXPECT_FALSE(form->ReadCycle().TimerRead().enabled());
-    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
 }
 
 // Settled with both alarms, the test is cut off with the gas on: the window

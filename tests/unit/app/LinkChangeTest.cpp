@@ -95,7 +95,7 @@ TEST_F(LinkChange, ReadingGoesOnAtOnceAfterTheLineSettings)
         SCOPED_TRACE(baud);
         ToBaud(baud);
         EXPECT_TRUE(form->Line().Link().Connected());
-        EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
+        EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActReadStop);
         sent.clear();
         sentLines.clear();
         loop.advance(10000);
@@ -122,7 +122,7 @@ TEST_F(LinkChange, AnotherPortThatDoesNotOpenEndsTheReadingWithTheReason)
     form->ReadCycle().ActRenewExecute();
     loop.advance(3000);
     form->ComBox.Pick(1);
-    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
     EXPECT_FALSE(PanelRead());
     loop.advance(10000);
     EXPECT_EQ(form->Log.Text().find("не отвечает"), std::string::npos);
@@ -142,7 +142,7 @@ TEST_F(LinkChange, TheLoraWindowLeavesReadingVisiblyStopped)
     loop.advance(1000);
     EXPECT_EQ(windows.loraShown, 1);
     EXPECT_FALSE(form->ReadCycle().TimerRead().enabled());
-    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ TEST_F(LinkLossTest, ReadingStopsAtOnceOnALostPortAndGoesOnWhenItIsBack)
     wire.unplug();
     loop.advance(500); // the next polling tick finds the port gone
     EXPECT_FALSE(form->Line().Link().Connected());
-    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
     EXPECT_FALSE(form->ReadCycle().TimerRead().enabled());
     EXPECT_FALSE(form->ReadCycle().ReadBusy());
     EXPECT_EQ(Status(), "Порт COM1 потерян");
@@ -75,7 +75,7 @@ TEST_F(LinkLossTest, ReadingStopsAtOnceOnALostPortAndGoesOnWhenItIsBack)
     EXPECT_EQ(Count(form->Log.Text(), kOpenLine), 1u);
     // Restored is said when the device answers, not when the port opens.
     EXPECT_EQ(Count(form->Log.Text(), kBackLine), 0u);
-    EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActReadStop);
     EXPECT_EQ(form->Line().Link().BaudRateValue(), 19200u);
     EXPECT_EQ(wire.masterSettings().parity, ParityKind::Even);
     loop.advance(1900);
@@ -93,7 +93,7 @@ TEST_F(LinkLossTest, ASearchStopsOnALostPortAndDoesNotStartAgainByItself)
     wire.unplug();
     loop.advance(500);
     EXPECT_FALSE(form->Search().Finding());
-    EXPECT_EQ(form->BtFind.action(), &form->ActFind);
+    EXPECT_EQ(form->Search().BtFind.action(), &form->Search().ActFind);
     EXPECT_TRUE(form->Log.Text().ends_with(std::string("Поиск окончен\r\n") + kLostLine + "\r\n"));
     wire.plugIn();
     loop.advance(5000);
@@ -245,7 +245,7 @@ TEST_P(CommandOnAMissingPort, SaysWhyAndSendsNothing)
     EXPECT_EQ(form->Line().Exchange().TxCount(), tx);
     EXPECT_FALSE(form->Search().Finding());
     EXPECT_EQ(form->WriteOp(), woNone);
-    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
 
     // Back in place, the same command opens the port and goes out.
     wire.plugIn();
@@ -299,7 +299,7 @@ TEST_F(LinkLossTest, UdevRemovalOfTheHeldNodeIsALossAndItsArrivalAReturn)
     form->PortChanged(Event(ports::TDeviceEvent::DeviceRemoveComplete, "COM1"));
     EXPECT_FALSE(form->Line().Link().Connected());
     EXPECT_EQ(Status(), "Порт COM1 потерян");
-    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
     loop.advance(600);
     EXPECT_EQ(Count(form->Log.Text(), kLostLine), 1u);
 
@@ -307,7 +307,7 @@ TEST_F(LinkLossTest, UdevRemovalOfTheHeldNodeIsALossAndItsArrivalAReturn)
     form->PortChanged(Event(ports::TDeviceEvent::DeviceArrival, "COM1"));
     EXPECT_TRUE(form->Line().Link().Connected());
     EXPECT_EQ(Count(form->Log.Text(), kOpenLine), 1u);
-    EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActReadStop);
 }
 
 constexpr const char* kFailingLine = "Порт COM1 открывается, но обмен через него не идёт";
@@ -370,7 +370,7 @@ TEST_F(LinkLossTest, AFailingPortThatMendsItselfIsToldBackWhenItAnswers)
     EXPECT_EQ(Count(form->Log.Text(), kBackLine), 1u);
     EXPECT_EQ(Status(), "Автоматическое чтение");
     EXPECT_FALSE(form->Panel.NoAnswer.on());
-    EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActReadStop);
 }
 
 // Stopped and started again, reading counts its missed cycles from nought:
@@ -434,7 +434,7 @@ TEST_F(LinkLossTest, ALossDuringAQuestionIsNotUndoneByItsAnswer)
         dialogs.whileOpen = nullptr;
         loop.advance(100);
         EXPECT_FALSE(form->ReadCycle().TimerRead().enabled()) << static_cast<int>(answer);
-        EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+        EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
         EXPECT_EQ(Status(), "Порт COM1 потерян");
         wire.plugIn();
         loop.advance(work::LinkLoss::kRegainCheckMs);

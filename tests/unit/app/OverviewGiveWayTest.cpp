@@ -243,7 +243,7 @@ TEST_F(OverviewGiveWay, ItAsksAgainWhenALostPortIsBack)
     wire.plugIn();
     loop.advance(work::LinkLoss::kRegainCheckMs);
     ASSERT_TRUE(form->Line().Link().Connected());
-    ASSERT_EQ(form->BtOverview.action(), &form->ActOverviewStop);
+    ASSERT_EQ(form->Turns().BtOverview.action(), &form->Turns().ActOverviewStop);
     sent.clear();
     loop.advance(10000);
     EXPECT_GE(Turns(), 8) << "the overview still on, the port back, and not one turn in 10 s";

@@ -315,7 +315,7 @@ TEST_F(OverviewTest, ItWaitsForASearchAndFollowsTheDetectorsItFinds)
     MakeForm();
     SearchUpTo(3);
     form->Turns().ActOverviewExecute();
-    EXPECT_EQ(form->Overview.Rows().size(), 1u);
+    EXPECT_EQ(form->Turns().Overview.Rows().size(), 1u);
     loop.advance(1700);
     form->ActFindExecute();
     Forget();
@@ -324,7 +324,7 @@ TEST_F(OverviewTest, ItWaitsForASearchAndFollowsTheDetectorsItFinds)
         EXPECT_EQ(f[1], 3) << "only probes during a search";
     EXPECT_FALSE(std::any_of(sent.begin(), sent.end(), [](const Frame& f) { return f == Read3(f[0], 0, 19); }));
     form->Search().ActStopExecute();
-    EXPECT_EQ(form->Overview.Rows().size(), 3u);
+    EXPECT_EQ(form->Turns().Overview.Rows().size(), 3u);
     loop.advance(6000);
     for (uint8_t address : { 3, 5, 7 })
         EXPECT_FALSE(RowOf(address).cells[work::ColConc].empty()) << int(address);

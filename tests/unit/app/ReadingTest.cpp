@@ -38,7 +38,7 @@ TEST_F(ReadingTest, EachCycleSendsTheTwoReadsAndTheDecoderFillsThePanel)
 {
     Select(1);
     form->ReadCycle().ActRenewExecute();
-    EXPECT_EQ(form->BtRead.action(), &form->ActReadStop);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActReadStop);
     EXPECT_EQ(form->StatBar.text(3), "Автоматическое чтение");
     EXPECT_FALSE(form->Panel.ActWriteOpt.enabled());
     EXPECT_FALSE(form->Panel.SpBtSetAddr.enabled());
@@ -58,7 +58,7 @@ TEST_F(ReadingTest, EachCycleSendsTheTwoReadsAndTheDecoderFillsThePanel)
     EXPECT_EQ(sent.size(), 8u); // a cycle every 2 s
 
     form->ReadCycle().ActReadStopExecute();
-    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
     EXPECT_TRUE(form->Panel.ActWriteOpt.enabled());
     EXPECT_TRUE(form->Panel.SpBtSetOptions.enabled());
     EXPECT_EQ(form->StatBar.text(3), "");
@@ -77,7 +77,7 @@ TEST_F(ReadingTest, SearchWhileReadingEndsTheReadingAtTheNextTick)
     EXPECT_TRUE(form->Search().Finding());
     loop.advance(1000);
     EXPECT_FALSE(form->ReadCycle().TimerRead().enabled());
-    EXPECT_EQ(form->BtRead.action(), &form->ActRenew);
+    EXPECT_EQ(form->ReadCycle().BtRead.action(), &form->ReadCycle().ActRenew);
 }
 
 TEST_F(ReadingTest, StoppingWhileTheDeviceIsSilentEndsWithinTheWriteTimeOut)

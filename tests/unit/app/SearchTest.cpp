@@ -16,7 +16,7 @@ TEST_F(SearchTest, StartUpShowsThePortAndLeavesEverythingIdle)
     EXPECT_EQ(form->StatBar.text(1), "Tx: 0");
     EXPECT_EQ(form->StatBar.text(2), "Rx: 0");
     EXPECT_EQ(form->StatBar.text(3), "");
-    EXPECT_FALSE(form->ActRenew.enabled());
+    EXPECT_FALSE(form->ReadCycle().ActRenew.enabled());
     EXPECT_FALSE(form->Panel.ActZero.enabled());
     EXPECT_FALSE(form->Panel.ActCalb.enabled());
     EXPECT_FALSE(form->Panel.ActInit.visible());
@@ -33,7 +33,7 @@ TEST_F(SearchTest, FullSearchProbesEveryAddressOnceAndFindsTheDetectors)
     MakeForm();
 
     form->ActFindExecute();
-    EXPECT_EQ(form->BtFind.action(), &form->ActStop);
+    EXPECT_EQ(form->Search().BtFind.action(), &form->Search().ActStop);
     loop.advance(247 * 1100);
     EXPECT_TRUE(form->Search().Finding());
     EXPECT_EQ(form->StatBar.text(3), "Поиск: 247");
@@ -65,8 +65,8 @@ TEST_F(SearchTest, FullSearchProbesEveryAddressOnceAndFindsTheDetectors)
     EXPECT_EQ(form->DevList().at(5)->Regs[19], 1);
 
     EXPECT_EQ(form->StatBar.text(3), "Поиск окончен");
-    EXPECT_TRUE(form->ActRenew.enabled());
-    EXPECT_EQ(form->BtFind.action(), &form->ActFind);
+    EXPECT_TRUE(form->ReadCycle().ActRenew.enabled());
+    EXPECT_EQ(form->Search().BtFind.action(), &form->Search().ActFind);
     EXPECT_EQ(form->SelNode(), nullptr);
     EXPECT_NE(form->Log.Text().find("Прибор:5  Функция:0x03  Регистр:0x0006 = 0x"), std::string::npos);
     EXPECT_TRUE(form->Log.Text().ends_with("Поиск окончен\r\n"));

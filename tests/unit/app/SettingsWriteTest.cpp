@@ -155,7 +155,6 @@ TEST_P(InterfaceWrite, WritesTheLineWordAndClosesAtTheNewAddressAndLine)
     EXPECT_EQ(sentLines[2].baud, c.closeBaud);
     EXPECT_EQ(form->Line().Exchange().TxCount() - tx, 3);
     EXPECT_EQ(Messages(), std::vector<std::string> { "Параметры изменены!" });
-    EXPECT_FALSE(form->LineChanged());
     // The link speaks the bus settings again in every case.
     EXPECT_EQ(wire.masterSettings().baud, 19200u);
     EXPECT_NE(bus.find(c.closeAt), nullptr);
@@ -204,7 +203,6 @@ TEST_F(SettingsWriteTest, AClosingWriteLostAfterALineChangeTakesTheLinkBackToThe
     EXPECT_EQ(sentLines[2].baud, 9600u);
     EXPECT_EQ(sentLines[3].baud, 9600u);
     EXPECT_EQ(Messages(), std::vector<std::string> { "Ошибка записи параметров!" });
-    EXPECT_FALSE(form->LineChanged());
     EXPECT_EQ(form->WriteOp(), woNone);
     EXPECT_EQ(wire.masterSettings().baud, 19200u);
     EXPECT_EQ(form->Line().Link().BaudRateValue(), 19200u);
@@ -452,8 +450,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteRefusal,
             forms::MessageKind::Information, forms::MessageButtons::Ok, forms::Answer::Ok },
         RefusalCase { "ReadOutstandingInterface", [](TFormMain& f) { f.ReadCycle().ActRenewExecute(); }, true, {},
             forms::MessageKind::Information, forms::MessageButtons::Ok, forms::Answer::Ok },
-        RefusalCase { "NoDeviceSelected", [](TFormMain& f) { f.RemoveDevice(5, f.SelNode()); }, true, {},
-            forms::MessageKind::Information, forms::MessageButtons::Ok, forms::Answer::Ok }),
+        // A search started and stopped at once leaves the tree empty.
+        RefusalCase { "NoDeviceSelected",
+            [](TFormMain& f) {
+                f.ActFindExecute();
+                f.Search().ActStopExecute();
+            },
+            true, {}, forms::MessageKind::Information, forms::MessageButtons::Ok, forms::Answer::Ok }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsWriteTest, ExceptionAnswerIsLoggedAndEndsTheWriteAfterTheClosing)

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "sim/SimDetector.h"
+#include "unit/ports/Fakes.h"
 
 #include <functional>
 #include <map>
@@ -87,8 +88,8 @@ struct LineCase {
     const char* name;
     uint16_t low; // low byte of the device's line word
     uint32_t baud;
-    TParity parity;
-    TStopBits stop;
+    ports::TParity parity;
+    ports::TStopBits stop;
     // The simulated detector takes only the codes it offers itself back.
     bool taken;
 };
@@ -101,8 +102,14 @@ TEST_P(LineWordWithoutItem, KeepsTheDevicesCodeWhenOnlyTheAddressChanges)
     SimDetector& d = bus.add(SimModel::Zor10, 5);
     d.setHolding(0, static_cast<uint16_t>(0x0500 | c.low));
     MakeForm();
-    // The bus runs at the device's own settings.
-    form->ReopenLink(c.baud, c.parity, c.stop);
+    // The technician sets the bus to the device's own settings.
+    ports::test::ScriptedDialog dialog;
+    dialog.change = [&c](ports::CommConfig& config) {
+        config.BaudRate = c.baud;
+        config.Parity = static_cast<uint8_t>(c.parity);
+        config.StopBits = static_cast<uint8_t>(c.stop);
+    };
+    form->bCfgClick(dialog);
     SearchUpTo(5);
     Select(5);
     ReadPanel();
@@ -129,11 +136,11 @@ TEST_P(LineWordWithoutItem, KeepsTheDevicesCodeWhenOnlyTheAddressChanges)
 INSTANTIATE_TEST_SUITE_P(Cases, LineWordWithoutItem,
     ::testing::Values(
         // 115200 baud (code 8), even parity, one stop bit: no item for the rate.
-        LineCase { "Baud115200", 0x68, 115200, TParity::pEven, TStopBits::sb1, true },
+        LineCase { "Baud115200", 0x68, 115200, ports::TParity::pEven, ports::TStopBits::sbOne, true },
         // Mark parity (code 3) at 19200, one stop bit.
-        LineCase { "MarkParity", 0x75, 19200, TParity::pMark, TStopBits::sb1, false },
+        LineCase { "MarkParity", 0x75, 19200, ports::TParity::pMark, ports::TStopBits::sbOne, false },
         // Stop code 3 at 19200 even: the device takes it as one stop bit.
-        LineCase { "StopCodeThree", 0xE5, 19200, TParity::pEven, TStopBits::sb1, false }),
+        LineCase { "StopCodeThree", 0xE5, 19200, ports::TParity::pEven, ports::TStopBits::sbOne, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TypedCase {

@@ -30,12 +30,14 @@ public:
         link_.SetBaudRateValue(baud);
         link_.SetParity(parity);
         link_.SetStopBits(stopBits);
-        link_.Open();
+        if (reopens)
+            link_.Open();
     }
     void SetStatus(const std::string& text) override { status = text; }
     void SearchStarts() override { ++starts; }
     void AddDevice(uint8_t address, int32_t serial) override { added.emplace_back(address, serial); }
     void EndSweep(const std::vector<work::FoundAt>& found, bool) override { swept = found.size(); }
+    void SearchEnded() override { ++ended; }
     // What the search leaves to the window.
     void Answer(const bus::BusRequest& r, const uint16_t*, int) override { left.push_back(r.address); }
     void Refused(const bus::BusRequest& r, uint8_t) override { left.push_back(r.address); }
@@ -44,7 +46,10 @@ public:
     std::vector<uint8_t> left;
     std::string status;
     int starts = 0;
+    int ended = 0;
     size_t swept = 0;
+    // The port opens again at other line settings (it may be gone).
+    bool reopens = true;
 
 private:
     TVSModbusRTU& link_;
@@ -63,10 +68,7 @@ protected:
     DeviceTable devices;
     logs::ExchangeLog log;
     TWriteOp op = woNone;
-    forms::Action ActFind { "Найти", "" }, ActStop { "Стоп", "" }, ActRenew { "Читать", "" };
-    forms::ActionButton BtFind { &ActFind };
-    work::DeviceSearch search { loop, line, side, side,
-        { ActFind, ActStop, BtFind, ActRenew, devices, log, "/nonexistent" }, op };
+    work::DeviceSearch search { loop, line, side, side, { devices, log, "/nonexistent" }, op };
 };
 
 TEST_F(DeviceSearchTest, EveryAddressIsProbedOnceAndEachDetectorFoundWithItsSerial)
@@ -77,6 +79,7 @@ TEST_F(DeviceSearchTest, EveryAddressIsProbedOnceAndEachDetectorFoundWithItsSeri
     search.ActFindExecute();
     EXPECT_TRUE(search.Finding());
     EXPECT_EQ(side.starts, 1);
+    EXPECT_EQ(search.BtFind.action(), &search.ActStop);
     // A step of the probe time-out and 100 ms for each address, and one
     // past the last.
     loop.advance(11 * (work::DeviceSearch::kProbeTimeoutMs + 100) + 100);
@@ -86,7 +89,25 @@ TEST_F(DeviceSearchTest, EveryAddressIsProbedOnceAndEachDetectorFoundWithItsSeri
     EXPECT_EQ(side.left, std::vector<uint8_t> { 9 });
     EXPECT_EQ(line.Exchange().TxCount(), 10);
     EXPECT_EQ(side.status, "Поиск окончен");
-    EXPECT_EQ(BtFind.action(), &ActFind);
+    EXPECT_EQ(search.BtFind.action(), &search.ActFind);
+    EXPECT_EQ(side.ended, 1);
+}
+
+// The port gone at the first line settings of a search across them: the
+// search stops before it asks anything, and its button says "Найти" again.
+TEST_F(DeviceSearchTest, ASearchAcrossLineSettingsWhosePortDoesNotOpenStopsWithItsButtonBack)
+{
+    work::SearchPlan plan { 1, 10, work::kFastProbeMs, {} };
+    plan.lines = work::LineChoices({ 9600, 19200 }, { TParity::pEven }, { TStopBits::sb1 });
+    search.SetFindPlan(plan);
+    side.reopens = false;
+    search.ActFindExecute();
+    loop.advance(2000);
+    EXPECT_FALSE(search.Finding());
+    EXPECT_EQ(search.BtFind.action(), &search.ActFind);
+    EXPECT_EQ(side.ended, 1);
+    EXPECT_EQ(line.Exchange().TxCount(), 0);
+    EXPECT_NE(log.Text().find("не открыт"), std::string::npos);
 }
 
 TEST_F(DeviceSearchTest, AProbeAnsweredAfterTheNextWentOutStillFindsItsDetector)

@@ -58,7 +58,7 @@ protected:
     }
     const work::OverviewRow& Row(uint8_t address) const
     {
-        for (const work::OverviewRow& row : overview.Rows())
+        for (const work::OverviewRow& row : turns.Overview.Rows())
             if (row.address == address)
                 return row;
         throw std::out_of_range("no row");
@@ -69,26 +69,20 @@ protected:
     ScriptedDialogs dialogs;
     DeviceTable devices;
     TWriteOp op = woNone;
-    forms::Action ActRenew { "Читать", "" }, ActReadStop { "Стоп", "" };
-    forms::ActionButton BtRead { &ActRenew };
     DevicePanel panel;
     logs::ExchangeLog log;
     logs::TrendRecorder trend;
-    work::PeriodicReading reading { loop, line, window, reader,
-        { ActRenew, ActReadStop, BtRead, panel, log, trend, dialogs, devices }, op };
-    forms::Action ActOverview { "Обзор", "" }, ActOverviewStop { "Стоп", "" };
-    forms::ActionButton BtOverview { &ActOverview };
-    work::BusOverview overview;
-    work::OverviewTurns turns { loop, line, window, reading,
-        { ActOverview, ActOverviewStop, BtOverview, overview, devices, dialogs }, op };
+    work::PeriodicReading reading { loop, line, window, reader, { panel, log, trend, dialogs, devices }, op };
+    work::OverviewTurns turns { loop, line, window, reading, { devices, dialogs }, op };
 };
 
 TEST_F(OverviewTurnsTest, ReadsEveryDetectorInTurnAndMarksTheSilentOne)
 {
     Detectors();
     sim.detector(5).silent();
-    turns.ActOverviewExecute();
-    EXPECT_EQ(BtOverview.action(), &ActOverviewStop);
+    // The button starts and stops it.
+    turns.BtOverviewClick();
+    EXPECT_EQ(turns.BtOverview.action(), &turns.ActOverviewStop);
     loop.advance(20000);
     // The gas first, the panel block on every later turn.
     EXPECT_EQ(Row(3).gas, 1);
@@ -99,8 +93,8 @@ TEST_F(OverviewTurnsTest, ReadsEveryDetectorInTurnAndMarksTheSilentOne)
     EXPECT_FALSE(Row(5).gas);
     EXPECT_GE(Row(5).missed, work::BusOverview::kSilentAfter);
     EXPECT_EQ(Row(3).missed, 0);
-    turns.ActOverviewStopExecute();
-    EXPECT_EQ(BtOverview.action(), &ActOverview);
+    turns.BtOverviewClick();
+    EXPECT_EQ(turns.BtOverview.action(), &turns.ActOverview);
     const int32_t tx = line.Exchange().TxCount();
     loop.advance(5000);
     EXPECT_EQ(line.Exchange().TxCount(), tx);

@@ -61,19 +61,17 @@ protected:
     ScriptedDialogs dialogs;
     DeviceTable devices;
     TWriteOp op = woNone;
-    forms::Action ActRenew { "Читать", "" }, ActReadStop { "Стоп", "" };
-    forms::ActionButton BtRead { &ActRenew };
     DevicePanel panel;
     logs::ExchangeLog log;
     logs::TrendRecorder trend;
-    work::PeriodicReading reading { loop, line, side, side,
-        { ActRenew, ActReadStop, BtRead, panel, log, trend, dialogs, devices }, op };
+    work::PeriodicReading reading { loop, line, side, side, { panel, log, trend, dialogs, devices }, op };
 };
 
 TEST_F(PeriodicReadingTest, EachCycleReadsTheGasThenThePanelBlockEveryTwoSeconds)
 {
-    reading.ActRenewExecute();
-    EXPECT_EQ(BtRead.action(), &ActReadStop);
+    // The button starts and stops it.
+    reading.BtReadClick();
+    EXPECT_EQ(reading.BtRead.action(), &reading.ActReadStop);
     EXPECT_EQ(side.status, "Автоматическое чтение");
     loop.advance(3 * 2000 + 1500);
     EXPECT_EQ(side.asked, (std::vector<uint8_t> { 4, 3, 4, 3, 4, 3, 4, 3 }));
@@ -82,10 +80,10 @@ TEST_F(PeriodicReadingTest, EachCycleReadsTheGasThenThePanelBlockEveryTwoSeconds
     EXPECT_EQ(line.Exchange().TxCount(), 8);
     EXPECT_FALSE(reading.ReadBusy());
     EXPECT_FALSE(panel.NoAnswer.on());
-    reading.ActReadStopExecute();
+    reading.BtReadClick();
     loop.advance(5000);
     EXPECT_EQ(line.Exchange().TxCount(), 8);
-    EXPECT_EQ(BtRead.action(), &ActRenew);
+    EXPECT_EQ(reading.BtRead.action(), &reading.ActRenew);
 }
 
 TEST_F(PeriodicReadingTest, ASilentDetectorsReadingsAreMarkedOldOnceAndFreshAgainWithItsNextPanelBlock)
