@@ -93,7 +93,6 @@ public:
     // refused.
     bool ApplySpan(float x);
 
-    bool LineChanged() const { return LineChanged_; }
     // The last operation asked for ran to its end, every step echoed; false
     // when it was refused or failed.
     bool Written() const { return written_; }
