@@ -71,7 +71,6 @@ void LoraWrite::TimedOut(const bus::BusRequest& request)
 
 bool LoraWrite::Continue(uint8_t start)
 {
-    bus_.StopTimeOut();
     window_.Recorder().Confirmed();
     if (start == RegAppSKey) {
         // The application key is written; the network key follows.

@@ -276,7 +276,8 @@ void SettingsWrite::Answer(const bus::BusRequest& request, const uint16_t* value
 
 WriteAdvance SettingsWrite::Advance(uint8_t address, uint16_t value, uint16_t reg)
 {
-    bus_.StopTimeOut();
+    // The echo has ended the step's wait; an echo that continues nothing
+    // lets it run on.
     // The closing after a failure: its echo ends it, nothing else does.
     if (closing_)
         return ClosingEcho();
