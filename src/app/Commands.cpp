@@ -28,6 +28,7 @@ void TFormMain::RecordRefusal(uint8_t code)
 
 void TFormMain::WriteTimedOut()
 {
+    reading_.Idle();
     JournalLoraRead_ = false;
     journal_.TimedOut();
 }

@@ -90,6 +90,8 @@ TFormMain::TFormMain(Platform platform)
         SetStatus(text);
     };
     line_.LineFree = [this] { overview_.Look(); };
+    // A search runs on through a write's time-out.
+    line_.TimeOutsIgnored = [this] { return search_.Finding(); };
     TimerHint_ = loop_.createTimer();
     TimerHint_->setInterval(1);
     TimerHint_->setHandler([this] { TimerHintTimer(); });

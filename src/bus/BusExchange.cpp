@@ -79,6 +79,12 @@ FrameVerdict BusExchange::Check(const uint8_t* frame, uint16_t size, uint32_t no
         Count(r.address, FrameVerdict::Echo);
         return FrameVerdict::Echo;
     }
+    // The copy of a request replaced before its echo was taken in is that
+    // echo still, never the replaced request's answer.
+    if (givenUp_ && IsEcho(*givenUp_, frame, size, now)) {
+        Count(givenUp_->address, FrameVerdict::Echo);
+        return FrameVerdict::Echo;
+    }
     const FrameVerdict v = Match(r, frame, size);
     if (!Taken(v)) {
         // Counted for the detector asked: it is the one whose answer did not

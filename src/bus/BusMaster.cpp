@@ -79,7 +79,10 @@ void BusMaster::Issue(
 {
     // An overview answer that may still be on the line is let through and
     // then purged, even before a request that keeps the queues.
-    const bool overviewCut = asker != Asker::Overview && GiveWayToOverview();
+    const bool overview = asker == Asker::Overview;
+    const bool overviewCut = !overview && GiveWayToOverview();
+    if (!overview)
+        answered_ = false;
     Issued_ = { address, function, std::vector<uint8_t>(data, data + size), asker, 0, 0, false, &answerer };
     if (purge || overviewCut)
         ClearForRequest(overviewCut);
@@ -208,12 +211,13 @@ void BusMaster::TimerTimeOutTimer()
             return;
     }
     TimerTimeOut_->setEnabled(false);
+    // An answer (not a refusal, not an overview turn's) since the last
+    // request, or a search running, leaves the time-out nothing to do.
+    if (answered_ || (TimeOutsIgnored && TimeOutsIgnored()))
+        return;
     Freed();
     Log("Timeout!");
-    // Only the write itself is given up: a request sent since is its
-    // asker's.
-    if (exchange_.Outstanding() && SameRequest(*exchange_.Outstanding(), timed_))
-        GiveUp();
+    GiveUp();
     const BusRequest request = timed_;
     Handle([&] {
         if (request.answerer)
@@ -236,6 +240,9 @@ void BusMaster::StopTimeOut()
 
 void BusMaster::KeepWaiting()
 {
+    // The echo has been taken for an answer and stopped the timer;
+    // without this the operation would never end.
+    answered_ = false;
     TimerTimeOut_->setEnabled(true);
 }
 
@@ -355,6 +362,7 @@ void BusMaster::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
             if (OnHeard)
                 OnHeard();
             const int count = LogValues(data, size, request.First(), values);
+            answered_ = true;
             StopTimeOut();
             Handle([&] { request.answerer->Answer(request, values, count); });
             return;
@@ -386,10 +394,13 @@ void BusMaster::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
         return;
     }
     const int count = LogValues(data, size, request.First(), values);
-    // The write's answer ends its wait; a refusal does not: its answerer
-    // ends the write or lets the time-out end it.
-    if (SameRequest(request, timed_))
+    // An answer ends the write's wait, and leaves a time-out still to come
+    // nothing to do; a refusal does neither: its answerer ends the write or
+    // lets the time-out end it. An overview answer ends no one's wait.
+    if (request.asker != Asker::Overview) {
+        answered_ = true;
         StopTimeOut();
+    }
     Handle([&] {
         if (request.answerer)
             request.answerer->Answer(request, values, count);

@@ -11,22 +11,21 @@
 //
 // The line is in one state at a time (LineState): idle, awaiting the
 // answer to the request outstanding, giving way to an overview answer still
-// on the line, or handling an answer (its answerer may send the next
-// request from there).
+// on the line, or handling an answer or a time-out (its answerer may send
+// the next request from there).
 //
 // A request clears the way (unless told not to: an unfinished frame's bytes
 // given up, the output let drain; an answer already queued is judged, never
 // purged), is sent without waiting and becomes the exchange's one
 // outstanding request. A write is sent with its time-out, armed by the send
-// itself for the write and its answerer: the write's own answer ends the
-// wait, even one that comes after another request went out over it; when
-// it runs out the line logs "Timeout!", gives the write up if it is still
-// outstanding, and tells its answerer. A request of anything else that comes while an overview answer
-// may still be on the line waits for it first, with the link's polling
-// paused, and purges it. When the line may be free for the overview again
-// (an answer handled, a time-out, a wait over) the line says so, once,
-// right after the handling that freed it; whether one who asks may send now
-// is the line's one rule, MayAsk.
+// itself for the write and its answerer: an answer (not a refusal, not an
+// overview turn's) ends the wait, the write's own even when it comes after
+// another request went out over it. When it runs out with no such answer
+// since the last request and no search running, the line logs "Timeout!",
+// gives the request outstanding up and tells the write's answerer. A request of anything else that comes while an
+// overview answer may still be on the line waits for it first, with the link's polling paused, and purges it. When the
+// line may be free for the overview again (an answer handled, a time-out, a wait over) the line says so, once, right
+// after the handling that freed it; whether one who asks may send now is the line's one rule, MayAsk.
 //
 //   BusMaster line(loop, std::move(port));
 //   line.Write(address, reg, value, chain, 2000);
@@ -51,7 +50,7 @@ enum class LineState : uint8_t {
     Idle, // nothing awaited
     Awaiting, // a request is out and its answer awaited
     GivingWay, // a request waits until an overview answer on the line is in
-    Handling, // an answer, a refusal or a late answer is with its answerer
+    Handling, // an answer, a refusal, a late answer or a time-out is with its answerer
 };
 
 // Who answers for a request: each request goes out with one, and what comes
@@ -69,8 +68,7 @@ public:
     virtual bool TakesLate(const BusRequest&) const { return false; }
     virtual void Late(const BusRequest&, const uint16_t*, int) { }
     // The write's time-out ran out (or the port was lost while it ran): the
-    // line has logged it and given the write up if it was still
-    // outstanding.
+    // line has logged it and given the request outstanding up.
     virtual void TimedOut(const BusRequest&) { }
     // A request given way to brought nothing in its time.
     virtual void Silent(const BusRequest&) { }
@@ -185,6 +183,8 @@ public:
     std::function<void(const std::string&)> OnNotice;
     // The line may be free for the overview.
     std::function<void()> LineFree;
+    // Whether a write's time-out is to be let go unsaid (a search runs).
+    std::function<bool()> TimeOutsIgnored;
 
 private:
     // Common request steps: give way to an overview answer, clear the way
@@ -218,6 +218,9 @@ private:
     std::unique_ptr<Timer> TimerTimeOut_;
     // The write the time-out is for, with its answerer.
     BusRequest timed_;
+    // An answer other than an overview turn's has come since the last
+    // request other than an overview turn.
+    bool answered_ = false;
     std::set<std::pair<uint8_t, FrameVerdict>> toldDrops_;
     // A look of LineFree is due; the token lets a call still queued in the
     // loop outlive the line harmlessly.

@@ -151,8 +151,8 @@ public:
     // code): a running operation that fails ends with it.
     virtual void RecordRefusal(uint8_t code) = 0;
     // The write's time-out ran out (or the port went), and the line has
-    // logged it and given the write up if nothing was sent over it: the
-    // journal is told.
+    // logged it and given the request outstanding up: reading and the
+    // journal are told.
     virtual void WriteTimedOut() = 0;
     // An echo, a refusal that ended the operation, or a time-out has been
     // handled: the journal's read of the values after (readBack: the

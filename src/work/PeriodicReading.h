@@ -100,6 +100,8 @@ public:
     // last decides, not the one answered: a box opened while the answer was
     // shown may have run the line meanwhile; an overview turn chains nothing.
     void Chain();
+    // No answer will come (a time-out, the port lost).
+    void Idle() { ReadBusy_ = false; }
     // The port is lost: reading stops, and no one-shot re-read follows.
     void Lost();
     // A read cycle ended with its answers in or not (missed).

@@ -301,7 +301,8 @@ TEST_F(CurrentOutputTest, TheModesEndWaitsForTheEchoOfTheCommandBeforeIt)
 // sent next goes out over the command's echo (the polling has not taken it
 // in yet), or, from a slow detector, the echo comes after it. The echo is
 // still the command's answer: nothing is dropped as late, and only a
-// detector that never answers times out, once.
+// detector that never answers times out, once (not while a search runs:
+// a search goes on through time-outs).
 enum class Next { Read, DoubleClick, Find };
 
 struct AfterCommandCase {
@@ -341,7 +342,7 @@ TEST_P(AfterCommand, TheEchoEndsTheCommandWhateverWentOutOverIt)
     loop.advance(5000);
     const std::string log = form->Log.Text().substr(logged);
     EXPECT_EQ(log.find("опоздал"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Timeout!") != std::string::npos, c.echoMs < 0) << log;
+    EXPECT_EQ(log.find("Timeout!") != std::string::npos, c.echoMs < 0 && c.next != Next::Find) << log;
     EXPECT_EQ(log.find("Timeout!"), log.rfind("Timeout!")) << log;
     if (c.echoMs >= 0) {
         EXPECT_NE(log.find("Прибор:5  Функция:0x06  Регистр:0x0003 = 0x0000"), std::string::npos) << log;

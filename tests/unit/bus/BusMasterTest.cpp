@@ -254,21 +254,54 @@ TEST_F(BusMasterTest, ARefusalLeavesTheTimeOutToTheWritesAnswererAndALossEndsThe
     EXPECT_EQ(writer.said, "refused 1 #3;timed out 1;");
 }
 
-TEST_F(BusMasterTest, AWritesTimeOutGivesUpNoRequestSentAfterIt)
+TEST_F(BusMasterTest, AWritesTimeOutDoesNothingAfterAnAnswerOrDuringASearchAndElseGivesUpWhatIsOutstanding)
 {
-    // A read that replaced the write is its asker's: the time-out ends the
-    // write, not the read.
-    Told writer, reader;
+    // A read sent over the write: unanswered, it is given up with the write
+    // and the writer told; answered, it leaves the time-out nothing to do.
+    // While a search runs, a time-out is let go unsaid.
+    for (const bool answered : { false, true }) {
+        SCOPED_TRACE(answered);
+        log.clear();
+        Told writer, reader;
+        line.Write(1, 8, 500, writer, 300);
+        loop.advance(100);
+        line.ReadHolding(2, 0, 2, Asker::Read, reader);
+        if (answered)
+            Send("02 03 04 00 0A 01 F4");
+        loop.advance(250);
+        EXPECT_EQ(writer.said, answered ? "" : "timed out 1;");
+        EXPECT_EQ(log.find("Timeout!") != std::string::npos, !answered) << log;
+        EXPECT_FALSE(line.Exchange().Outstanding());
+        EXPECT_EQ(line.State(), LineState::Idle);
+        loop.advance(2000);
+    }
+    bool searching = true;
+    line.TimeOutsIgnored = [&] { return searching; };
+    log.clear();
+    Told writer;
     line.Write(1, 8, 500, writer, 300);
+    loop.advance(400);
+    EXPECT_EQ(writer.said, "");
+    EXPECT_EQ(log.find("Timeout!"), std::string::npos) << log;
+    EXPECT_FALSE(line.WriteAwaited());
+}
+
+TEST_F(BusMasterTest, AnEchoingAdaptersCopyOfAWriteSentOverIsNeverItsAnswer)
+{
+    // The copy comes back while a read goes out over the write: it is the
+    // echo, dropped; the silent detector's write times out.
+    line.Exchange().SetEchoMode(EchoMode::On);
+    Told writer, reader;
+    line.Write(1, 8, 500, writer, 1500);
+    line.ReadHolding(1, 0, 2, Asker::Read, reader);
+    Send("01 06 00 08 01 F4"); // the write's copy
+    Send("01 03 00 00 00 02"); // the read's copy
     loop.advance(100);
-    line.ReadHolding(2, 0, 2, Asker::Read, reader);
-    loop.advance(250);
+    EXPECT_EQ(writer.said, "");
+    EXPECT_TRUE(line.WriteAwaited());
+    loop.advance(1500);
     EXPECT_EQ(writer.said, "timed out 1;");
-    EXPECT_TRUE(line.Exchange().OutstandingOf(Asker::Read));
-    EXPECT_EQ(line.State(), LineState::Awaiting);
-    Send("02 03 04 00 0A 01 F4");
-    loop.advance(50);
-    EXPECT_EQ(reader.said, "answer 2@0: 10 500;");
+    EXPECT_EQ(line.Exchange().Figures(1).echoes, 2u);
 }
 
 TEST_F(BusMasterTest, AWritesEchoComeAfterARequestSentOverItIsStillTheWritesAnswer)
