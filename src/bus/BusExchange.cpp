@@ -59,6 +59,20 @@ void BusExchange::NewPort()
     lastAddress_.reset();
 }
 
+void BusExchange::TakenLate()
+{
+    if (!answers_)
+        return;
+    LinkFigures& f = figures_[answers_->address];
+    if (f.late > 0)
+        --f.late;
+    // Replaced before its answer, it was counted as unanswered.
+    if (f.unanswered > 0)
+        --f.unanswered;
+    ++f.answers;
+    f.totalMs += f.lastMs;
+}
+
 void BusExchange::Garbled(size_t bytes)
 {
     if (lastAddress_)

@@ -129,6 +129,9 @@ public:
     FrameVerdict Check(const uint8_t* frame, uint16_t size, uint32_t now);
     // Bytes that never passed the frame check were dropped.
     void Garbled(size_t bytes);
+    // The late answer just checked (Answers) is taken as its request's
+    // answer after all: counted as an answer, its request as answered.
+    void TakenLate();
 
     const std::optional<BusRequest>& Outstanding() const { return outstanding_; }
     // The request outstanding when asker sent it, else null.

@@ -361,6 +361,7 @@ void BusMaster::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
         if (TimerTimeOut_->enabled() && SameRequest(request, timed_) && !(data[1] & FnException)) {
             if (OnHeard)
                 OnHeard();
+            exchange_.TakenLate();
             const int count = LogValues(data, size, request.First(), values);
             answered_ = true;
             StopTimeOut();
