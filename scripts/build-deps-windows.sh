@@ -56,7 +56,8 @@ sqlite_version=$(deb_src_version sqlite3 "$sqlite_version")
 pq_version=$(deb_src_version postgresql-15 "$pq_version")
 prefix=$(prefix_for)
 link_installed() {
-  [ "$prefix" = "$installed" ] || ln -sfn "$(basename "$prefix")" "$installed"
+  # An unfinished build under the installed versions' name gives way.
+  [ "$prefix" = "$installed" ] || { rm -rf "$installed" && ln -s "$(basename "$prefix")" "$installed"; }
 }
 if [ -f "$prefix/.complete" ]; then
   link_installed
