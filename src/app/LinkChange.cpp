@@ -19,7 +19,8 @@ void TFormMain::LinkChanged()
     Panel.OtherDevice.setOn(true);
     GasRead_ = false;
     LoraRead_ = false;
-    overview_.Unheard();
+    // What the overview's rows hold was heard through the link before.
+    overview_.Overview.Unheard();
     line_.ForgetDrops();
     // A closing owed to a device on the old link is not sent on the new.
     settingsWrite_.ForgetOwedClose();

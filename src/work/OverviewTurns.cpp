@@ -176,7 +176,7 @@ void OverviewTurns::LinkLost()
 {
     if (line_.Exchange().OutstandingOf(bus::Asker::Overview))
         line_.Abandon();
-    Unheard();
+    Overview.Unheard();
 }
 
 } // namespace zor::work

@@ -62,8 +62,6 @@ public:
     void BtOverviewClick();
     // The detectors listed changed: the rows follow the device table.
     void Sync() { Overview.Sync(m_.devices); }
-    // The link changed: what the rows hold was heard through the one before.
-    void Unheard() { Overview.Unheard(); }
     bool On() const { return on_; }
     // The line may be free: a turn if the overview may ask, else a look
     // again when the first wait it respects runs out.
