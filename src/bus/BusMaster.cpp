@@ -255,20 +255,24 @@ void BusMaster::WaitWriteEnded(uint32_t marginMs)
 void BusMaster::NewPort()
 {
     exchange_.NewPort();
-    if (state_ == LineState::Awaiting)
-        state_ = LineState::Idle;
+    NothingAwaited();
 }
 
 void BusMaster::GiveUp()
 {
     exchange_.GiveUp();
-    if (state_ == LineState::Awaiting)
-        state_ = LineState::Idle;
+    NothingAwaited();
 }
 
 void BusMaster::Abandon()
 {
     exchange_.Abandon();
+    NothingAwaited();
+}
+
+void BusMaster::NothingAwaited()
+{
+    // Handling or giving way goes on; only a wait is over.
     if (state_ == LineState::Awaiting)
         state_ = LineState::Idle;
 }
@@ -359,13 +363,10 @@ void BusMaster::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
         // went out over it (a read sent before its echo was taken in), is
         // still the write's answer and ends its wait.
         if (TimerTimeOut_->enabled() && SameRequest(request, timed_) && !(data[1] & FnException)) {
+            exchange_.TakenLate();
             if (OnHeard)
                 OnHeard();
-            exchange_.TakenLate();
-            const int count = LogValues(data, size, request.First(), values);
-            answered_ = true;
-            StopTimeOut();
-            Handle([&] { request.answerer->Answer(request, values, count); });
+            TakeAnswer(request, data, size);
             return;
         }
         // Taken late only by an answerer that still wants it, and never as a
@@ -394,6 +395,12 @@ void BusMaster::VSModbusModbusPacketEvent(TVSModbusRTU&, const uint8_t* data, ui
         });
         return;
     }
+    TakeAnswer(request, data, size);
+}
+
+void BusMaster::TakeAnswer(const BusRequest& request, const uint8_t* data, uint16_t size)
+{
+    uint16_t values[kMaxValues];
     const int count = LogValues(data, size, request.First(), values);
     // An answer ends the write's wait, and leaves a time-out still to come
     // nothing to do; a refusal does neither: its answerer ends the write or

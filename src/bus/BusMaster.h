@@ -209,6 +209,11 @@ private:
     // the line is idle after it unless a request is still awaited or the
     // answerer sent the next one.
     template <typename Hand> void Handle(Hand hand);
+    // The answer the check matched, logged and handed to its answerer; it
+    // ends a write's wait unless it is an overview turn's.
+    void TakeAnswer(const BusRequest& request, const uint8_t* data, uint16_t size);
+    // The request outstanding is no longer awaited.
+    void NothingAwaited();
 
     EventLoop& loop_;
     TVSModbusRTU link_;
